@@ -1,0 +1,32 @@
+# The two commands a fresh machine needs: `make play` and `make test`.
+PRESET ?= default
+BUILD_DIR := build/$(PRESET)
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build test play release bench format clean
+
+setup:
+	bash scripts/setup
+
+configure: setup
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+play:
+	$(MAKE) build PRESET=release
+	./build/release/app/stilts $(ARGS)
+
+bench:
+	$(MAKE) build PRESET=release
+	for b in build/release/bench/bench_*; do $$b; done
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

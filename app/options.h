@@ -1,0 +1,37 @@
+// The `stilts` command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stilts {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool autoplay = false;
+  std::optional<long> frames;
+  std::optional<long> races;
+  std::string inputFile;
+  uint64_t seed = 1;
+  std::string dataDir;
+  std::string remoteConfig;
+  std::string screenshot;
+  int width = 540, height = 960;
+  bool verbose = false;
+
+  // `stilts sim`
+  bool sim = false;
+  long simRaces = 100;
+  int simLevel = -1;  // -1: all
+  int threads = 0;    // 0: one per core
+  bool json = false;
+};
+
+/// Parses argv; on a bad option or value returns false with a one-line message in `error`.
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string UsageText();
+
+}  // namespace stilts

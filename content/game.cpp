@@ -1,0 +1,49 @@
+#include "content/game.h"
+
+#include <cstdlib>
+
+#include "core/startup.h"
+
+namespace stilts {
+
+std::string DefaultAssetDir() {
+  if (const char* env = std::getenv("STILTS_ASSETS"); env && *env) return env;
+  return STILTS_ASSET_DIR;
+}
+
+static void BuildBootScene(World& world) {
+  GameObject& boot = world.CreateObject("Startup");
+  Startup& startup = boot.AddComponent<Startup>();
+  for (int i = 0; i < 2; ++i) {
+    GameObject& logo = world.CreateObject(i == 0 ? "QuorrinLogo" : "TessalyLogo");
+    auto& rect = logo.AddComponent<UiRect>();
+    rect.anchor = {0.5f, i == 0 ? 0.6f : 0.4f};
+    rect.size = {320, 120};
+    auto& text = logo.AddComponent<UiText>();
+    text.text = i == 0 ? "STILTS" : "loading…";
+    text.fontSize = i == 0 ? 72 : 28;
+    (i == 0 ? startup.quorrinLogo : startup.tessalyLogo) = &rect;
+  }
+}
+
+void RegisterScenes(World& world, const std::string& assetDir) {
+  world.RegisterScene("Boot", BuildBootScene);
+  world.RegisterScene("SampleScene", [assetDir](World&) { (void)assetDir; });
+}
+
+void SetUpGame(World& world, const GameConfig& config) {
+  std::string assets = config.assetDir.empty() ? DefaultAssetDir() : config.assetDir;
+  world.log().SetEcho(config.echoLog);
+  world.SetService<SettingsStore>(config.dataDir.empty()
+                                      ? MemorySettingsStore()
+                                      : OpenSettingsStore(config.dataDir, &world.log()));
+  SdkOptions sdk = config.sdk;
+  if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
+  if (sdk.eventLogPath.empty() && !config.dataDir.empty())
+    sdk.eventLogPath = config.dataDir + "/events.jsonl";
+  InstallLocalSdks(world, sdk);
+  RegisterScenes(world, assets);
+  world.LoadSceneNow("Boot");
+}
+
+}  // namespace stilts

@@ -1,0 +1,54 @@
+// The saved-progress keys and the rules derived from them. No other module spells a key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/settings_store.h"
+
+namespace stilts {
+
+namespace keys {
+inline constexpr std::string_view ReachedLevel = "ReachedLevel";
+inline constexpr std::string_view DisplayedLevel = "DisplayedLevel";
+inline constexpr std::string_view CoinCount = "coinCount";
+inline constexpr std::string_view KeyCount = "keyCount";
+inline constexpr std::string_view MaxSpeed = "maxSpeed";
+/// The upgrades menu's own record of the bought speed value (spelled as the game has it).
+inline constexpr std::string_view MaxSpedd = "maxSpedd";
+inline constexpr std::string_view ScaleUpSpeed = "scaleUpSpeed";
+inline constexpr std::string_view PlayerName = "PlayerName";
+inline constexpr std::string_view SelectedSkin = "Selected_Skin";
+inline constexpr std::string_view SkinProgression = "Skin_Progression";
+/// "Skin_" + id: 1 when that skin is owned.
+std::string SkinOwned(int skinId);
+}  // namespace keys
+
+namespace defaults {
+inline constexpr int MaxSpeed = 140;
+inline constexpr std::string_view PlayerName = "Player";
+}  // namespace defaults
+
+/// The store of the current world (set up by the app or the test fixture).
+SettingsStore& Prefs();
+
+namespace progress {
+/// "ReachedLevel", default 0.
+int ReachedLevel(const SettingsStore& s);
+/// The stored "DisplayedLevel", falling back to "ReachedLevel".
+int DisplayedLevel(const SettingsStore& s);
+/// The level number on screen: DisplayedLevel + 1.
+int ShownLevelNumber(const SettingsStore& s);
+/// "Level(" + (ReachedLevel + 1) + ")", the name every level progression report uses.
+std::string LevelName(const SettingsStore& s);
+/// Stores DisplayedLevel := DisplayedLevel (with its fallback) + 1.
+void AdvanceDisplayedLevel(SettingsStore& s);
+/// The upgrades menu's speed level: ("maxSpedd" - 140) / 5 + 1.
+int SpeedLevel(const SettingsStore& s);
+/// The scaling-speed level: "scaleUpSpeed" + 1.
+int ScalingLevel(const SettingsStore& s);
+/// Growth step per frame for a scaling level count (0..6): 0.05 + 0.01 × level.
+float GrowthStep(int scaleUpSpeed);
+}  // namespace progress
+
+}  // namespace stilts

@@ -1,0 +1,50 @@
+// The single-instance base of every service. The instance lives in the world, not in a static,
+// so every world (test case, simulator thread) has its own services.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace stilts {
+
+/// T derives from Singleton<T> and names itself with `static constexpr const char* kClassName`.
+template <class T>
+class Singleton : public Behaviour {
+ public:
+  /// The live T: found in the loaded scenes, or created on an object named after the class.
+  static T& Instance() {
+    World& w = World::Current();
+    Slot& slot = SlotOf(w);
+    if (!slot.instance) slot.instance = w.FindComponent<T>();
+    if (!slot.instance) {
+      GameObject& go = w.CreateObject(T::kClassName);
+      go.AddComponent<T>();  // onCreated registers it and keeps it across scene loads
+    }
+    return *slot.instance;
+  }
+
+  /// Derived classes that override this call the base first.
+  void onCreated() override {
+    Slot& slot = SlotOf(world());
+    if (slot.instance && slot.instance.get() != this) {
+      world().Destroy(gameObject());  // a duplicate: the first one stays registered
+      return;
+    }
+    slot.instance = static_cast<T*>(this);
+    gameObject().MarkSurviveSceneLoad();
+  }
+
+  /// True when this component is the registered instance (false for a removed duplicate).
+  bool IsRegisteredInstance() const { return SlotOf(world()).instance.get() == this; }
+
+ private:
+  struct Slot {
+    Ref<T> instance;
+  };
+  static Slot& SlotOf(World& w) {
+    if (Slot* s = w.Service<Slot>()) return *s;
+    w.SetService(std::make_unique<Slot>());
+    return *w.Service<Slot>();
+  }
+};
+
+}  // namespace stilts

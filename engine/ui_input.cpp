@@ -1,0 +1,106 @@
+// The UI model's layout, hit tests and pointer routing, and the touch input it sits behind.
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+Rect UiRect::CanvasRect() const {
+  Rect parent{0, 0, Ui::kCanvas.x, Ui::kCanvas.y};
+  if (Transform* p = transform().parent())
+    if (auto* pr = p->gameObject().GetComponent<UiRect>()) parent = pr->CanvasRect();
+  Vec3 lp = transform().localPosition();
+  Vec3 ls = transform().localScale();
+  float w = size.x * ls.x, h = size.y * ls.y;
+  float ax = parent.x + anchor.x * parent.w + lp.x;
+  float ay = parent.y + anchor.y * parent.h + lp.y;
+  return {ax - pivot.x * w, ay - pivot.y * h, w, h};
+}
+
+void UiButton::Click() {
+  if (!interactable) return;
+  // Copy: a listener may add listeners (or rebuild the menu).
+  auto listeners = listeners_;
+  for (auto& l : listeners) l();
+}
+
+void UiInputField::EndEdit() {
+  auto listeners = endEdit_;
+  for (auto& l : listeners) l(text);
+}
+
+void UiInputField::Type(std::string_view chars) {
+  for (char c : chars)
+    if (text.size() < characterLimit && static_cast<unsigned char>(c) >= 0x20) text.push_back(c);
+}
+
+void UiInputField::Backspace() {
+  if (!text.empty()) text.pop_back();
+}
+
+std::vector<UiRect*> Ui::Elements() const {
+  std::vector<UiRect*> out;
+  for (const auto& o : World::Current().objects())
+    if (o && o->activeInHierarchy() && !o->pendingDestroy())
+      if (auto* r = o->GetComponent<UiRect>()) out.push_back(r);
+  return out;
+}
+
+bool Ui::IsPointOverUi(Vec2 p) const {
+  for (UiRect* r : Elements())
+    if (r->raycastTarget && r->CanvasRect().Contains(p)) return true;
+  return false;
+}
+
+UiButton* Ui::ButtonAt(Vec2 p) const {
+  auto elements = Elements();
+  for (size_t i = elements.size(); i-- > 0;) {
+    auto* b = elements[i]->gameObject().GetComponent<UiButton>();
+    if (b && b->interactable && elements[i]->CanvasRect().Contains(p)) return b;
+  }
+  return nullptr;
+}
+
+UiInputField* Ui::InputFieldAt(Vec2 p) const {
+  auto elements = Elements();
+  for (size_t i = elements.size(); i-- > 0;) {
+    auto* f = elements[i]->gameObject().GetComponent<UiInputField>();
+    if (f && elements[i]->CanvasRect().Contains(p)) return f;
+  }
+  return nullptr;
+}
+
+void Ui::SetSelected(GameObject* object) { selected_ = object; }
+
+void Ui::PointerDown(Vec2 p) {
+  armed_ = ButtonAt(p);
+  UiInputField* field = InputFieldAt(p);
+  GameObject* prev = selected_.get();
+  if (field && &field->gameObject() == prev) return;
+  selected_ = field ? &field->gameObject() : nullptr;
+  if (prev)
+    if (auto* f = prev->GetComponent<UiInputField>()) f->EndEdit();
+}
+
+void Ui::PointerUp(Vec2 p) {
+  UiButton* armed = armed_.get();
+  armed_ = nullptr;
+  if (armed && ButtonAt(p) == armed && armed->gameObject().activeInHierarchy()) armed->Click();
+}
+
+void TouchInput::Press(Vec2 p) {
+  position_ = p;
+  held_ = true;
+  downThisFrame_ = true;
+  Finger f{0, p, world_->ui().IsPointOverUi(p)};
+  for (size_t i = 0; i < fingerDown_.size(); ++i) fingerDown_[i](f);
+  world_->ui().PointerDown(p);
+}
+
+void TouchInput::Release(Vec2 p) {
+  position_ = p;
+  held_ = false;
+  upThisFrame_ = true;
+  world_->ui().PointerUp(p);
+}
+
+}  // namespace stilts

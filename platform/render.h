@@ -1,0 +1,97 @@
+// What the game tells the renderer: meshes, materials, the main camera and simple animations.
+// Headless runs keep all of it as data (animations still play: they move and scale objects).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace stilts {
+
+/// A mesh by name: a built-in primitive ("box", "sphere", "cylinder", "capsule", "ramp") or an
+/// OBJ file path inside assets/.
+struct Mesh {
+  std::string name = "box";
+  bool operator==(const Mesh&) const = default;
+};
+
+struct Material {
+  std::string name;
+  Color color = Color::White();
+  /// Texture path inside assets/, empty for none.
+  std::string texture;
+  bool operator==(const Material&) const = default;
+};
+
+/// Holds the mesh of an object.
+class MeshFilter : public Component {
+ public:
+  Mesh mesh;
+};
+
+/// Draws the object's MeshFilter with its materials (one per sub-mesh; the first is used for
+/// primitives).
+class MeshRenderer : public Component {
+ public:
+  std::vector<Material> materials{Material{}};
+  bool enabled = true;
+  bool castShadows = true;
+};
+
+/// The view the window draws from; the first active one is the main camera.
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;  // vertical, degrees
+  float nearPlane = 0.1f;
+  float farPlane = 500;
+};
+
+/// A simple keyframe-free clip: over `duration` seconds the object's local scale and position
+/// move from their values at play time by the given factors and offsets; optionally it spins and
+/// hides the object at the end.
+struct AnimationClip {
+  std::string name;
+  float duration = 0.5f;
+  Vec3 scaleFrom = Vec3::One();  // multiplies the scale at play time
+  Vec3 scaleTo = Vec3::One();
+  Vec3 moveBy{};                 // local offset reached at the end
+  float spinDegreesPerSecond = 0;
+  bool hideAtEnd = false;
+  bool restoreAtEnd = false;     // put scale and position back when done
+};
+
+/// Plays clips on its object. The first clip is the default clip.
+class Animation : public Behaviour {
+ public:
+  std::vector<AnimationClip> clips;
+  /// Plays the default clip from the start.
+  void Play();
+  /// Plays the named clip; an unknown name is logged and ignored.
+  void Play(std::string_view clip);
+  bool isPlaying() const { return playing_ >= 0; }
+  const std::string& lastPlayed() const { return lastPlayed_; }
+  int playCount() const { return playCount_; }
+
+  void onTick() override;
+
+ private:
+  void Finish();
+  int playing_ = -1;
+  float t_ = 0;
+  Vec3 startScale_{}, startPos_{};
+  std::string lastPlayed_;
+  int playCount_ = 0;
+};
+
+/// State-machine stand-in: remembers triggers and the state they lead to.
+class Animator : public Component {
+ public:
+  void SetTrigger(std::string_view name) { triggers_.emplace_back(name); }
+  const std::vector<std::string>& triggers() const { return triggers_; }
+
+ private:
+  std::vector<std::string> triggers_;
+};
+
+}  // namespace stilts

@@ -1,0 +1,122 @@
+// The user-interface model: rectangles, texts, images, buttons and the text input field, plus the
+// current selection and hit tests. Headless it exists without drawing; the window draws it.
+//
+// Coordinates are canvas units on a 540 × 960 reference canvas, origin at the bottom left, y up;
+// the window scales the canvas to fit. A UI element is a scene object with a UiRect; its
+// transform's local position is its offset (canvas units) from its anchor point in the parent's
+// rectangle (the canvas for a top-level element).
+//
+// Pointer handling: a press over a button arms it and a release over the same button clicks it;
+// a press over an input field selects it; a press anywhere else clears the selection (which ends
+// an edit and raises its end-of-edit event).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace stilts {
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;  // bottom-left corner and size
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+/// Layout of a UI element.
+class UiRect : public Component {
+ public:
+  /// Point of the parent rectangle the element hangs from, 0..1 on each axis.
+  Vec2 anchor{0.5f, 0.5f};
+  /// Point of this element placed at the anchor (plus the local position), 0..1.
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 size{100, 40};
+  /// When true the element blocks touches from reaching the game world (images, buttons, fields).
+  bool raycastTarget = false;
+
+  /// Rectangle in canvas units, from the anchors up the chain.
+  Rect CanvasRect() const;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class UiText : public Component {
+ public:
+  std::string text;
+  Color color = Color::White();
+  float fontSize = 28;
+  TextAlign align = TextAlign::Center;
+  void SetText(std::string t) { text = std::move(t); }
+};
+
+class UiImage : public Component {
+ public:
+  Color color = Color::White();
+  /// Asset path of the sprite, empty for a plain rectangle.
+  std::string sprite;
+  /// Share of the image drawn, 0..1 (progress bars, gauges).
+  float fillAmount = 1.0f;
+  /// Corner rounding in canvas units, for looks only.
+  float rounding = 8;
+};
+
+class UiButton : public Component {
+ public:
+  using Listener = std::function<void()>;
+  void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
+  /// Runs every listener, in order of adding, when interactable.
+  void Click();
+  bool interactable = true;
+  std::string label;
+
+ private:
+  std::vector<Listener> listeners_;
+};
+
+class UiInputField : public Component {
+ public:
+  using EndEditListener = std::function<void(const std::string&)>;
+  std::string text;
+  std::string placeholder;
+  size_t characterLimit = 16;
+  void AddEndEditListener(EndEditListener l) { endEdit_.push_back(std::move(l)); }
+  /// Ends the edit: raises the end-of-edit event with the current text.
+  void EndEdit();
+  /// Keyboard input while selected.
+  void Type(std::string_view chars);
+  void Backspace();
+
+ private:
+  std::vector<EndEditListener> endEdit_;
+};
+
+/// The world's UI: canvas size, selection and pointer routing.
+class Ui {
+ public:
+  static constexpr Vec2 kCanvas{540, 960};
+
+  /// The element holding the selection (an input field being edited), or empty.
+  Ref<GameObject> currentSelected() const { return selected_; }
+  void SetSelected(GameObject* object);
+  bool HasSelection() const { return static_cast<bool>(selected_); }
+
+  /// True when the canvas point lies over an active UI element that is a raycast target.
+  bool IsPointOverUi(Vec2 canvasPoint) const;
+  /// Topmost active, interactable button under the point, or nullptr.
+  UiButton* ButtonAt(Vec2 canvasPoint) const;
+  UiInputField* InputFieldAt(Vec2 canvasPoint) const;
+
+  /// Pointer routing (called by TouchInput): see the file comment.
+  void PointerDown(Vec2 canvasPoint);
+  void PointerUp(Vec2 canvasPoint);
+
+  /// UI elements in drawing order (creation order; later is on top).
+  std::vector<UiRect*> Elements() const;
+
+ private:
+  Ref<GameObject> selected_;
+  Ref<UiButton> armed_;
+};
+
+}  // namespace stilts

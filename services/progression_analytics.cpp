@@ -1,0 +1,47 @@
+#include "services/progression_analytics.h"
+
+#include <string>
+
+#include "platform/game_analytics.h"
+
+namespace stilts {
+
+GameAnalyticsSdk* ProgressionAnalyticsScr::Sdk() const {
+  return world().Service<GameAnalyticsSdk>();
+}
+
+void ProgressionAnalyticsScr::Initialize() {
+  if (GameAnalyticsSdk* sdk = Sdk()) {
+    sdk->Start();
+    sdk->SubscribeToAdImpressions();
+  }
+  isInitialized_ = true;
+}
+
+void ProgressionAnalyticsScr::LevelStart(std::string_view levelName) {
+  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Start, levelName);
+}
+
+void ProgressionAnalyticsScr::LevelEnd(std::string_view levelName) {
+  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Complete, levelName);
+}
+
+void ProgressionAnalyticsScr::LevelFail(std::string_view levelName) {
+  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Fail, levelName);
+}
+
+void ProgressionAnalyticsScr::LevelRestart(std::string_view levelName) {
+  if (auto* sdk = Sdk())
+    sdk->ProgressionEvent(ProgressionStatus::Start, std::string(levelName) + "(Restart)");
+}
+
+void ProgressionAnalyticsScr::RewardedAdShowed(std::string_view reward) {
+  if (auto* sdk = Sdk()) sdk->AdEvent(AdAction::Show, AdType::RewardedVideo, kAdSdkName, reward);
+}
+
+void ProgressionAnalyticsScr::RewardedAdClicked(std::string_view reward) {
+  if (auto* sdk = Sdk())
+    sdk->AdEvent(AdAction::Clicked, AdType::RewardedVideo, kAdSdkName, reward);
+}
+
+}  // namespace stilts
