@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "content/level.h"
+#include "content/sample_scene.h"
+#include "content/tuning.h"
+#include "skins/skin_catalog.h"
 #include "core/startup.h"
 
 namespace stilts {
@@ -28,11 +32,20 @@ static void BuildBootScene(World& world) {
 
 void RegisterScenes(World& world, const std::string& assetDir) {
   world.RegisterScene("Boot", BuildBootScene);
-  world.RegisterScene("SampleScene", [assetDir](World&) { (void)assetDir; });
+  world.RegisterScene("SampleScene", [assetDir](World& w) { BuildSampleScene(w, assetDir); });
+}
+
+void ValidateGameData(const std::string& assetDir) {
+  Tuning tuning = LoadTuning(assetDir);
+  for (const auto& f : tuning.levels) LoadLevelData(assetDir + "/" + f, tuning);
+  for (const auto& f : tuning.alternativeLevels) LoadLevelData(assetDir + "/" + f, tuning);
+  LoadSkinCatalog(assetDir);
 }
 
 void SetUpGame(World& world, const GameConfig& config) {
   std::string assets = config.assetDir.empty() ? DefaultAssetDir() : config.assetDir;
+  // A broken data file stops the game here, before any play.
+  ValidateGameData(assets);
   world.log().SetEcho(config.echoLog);
   world.SetService<SettingsStore>(config.dataDir.empty()
                                       ? MemorySettingsStore()

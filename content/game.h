@@ -28,6 +28,9 @@ std::string DefaultAssetDir();
 /// Throws DataDirError for an unusable data directory and DataError for a broken data file.
 void SetUpGame(World& world, const GameConfig& config);
 
+/// Loads every data file once (tuning, levels, skins); throws DataError naming the bad value.
+void ValidateGameData(const std::string& assetDir);
+
 /// Registers "Boot" and "SampleScene" (called by SetUpGame; tests may call it alone).
 void RegisterScenes(World& world, const std::string& assetDir);
 

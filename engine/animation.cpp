@@ -17,7 +17,8 @@ void Animation::Play(std::string_view clip) {
     startPos_ = transform().localPosition();
     lastPlayed_ = clips[i].name;
     ++playCount_;
-    transform().SetLocalScale(Scale(startScale_, clips[i].scaleFrom));
+    transform().SetLocalScale(clips[i].absoluteScale ? clips[i].scaleFrom
+                                                     : Scale(startScale_, clips[i].scaleFrom));
     return;
   }
   world().log().Warning("animation on '" + gameObject().name() + "' has no clip named \"" +
@@ -30,7 +31,8 @@ void Animation::onTick() {
   float dt = world().time().deltaTime;
   t_ += dt;
   float f = c.duration > 0 ? Clamp01(t_ / c.duration) : 1.0f;
-  transform().SetLocalScale(Scale(startScale_, c.scaleFrom + (c.scaleTo - c.scaleFrom) * f));
+  Vec3 factor = c.scaleFrom + (c.scaleTo - c.scaleFrom) * f;
+  transform().SetLocalScale(c.absoluteScale ? factor : Scale(startScale_, factor));
   transform().SetLocalPosition(startPos_ + c.moveBy * f);
   if (c.spinDegreesPerSecond != 0) transform().Rotate(Vec3::Up(), c.spinDegreesPerSecond * dt);
   if (f >= 1.0f) Finish();

@@ -220,6 +220,16 @@ class GameObject final : public Object {
     Attach(std::move(c));
     return ref;
   }
+  /// Like AddComponent, but `init` sets the component's fields first, the way a scene editor
+  /// would, so onCreated already sees them.
+  template <class T, class Init>
+  T& AddComponentWith(Init&& init) {
+    auto c = std::make_unique<T>();
+    init(*c);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+  }
   /// First component of type T (or derived), or nullptr.
   template <class T>
   T* GetComponent() const {

@@ -59,6 +59,8 @@ struct AnimationClip {
   float spinDegreesPerSecond = 0;
   bool hideAtEnd = false;
   bool restoreAtEnd = false;     // put scale and position back when done
+  bool absoluteScale = false;    // scaleFrom/scaleTo are the scales themselves (an object
+                                 // kept at scale zero while at rest pops up and back)
 };
 
 /// Plays clips on its object. The first clip is the default clip.

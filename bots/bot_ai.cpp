@@ -1,0 +1,111 @@
+#include "bots/bot_ai.h"
+
+#include "core/saved_progress.h"
+#include "core/scene_refs.h"
+#include "platform/render.h"
+#include "race/game_manager.h"
+#include "skins/skin_controller.h"
+#include "skins/skin_manager.h"
+
+namespace stilts {
+
+void BotAI::onCreated() {
+  firstTransform = transform().position();
+  if (legsMainObject) firstSize = legsMainObject->transform().localScale();
+}
+
+void BotAI::onFirstTick() {
+  rb = gameObject().GetComponent<Rigidbody>();
+  gM = FindTagged<GameManager>(world(), "GameManager");
+  StartRoutine(RandomChanger(0));
+  SetMaxSpeed(Prefs().GetInt(keys::MaxSpeed, defaults::MaxSpeed));
+  SetScaleUpSpeedPlus(Prefs().GetInt(keys::ScaleUpSpeed, 0));
+}
+
+void BotAI::SetMaxSpeed(int i) {
+  if (!rb) rb = gameObject().GetComponent<Rigidbody>();
+  // Whole numbers: 145 gives 7, not 7.25 (the player's racer keeps the fraction).
+  if (rb) rb->SetMaxAngularVelocity(static_cast<float>(i / 20));
+  Prefs().SetInt(keys::MaxSpeed, i);
+}
+
+void BotAI::SetScaleUpSpeedPlus(int i) {
+  Prefs().SetInt(keys::ScaleUpSpeed, i);
+  int level = Prefs().GetInt(keys::ScaleUpSpeed, 0);
+  scaleUpSpeed = 0.05f + static_cast<float>(level) * 0.01f;
+}
+
+void BotAI::ChangeSkin() {
+  const SkinItem* skin = SkinManager::Instance().GetRandomBotSkin();
+  if (skin && skinController) skinController->SetSkin(skin->GetSkinData());
+}
+
+Routine BotAI::RandomChanger(float waitTime) {
+  randomInt = world().random().Range(0, 8);
+  co_await WaitSeconds{waitTime};
+  StartRoutine(RandomChanger(world().random().Range(0.5f, 1.0f)));
+}
+
+void BotAI::onTick() {
+  if (gM && gM->onPlay) {
+    float meshRatio = maxSizeMesh / maxSize;
+    if (!scaleUp) {
+      size = MoveTowards(size, minSize, scaleDownSpeed);
+      meshSize = MoveTowards(meshSize, minSizeMesh, scaleDownSpeed * meshRatio);
+    } else if (finished) {
+      size = MoveTowards(size, minSize, scaleUpSpeed);
+      meshSize = MoveTowards(meshSize, minSizeMesh, scaleUpSpeed * meshRatio);
+    } else {
+      size = MoveTowards(size, maxSize, scaleUpSpeed);
+      meshSize = MoveTowards(meshSize, maxSizeMesh, scaleUpSpeed * meshRatio);
+    }
+  }
+  // Until a level's finish line registers there is no finish to cross.
+  if (finished || !gM || !gM->finishLine) return;
+  if (gM->finishLine->transform().position().z > transform().position().z) return;
+  if (!gM->winnerReached) {
+    gM->winnerReached = true;
+    gM->winner = gameObject();
+  }
+  if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
+    SetText(gM->finishRankings[gM->reachedGamersCount], playerName);
+  ++gM->reachedGamersCount;
+  finished = true;
+}
+
+void BotAI::onPhysicsTick() {
+  if (!gM || !gM->onPlay || !rb) return;
+  if (rb->isKinematic()) rb->SetKinematic(false);
+  if (legsMainObject) legsMainObject->transform().SetLocalScale({1, size, size});
+  if (legsMeshContainerObject)
+    legsMeshContainerObject->transform().SetLocalScale({1, meshSize, meshSize});
+  if (!finished) {
+    rb->AddTorque(Vec3::Right() * acceleration);
+    rb->AddForce(Vec3::Forward() * (force / size));
+  }
+  Sense();
+}
+
+void BotAI::Sense() {
+  Vec3 p = transform().position();
+  auto isObstacle = [](const std::optional<RaycastHit>& hit) {
+    return hit && hit->object()->CompareTag("upperObstacle");
+  };
+  // Offsets and directions are world axes, not the bot's own (it spins as it rolls).
+  auto far = Physics::Raycast(p + Vec3{0.5f, 5, -5}, Vec3::Forward(), 20);
+  if (isObstacle(far))
+    scaleUp = false;
+  else if (!far)
+    scaleUp = !(p.y > 3 && randomInt == 1);
+  if (isObstacle(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5))) scaleUp = false;
+  if (isObstacle(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5))) scaleUp = false;
+}
+
+void BotAI::onZoneEnter(Collider& other) {
+  GameObject& coin = other.gameObject();
+  if (!coin.CompareTag("Money")) return;
+  if (auto* anim = coin.GetComponent<Animation>()) anim->Play();
+  other.SetEnabled(false);
+}
+
+}  // namespace stilts

@@ -1,0 +1,180 @@
+#include "content/level.h"
+
+#include <cmath>
+
+#include "bots/decorations.h"
+#include "core/data_error.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "race/finish_line.h"
+
+namespace stilts {
+
+namespace {
+
+constexpr float kMaxTileLength = 20.0f;  // long boxes are tiled: Bullet misses rays on huge ones
+const Color kObstacleColor{0.93f, 0.33f, 0.25f, 1};
+const Color kBoosterColor{1.0f, 0.78f, 0.1f, 1};
+const Color kRampColor{0.35f, 0.8f, 1.0f, 1};
+
+PieceData ReadPiece(const DataNode& n, Color fallback) {
+  PieceData p;
+  p.position = n["position"].Vector3();
+  p.size = n["size"].Vector3();
+  if (p.size.x <= 0 || p.size.y <= 0 || p.size.z <= 0) n["size"].Fail("every size must be above zero");
+  p.rotation = n.Vector3("rotation", {});
+  p.color = n.Has("color") ? n["color"].ColorValue() : fallback;
+  return p;
+}
+
+std::vector<PieceData> ReadPieces(const DataNode& parent, const char* key, Color fallback) {
+  std::vector<PieceData> out;
+  if (!parent.Has(key)) return out;
+  for (const DataNode& n : parent[key].Items()) out.push_back(ReadPiece(n, fallback));
+  return out;
+}
+
+// Splits an unrotated long box into tiles along z.
+void Tile(const PieceData& p, std::vector<PieceData>& out) {
+  if (p.rotation != Vec3{} || p.size.z <= kMaxTileLength) {
+    out.push_back(p);
+    return;
+  }
+  int n = static_cast<int>(std::ceil(p.size.z / kMaxTileLength));
+  float len = p.size.z / static_cast<float>(n);
+  float start = p.position.z - p.size.z / 2 + len / 2;
+  for (int i = 0; i < n; ++i) {
+    PieceData t = p;
+    t.size.z = len;
+    t.position.z = start + len * static_cast<float>(i);
+    out.push_back(t);
+  }
+}
+
+GameObject& Box(World& w, Transform& parent, const std::string& name, const PieceData& p,
+                std::string tag = {}) {
+  GameObject& o = w.CreateObject(name, &parent);
+  o.transform().SetLocalPosition(p.position);
+  o.transform().SetLocalEulerAngles(p.rotation);
+  o.transform().SetLocalScale(p.size);
+  if (!tag.empty()) o.SetTag(std::move(tag));
+  o.AddComponent<MeshFilter>().mesh = {"box"};
+  o.AddComponent<MeshRenderer>().materials = {Material{name, p.color, ""}};
+  return o;
+}
+
+}  // namespace
+
+LevelData LoadLevelData(const std::string& path, const Tuning& tuning) {
+  nlohmann::json j = DataNode::LoadFile(path);
+  DataNode root(&j, path, "");
+  LevelData level;
+  level.file = path;
+  level.name = root["name"].String();
+  level.finishZ = root["finishZ"].Float(10, 5000);
+  if (root.Has("groundColor")) level.groundColor = root["groundColor"].ColorValue();
+
+  for (const PieceData& p : ReadPieces(root, "track", level.groundColor)) Tile(p, level.track);
+  if (level.track.empty()) root["track"].Fail("a level needs at least one track piece");
+  for (const PieceData& p : ReadPieces(root, "ramps", kRampColor)) level.track.push_back(p);
+  level.obstacles = ReadPieces(root, "obstacles", kObstacleColor);
+  level.boosters = ReadPieces(root, "boosters", kBoosterColor);
+
+  if (root.Has("coins")) {
+    for (const DataNode& c : root["coins"].Items()) {
+      if (!c.Has("row")) {
+        level.coins.push_back(c.Vector3());
+        continue;
+      }
+      DataNode row = c["row"];
+      Vec3 from = row["from"].Vector3(), step = row["step"].Vector3();
+      int count = row["count"].Int(1, 100);
+      for (int i = 0; i < count; ++i) level.coins.push_back(from + step * static_cast<float>(i));
+    }
+  }
+
+  DataNode finish = root["finishSection"];
+  for (const PieceData& p : ReadPieces(finish, "pieces", level.groundColor))
+    Tile(p, level.finishSection);
+  if (level.finishSection.empty())
+    finish["pieces"].Fail("the finish section must carry the racer onto the stairs");
+  level.accelerateLines = ReadPieces(finish, "accelerateLines", kRampColor);
+  (void)tuning;
+  return level;
+}
+
+Template MakeLevelTemplate(LevelData level) {
+  std::string name = "Level " + level.name;
+  return Template{name, [level = std::move(level)](World& w) -> GameObject& {
+                    GameObject& root = w.CreateObject("Level " + level.name);
+                    root.SetTag("Level");
+                    Transform& rt = root.transform();
+                    int i = 0;
+                    for (const PieceData& p : level.track)
+                      Box(w, rt, "Track" + std::to_string(i++), p).AddComponent<BoxCollider>();
+                    i = 0;
+                    for (const PieceData& p : level.obstacles)
+                      Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle")
+                          .AddComponent<BoxCollider>();
+                    i = 0;
+                    for (const PieceData& p : level.boosters) {
+                      GameObject& pad = Box(w, rt, "Booster" + std::to_string(i++), p);
+                      pad.AddComponent<BoxCollider>().SetTrigger(true);
+                      pad.AddComponent<SpeedBooster>();
+                    }
+                    i = 0;
+                    for (Vec3 c : level.coins) {
+                      GameObject& coin = w.CreateObject("Coin" + std::to_string(i++), &rt);
+                      coin.SetTag("Money");
+                      coin.transform().SetLocalPosition(c);
+                      // Local z points down, so spinning about it turns the coin about the
+                      // vertical; the disc's axis faces along the track.
+                      coin.transform().SetLocalEulerAngles({90, 0, 0});
+                      coin.AddComponent<SphereCollider>().SetRadius(0.7f);
+                      coin.GetComponent<SphereCollider>()->SetTrigger(true);
+                      coin.AddComponent<JustRotate>().turnSpeed = 180;
+                      auto& anim = coin.AddComponent<Animation>();
+                      anim.clips.push_back({"Collect", 0.35f, Vec3::One(), {1.8f, 1.8f, 1.8f},
+                                            {0, 1.5f, 0}, 0, true, false});
+                      GameObject& disc = w.CreateObject("Disc", &coin.transform());
+                      disc.transform().SetLocalScale({0.9f, 0.12f, 0.9f});
+                      disc.AddComponent<MeshFilter>().mesh = {"cylinder"};
+                      disc.AddComponent<MeshRenderer>().materials = {
+                          Material{"coin", {1.0f, 0.82f, 0.15f, 1}, ""}};
+                    }
+
+                    // The finish line: a trigger across the track, with a banner over it.
+                    GameObject& line = w.CreateObject("FinishLine", &rt);
+                    line.transform().SetLocalPosition({0, 4, level.finishZ});
+                    auto& trigger = line.AddComponent<BoxCollider>();
+                    trigger.SetTrigger(true);
+                    trigger.SetSize({40, 12, 1});
+                    line.AddComponent<FinishLine>();
+                    PieceData banner{{0, 5, 0}, {12, 1.2f, 0.3f}, {}, {0.1f, 0.1f, 0.12f, 1}};
+                    Box(w, line.transform(), "Banner", banner);
+                    for (float x : {-6.0f, 6.0f})
+                      Box(w, line.transform(), "Pole",
+                          {{x, 1, 0}, {0.3f, 9, 0.3f}, {}, {0.95f, 0.95f, 0.95f, 1}});
+
+                    // The finish section, laid out from the line.
+                    GameObject& section = w.CreateObject("FinishSection", &rt);
+                    section.transform().SetLocalPosition({0, 0, level.finishZ});
+                    i = 0;
+                    for (const PieceData& p : level.finishSection)
+                      Box(w, section.transform(), "FinishPiece" + std::to_string(i++), p)
+                          .AddComponent<BoxCollider>();
+                    std::vector<Ref<GameObject>> lines;
+                    i = 0;
+                    for (const PieceData& p : level.accelerateLines) {
+                      GameObject& ramp =
+                          Box(w, section.transform(), "SpeedUpRamp" + std::to_string(i++), p);
+                      ramp.AddComponent<BoxCollider>();
+                      lines.push_back(ramp);
+                    }
+                    section.AddComponentWith<FinishPart>(
+                        [&](FinishPart& f) { f.accelerateLines = lines; });
+                    return root;
+                  }};
+}
+
+}  // namespace stilts

@@ -1,0 +1,213 @@
+#include "content/race_driver.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "bots/bot_ai.h"
+#include "core/saved_progress.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+#include "progression/chests.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+
+namespace stilts {
+
+std::string ToJsonLine(const RaceResult& r) {
+  nlohmann::ordered_json j;
+  j["race"] = r.race;
+  j["level"] = r.level;
+  j["levelIndex"] = r.levelIndex;
+  j["result"] = r.result;
+  j["place"] = r.place;
+  j["finishOrder"] = r.finishOrder;
+  j["raceSeconds"] = std::round(r.raceSeconds * 100) / 100;
+  j["stairsMultiplier"] = r.stairsMultiplier;
+  j["coinsPaid"] = r.coinsPaid;
+  j["coins"] = r.coins;
+  j["keys"] = r.keys;
+  return j.dump();
+}
+
+void ScriptFinger::Drive(World& world, double sinceReady, Vec2 point) {
+  while (next_ < events_.size() && events_[next_].seconds <= sinceReady + 1e-9) {
+    if (events_[next_].down)
+      world.input().Press(point);
+    else
+      world.input().Release(point);
+    ++next_;
+  }
+}
+
+namespace {
+bool Shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
+}  // namespace
+
+void RaceDriver::Click(World& w, GameObject& button) {
+  auto* rect = button.GetComponent<UiRect>();
+  if (!rect) return;
+  Rect r = rect->CanvasRect();
+  Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+  w.input().Press(c);
+  w.input().Release(c);
+}
+
+bool RaceDriver::ClickIfShown(World& w, const Ref<GameObject>& button) {
+  if (!Shown(button)) return false;
+  Click(w, *button);
+  return true;
+}
+
+void RaceDriver::BeginRace(World& w, GameManager& gm) {
+  current_ = RaceResult{};
+  current_.race = completed_ + 1;
+  current_.level = progress::LevelName(Prefs());
+  current_.levelIndex = gm.loadedLevelIndex;
+  readyAt_ = w.time().time;
+  finishedAt_ = menuSince_ = -1;
+  playerFinished_ = false;
+  for (int i = 0; i < 4; ++i) {
+    float z = i < static_cast<int>(gm.gamers.size()) && gm.gamers[i]
+                  ? gm.gamers[i]->transform().position().z
+                  : 0.0f;
+    progress_[i] = {z, readyAt_, false};
+  }
+  finger_->OnRaceReady(w);
+  phase_ = Phase::Waiting;
+}
+
+void RaceDriver::TrackRacers(World& w, GameManager& gm) {
+  double now = w.time().time;
+  for (int i = 0; i < 4 && i < static_cast<int>(gm.gamers.size()); ++i) {
+    GameObject* g = gm.gamers[i].get();
+    if (!g) continue;
+    bool finished = i == 0 ? g->GetComponent<PlayerScript>()->finished
+                           : g->GetComponent<BotAI>()->finished;
+    Progress& p = progress_[i];
+    float z = g->transform().position().z;
+    if (finished || z > p.bestZ + 0.5f) {
+      p.bestZ = std::max(p.bestZ, z);
+      p.since = now;
+    } else if (now - p.since > kStuckSeconds && !p.stuck) {
+      p.stuck = true;
+      current_.anyStuck = true;
+    }
+  }
+}
+
+void RaceDriver::Finish(World& w, GameManager& gm) {
+  current_.coins = gm.coinCount;
+  current_.keys = gm.keyCount;
+  current_.finishOrder.clear();
+  for (int n = 0; n < gm.reachedGamersCount && n < static_cast<int>(gm.finishRankings.size()); ++n)
+    if (gm.finishRankings[n]) current_.finishOrder.push_back(gm.finishRankings[n]->text);
+  current_.winnerIndex = -1;
+  for (int i = 0; i < static_cast<int>(gm.gamers.size()); ++i)
+    if (gm.winner && gm.gamers[i] == gm.winner) current_.winnerIndex = i;
+  ++completed_;
+  phase_ = Phase::Idle;
+  (void)w;
+  onResult_(current_);
+}
+
+void RaceDriver::Menus(World& w, GameManager& gm) {
+  PlayerScript* ps = gm._playerScript.get();
+  // The finish bonus: continue without the video.
+  if (ps && Shown(ps->coinReward)) {
+    if (current_.coinsPaid == 0 && gm.touchedStairs) {
+      current_.coinsPaid = gm.lastReward;
+      if (ps->coinRewardCountText) {
+        const std::string& label = ps->coinRewardCountText->text;
+        current_.stairsMultiplier = std::strtof(label.c_str(), nullptr) / 10.0f;
+      }
+    }
+    if (GameObject* popup = ps->coinReward.get()) {
+      for (Transform* child : popup->transform().children()) {
+        GameObject& b = child->gameObject();
+        if (b.activeInHierarchy() && b.GetComponent<UiButton>() && b.name() != "X2Button") {
+          Click(w, b);
+          return;
+        }
+      }
+    }
+    return;
+  }
+  // The chest room: open every closed chest while keys last, decline the offer, leave.
+  if (Shown(gm.chestMenu)) {
+    if (gm.keyCount > 0) {
+      for (const auto& c : gm.chestMenu->GetComponent<ChestsScript>()->chests) {
+        if (!Shown(c)) continue;
+        auto* script = c->GetComponent<ChestScript>();
+        if (script && !script->rewardGived) {
+          Click(w, *c);
+          return;
+        }
+      }
+    }
+    if (ClickIfShown(w, gm.chestNoThanks) || ClickIfShown(w, gm.chestNextButton)) Finish(w, gm);
+    return;
+  }
+  if (!Shown(gm.endLevelMenu)) {
+    // A finish area that never brings the racer onto the stairs would leave a player stranded.
+    if (!gm.touchedStairs && w.time().time - finishedAt_ > 2 * kStuckSeconds) {
+      current_.result = "stuck";
+      current_.anyStuck = true;
+      gm.Restart();
+      Finish(w, gm);
+    }
+    return;
+  }
+  // Let the bots finish so the finishing order is complete, as a curious player would.
+  double now = w.time().time;
+  if (menuSince_ < 0) menuSince_ = now;
+  bool botsDone = true;
+  for (int i = 1; i < 4 && i < static_cast<int>(gm.gamers.size()); ++i)
+    if (auto* ai = gm.gamers[i]->GetComponent<BotAI>(); ai && !ai->finished && !progress_[i].stuck)
+      botsDone = false;
+  if (!botsDone && now - menuSince_ < kWaitForBotsSeconds) return;
+  if (ClickIfShown(w, gm.chestMenuButton)) return;
+  if (ClickIfShown(w, gm.nextLevelButton) || ClickIfShown(w, gm.raceAgainButton)) Finish(w, gm);
+}
+
+void RaceDriver::Poll(World& w) {
+  GameManager* gm = GameManager::Instance();
+  if (!gm || !gm->player) return;
+  double now = w.time().time;
+  PlayerScript* ps = gm->player->GetComponent<PlayerScript>();
+
+  if (phase_ == Phase::Idle) {
+    // A fresh preparation whose level has registered its finish line.
+    if (gm->preparations == seenPreparations_ || !gm->finishLine || gm->onPlay) return;
+    seenPreparations_ = gm->preparations;
+    BeginRace(w, *gm);
+  }
+  TrackRacers(w, *gm);
+
+  if (phase_ == Phase::Waiting || phase_ == Phase::Racing) {
+    finger_->Drive(w, now - readyAt_, kWorldPoint);
+    if (phase_ == Phase::Waiting && gm->onPlay) {
+      phase_ = Phase::Racing;
+      startedAt_ = now;
+    }
+    if (ps->finished && !playerFinished_) {
+      playerFinished_ = true;
+      finishedAt_ = now;
+      current_.raceSeconds = now - startedAt_;
+      current_.place = gm->reachedGamersCount;
+      current_.result = gm->winner == gm->player ? "won" : "lost";
+      // Lift the finger so the legs shrink and the racer rolls onto the stairs.
+      if (w.input().IsPrimaryHeld()) w.input().Release(kWorldPoint);
+      phase_ = Phase::Menus;
+    } else if (progress_[0].stuck) {
+      current_.result = "stuck";
+      if (w.input().IsPrimaryHeld()) w.input().Release(kWorldPoint);
+      ClickIfShown(w, gm->exitRaceButton);
+      if (!gm->onPlay) gm->Restart();  // never started: leave the same way
+      Finish(w, *gm);
+      return;
+    }
+  }
+  if (phase_ == Phase::Menus) Menus(w, *gm);
+}
+
+}  // namespace stilts

@@ -1,0 +1,102 @@
+// Plays races without a person: a finger (script or autopilot) drives each race through the
+// touch interface, and between races the driver works the menus as a careful player would:
+// it continues each popup without watching a video, opens the chest room when offered and taps
+// its chests, leaves, and presses next (after a win) or race again (after a loss).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/input_script.h"
+#include "platform/engine.h"
+
+namespace stilts {
+
+class GameManager;
+
+struct RaceResult {
+  int race = 0;
+  std::string level;  // the name reported to analytics, "Level(n)"
+  int levelIndex = -1;
+  std::string result;  // "won", "lost" or "stuck"
+  int place = 0;
+  std::vector<std::string> finishOrder;
+  double raceSeconds = 0;
+  float stairsMultiplier = 0;
+  int coinsPaid = 0;
+  int coins = 0;
+  int keys = 0;
+  /// For the simulator: who won (0 = player, 1..3 = bots, -1 = nobody) and whether any racer
+  /// stopped making progress before finishing.
+  int winnerIndex = -1;
+  bool anyStuck = false;
+};
+
+/// One JSON object on one line, the headless run's report format.
+std::string ToJsonLine(const RaceResult& r);
+
+/// Presses and releases the primary pointer during a race.
+class RaceFinger {
+ public:
+  virtual ~RaceFinger() = default;
+  /// A new race is ready (prepared, waiting for the first touch).
+  virtual void OnRaceReady(World&) {}
+  /// Called at the start of every frame of the race, `sinceReady` seconds after it was ready.
+  /// Press/Release go to world.input() at `point` (a spot over the game world).
+  virtual void Drive(World& world, double sinceReady, Vec2 point) = 0;
+};
+
+/// Replays a finger script for every race.
+class ScriptFinger : public RaceFinger {
+ public:
+  explicit ScriptFinger(std::vector<FingerEvent> events) : events_(std::move(events)) {}
+  void OnRaceReady(World&) override { next_ = 0; }
+  void Drive(World& world, double sinceReady, Vec2 point) override;
+
+ private:
+  std::vector<FingerEvent> events_;
+  size_t next_ = 0;
+};
+
+class RaceDriver : public InputSource {
+ public:
+  static constexpr double kStuckSeconds = 10.0;
+  /// How long the end-of-race menu waits for the bots to finish before the driver moves on.
+  static constexpr double kWaitForBotsSeconds = 30.0;
+
+  RaceDriver(RaceFinger& finger, std::function<void(const RaceResult&)> onResult)
+      : finger_(&finger), onResult_(std::move(onResult)) {}
+
+  void Poll(World& world) override;
+  int completedRaces() const { return completed_; }
+
+  /// A spot over the game world, clear of every menu, where race touches land.
+  static constexpr Vec2 kWorldPoint{270, 560};
+
+ private:
+  enum class Phase { Idle, Waiting, Racing, Menus };
+  void Click(World& w, GameObject& button);
+  bool ClickIfShown(World& w, const Ref<GameObject>& button);
+  void TrackRacers(World& w, GameManager& gm);
+  void Finish(World& w, GameManager& gm);
+  void Menus(World& w, GameManager& gm);
+  void BeginRace(World& w, GameManager& gm);
+
+  RaceFinger* finger_;
+  std::function<void(const RaceResult&)> onResult_;
+  Phase phase_ = Phase::Idle;
+  int completed_ = 0;
+  double readyAt_ = 0, startedAt_ = 0, finishedAt_ = -1, menuSince_ = -1;
+  RaceResult current_;
+  struct Progress {
+    float bestZ = 0;
+    double since = 0;
+    bool stuck = false;
+  };
+  Progress progress_[4];
+  bool playerFinished_ = false;
+  int seenPreparations_ = 0;
+};
+
+}  // namespace stilts

@@ -1,0 +1,60 @@
+// The scene-editor values: racer shape and drive, gauge, camera, stairs and the level list.
+// Each value is declared once with its default, range and meaning (content/tuning.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace stilts {
+
+struct RacerTuning {
+  float maxSize = 4.0f;
+  float minSize = 1.0f;
+  float size = 1.0f;
+  float scaleDownSpeed = 0.05f;
+  float acceleration = 12.0f;
+  float force = 12.0f;
+  float maxSizeMesh = 4.0f;
+  float minSizeMesh = 1.0f;
+  float boosterTorqueMultiplier = 2.0f;
+  float boosterForceMultiplier = 2.0f;
+  float boosterMaxSpeedMultiplier = 2.0f;
+};
+
+struct BodyTuning {
+  float mass = 1.0f;
+  Vec3 body{0.9f, 0.9f, 0.9f};
+  float legReach = 1.0f;      // centre to foot at leg size 1
+  float legThickness = 0.25f;
+  Vec3 foot{0.5f, 0.2f, 0.2f};
+  float friction = 0.8f;
+  float linearDamping = 0.0f;
+  float angularDamping = 0.05f;
+};
+
+struct Tuning {
+  BodyTuning body;
+  RacerTuning player;
+  std::vector<RacerTuning> bots;       // one per bot, three
+  std::vector<Vec3> startMarks;        // player first, then the bots
+  float gaugeSpeed = 120.0f;
+  float gaugeMaxAngle = 100.0f;
+  Vec3 cameraOffset{4.5f, 7.0f, -11.0f};
+  float cameraFollowSpeed = 4.0f;
+  float cameraLookSpeed = 6.0f;
+  int stairCount = 20;
+  float stairFirst = 1.0f;   // multiplier (and height) of the first block
+  float stairStep = 0.2f;    // each block this much higher
+  float stairDepth = 3.0f;
+  float stairOffset = 30.0f; // z from the finish line to the first block
+  float trackWidth = 10.0f;
+  std::vector<std::string> levels;
+  std::vector<std::string> alternativeLevels;
+};
+
+/// Loads assets/tuning.json; throws DataError naming the file and key for a bad value.
+Tuning LoadTuning(const std::string& assetDir);
+
+}  // namespace stilts

@@ -1,0 +1,30 @@
+#include "content/world_label.h"
+
+#include <cmath>
+
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+bool WorldLabel::Project(World& w, Vec3 p, Vec2& canvas) {
+  Camera* cam = w.FindComponent<Camera>();
+  if (!cam) return false;
+  Transform& t = cam->transform();
+  Vec3 v = t.rotation().Inverse() * (p - t.position());
+  if (v.z < 0.1f) return false;
+  float tanHalf = std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
+  float aspect = Ui::kCanvas.x / Ui::kCanvas.y;
+  float nx = v.x / (v.z * tanHalf * aspect), ny = v.y / (v.z * tanHalf);
+  canvas = {(nx + 1) * 0.5f * Ui::kCanvas.x, (ny + 1) * 0.5f * Ui::kCanvas.y};
+  return true;
+}
+
+void WorldLabel::onTick() {
+  if (!target) return;
+  Vec2 c;
+  if (!Project(world(), target->transform().position() + offset, c)) c = {-1000, -1000};
+  transform().SetLocalPosition({c.x, c.y, 0});
+}
+
+}  // namespace stilts

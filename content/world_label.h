@@ -1,0 +1,17 @@
+// Keeps a UI element over a point of the 3D world (racer names and rank numbers).
+#pragma once
+
+#include "platform/engine.h"
+
+namespace stilts {
+
+class WorldLabel : public Behaviour {
+ public:
+  Ref<GameObject> target;
+  Vec3 offset{0, 2.5f, 0};
+  void onTick() override;
+  /// Canvas position of a world point seen by the main camera; false when behind it.
+  static bool Project(World& w, Vec3 worldPoint, Vec2& canvas);
+};
+
+}  // namespace stilts

@@ -1,0 +1,68 @@
+// Reading the game's JSON data files. Every error names the file and the JSON path of the bad
+// value, and the game refuses to start on it rather than guessing.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/math.h"
+
+namespace stilts {
+
+class DataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A value inside a data file, with where it came from.
+class DataNode {
+ public:
+  DataNode(const nlohmann::json* value, std::string file, std::string path)
+      : value_(value), file_(std::move(file)), path_(std::move(path)) {}
+
+  /// Parses a whole file; throws DataError naming the file when it cannot be read or parsed.
+  static nlohmann::json LoadFile(const std::string& path);
+
+  const std::string& file() const { return file_; }
+  const std::string& path() const { return path_.empty() ? kRoot : path_; }
+  const nlohmann::json& json() const { return *value_; }
+  bool Has(const std::string& key) const { return value_->is_object() && value_->contains(key); }
+
+  /// A required member; throws when missing.
+  DataNode operator[](const std::string& key) const;
+  /// Array element.
+  DataNode operator[](size_t i) const;
+  size_t size() const;
+  std::vector<DataNode> Items() const;
+  std::vector<std::string> Keys() const;
+
+  float Float(float min = -1e30f, float max = 1e30f) const;
+  int Int(int min = INT32_MIN, int max = INT32_MAX) const;
+  bool Bool() const;
+  std::string String() const;
+  /// A path inside the asset directory: relative, no "..".
+  std::string AssetPath() const;
+  Vec3 Vector3() const;
+  Color ColorValue() const;
+
+  /// Optional members with defaults.
+  float Float(const std::string& key, float fallback, float min = -1e30f, float max = 1e30f) const;
+  int Int(const std::string& key, int fallback, int min = INT32_MIN, int max = INT32_MAX) const;
+  bool Bool(const std::string& key, bool fallback) const;
+  std::string String(const std::string& key, const std::string& fallback) const;
+  Vec3 Vector3(const std::string& key, Vec3 fallback) const;
+
+  [[noreturn]] void Fail(const std::string& what) const;
+
+ private:
+  inline static const std::string kRoot = "/";
+  const nlohmann::json* value_;
+  std::string file_;
+  std::string path_;
+};
+
+}  // namespace stilts

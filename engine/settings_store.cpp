@@ -1,0 +1,358 @@
+// Saved progress on SQLite: one WAL-mode database per data directory, mirrored in memory.
+//
+// Reads come from the in-memory copy loaded at open; every write goes to the database first and
+// reaches the copy only once it has committed, so the two never disagree. The copy assumes one
+// open store per file, which is how the game uses it.
+#include "platform/settings_store.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <variant>
+
+#include "platform/engine.h"
+
+namespace stilts {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Value = std::variant<int32_t, std::string>;
+
+// Shared by both stores: typed values by key. The hooks let the database store refuse a write
+// before the in-memory value changes.
+class MapStore : public SettingsStore {
+ public:
+  int32_t GetInt(std::string_view key, int32_t defaultValue) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int32_t* v = std::get_if<int32_t>(&it->second);
+    return v ? *v : defaultValue;
+  }
+
+  std::string GetString(std::string_view key, std::string_view defaultValue) const override {
+    auto it = values_.find(key);
+    if (it != values_.end())
+      if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
+    return std::string(defaultValue);
+  }
+
+  void SetInt(std::string_view key, int32_t value) override {
+    PersistInt(key, value);
+    auto it = values_.find(key);
+    if (it == values_.end())
+      values_.emplace(std::string(key), value);
+    else
+      it->second = value;
+  }
+
+  void SetString(std::string_view key, std::string_view value) override {
+    PersistString(key, value);
+    auto it = values_.find(key);
+    if (it == values_.end())
+      values_.emplace(std::string(key), std::string(value));
+    else if (std::string* s = std::get_if<std::string>(&it->second))
+      s->assign(value);
+    else
+      it->second = std::string(value);
+  }
+
+  bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
+
+  void Save() override {}
+
+ protected:
+  virtual void PersistInt(std::string_view, int32_t) {}
+  virtual void PersistString(std::string_view, std::string_view) {}
+
+  // std::less<> looks keys up by string_view without building a string.
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// `value` has no declared type, so SQLite keeps each value's own storage class (INTEGER or TEXT)
+// instead of converting it: that is what keeps the type across a reopen.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kSelectAll = "SELECT key, value FROM settings";
+
+// A database file that is not, or no longer, a readable SQLite database.
+struct Unreadable {
+  std::string reason;
+};
+
+bool IsCorruption(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// A view's data may be null when it is empty; SQLite would bind that as NULL, not as "".
+const char* TextData(std::string_view s) {
+  return s.empty() ? "" : s.data();
+}
+
+// The reason goes into a single log line.
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  if (s.size() > 160) s.resize(160);
+  return s;
+}
+
+class SqliteStore final : public MapStore {
+ public:
+  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+
+  // Opens the file and loads every value. Throws Unreadable for a corrupt or foreign file and
+  // DataDirError for anything else (locked, I/O error, cannot open).
+  void Open() {
+    try {
+      OpenOrThrow();
+    } catch (const Unreadable&) {
+      // Closing would checkpoint a leftover WAL into the unreadable file, altering the copy that
+      // is kept for inspection.
+      if (db_) sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      upsert_.reset();
+      db_.reset();
+      throw;
+    }
+  }
+
+  void Save() override {
+    int rc =
+        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // Busy means another connection is reading: the writes are safe in the WAL and the next
+    // Save() finishes the checkpoint.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+      throw DataDirError("cannot checkpoint saved progress at " + path_ + ": " +
+                         sqlite3_errmsg(db_.get()));
+  }
+
+ protected:
+  void PersistInt(std::string_view key, int32_t value) override {
+    sqlite3_stmt* s = upsert_.get();
+    sqlite3_bind_text64(s, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_int(s, 2, value);
+    Step(s);
+  }
+
+  void PersistString(std::string_view key, std::string_view value) override {
+    sqlite3_stmt* s = upsert_.get();
+    sqlite3_bind_text64(s, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    sqlite3_bind_text64(s, 2, TextData(value), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    Step(s);
+  }
+
+ private:
+  void OpenOrThrow() {
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    db_.reset(raw);  // a failed open still hands back a handle to close
+    Check(rc, "open");
+    sqlite3_extended_result_codes(db_.get(), 1);
+    // Another copy of the game holding the lock: wait briefly rather than fail the write.
+    sqlite3_busy_timeout(db_.get(), 1000);
+
+    // The first statement that reads the file is where a non-database shows up (SQLITE_NOTADB).
+    Exec("PRAGMA journal_mode = WAL");
+    Exec("PRAGMA synchronous = NORMAL");
+    // Checkpoints happen in Save(); an automatic one would stall a write for a frame or more.
+    Exec("PRAGMA wal_autocheckpoint = 0");
+
+    StmtPtr check = Prepare("PRAGMA quick_check");
+    rc = sqlite3_step(check.get());
+    if (rc == SQLITE_ROW) {
+      const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+      if (!verdict || std::strcmp(verdict, "ok") != 0)
+        throw Unreadable{verdict ? verdict : "integrity check failed"};
+    } else {
+      Check(rc, "check");
+    }
+    check.reset();
+
+    Exec(kCreateTable);
+    Load();
+    upsert_ = Prepare(kUpsert);
+  }
+
+  // An autocommit write: durable against a crash of the program once it returns.
+  void Step(sqlite3_stmt* s) {
+    int rc = sqlite3_step(s);
+    std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_.get());
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+      throw DataDirError("cannot write saved progress to " + path_ + ": " + message);
+  }
+
+  void Load() {
+    StmtPtr all = Prepare(kSelectAll);
+    int rc;
+    while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 0));
+      std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(all.get(), 0)));
+      switch (sqlite3_column_type(all.get(), 1)) {
+        case SQLITE_INTEGER: {
+          sqlite3_int64 v = sqlite3_column_int64(all.get(), 1);
+          // Only 32-bit values are ever written; anything else was not written by us.
+          if (v >= INT32_MIN && v <= INT32_MAX) values_[key] = static_cast<int32_t>(v);
+          break;
+        }
+        case SQLITE_TEXT: {
+          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 1));
+          values_[key] =
+              std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(all.get(), 1)));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    Check(rc == SQLITE_DONE ? SQLITE_OK : rc, "read");
+  }
+
+  void Exec(const char* sql) {
+    Check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr), sql);
+  }
+
+  StmtPtr Prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    StmtPtr owned(s);
+    Check(rc, sql);
+    return owned;
+  }
+
+  void Check(int rc, const char* what) {
+    if (rc == SQLITE_OK) return;
+    std::string message = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
+    if (IsCorruption(rc)) throw Unreadable{message};
+    throw DataDirError("cannot open saved progress at " + path_ + " (" + what + "): " + message);
+  }
+
+  std::string path_;
+  DbPtr db_;  // declared before the statement so that it is closed after it
+  StmtPtr upsert_;
+};
+
+std::string ErrnoText(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
+
+// Creates the directory and proves that a file can be created in it.
+void PrepareDataDir(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) throw DataDirError("cannot create the data directory " + dir + ": " + ec.message());
+  if (!fs::is_directory(dir, ec))
+    throw DataDirError("cannot use the data directory " + dir + ": it is not a directory");
+  std::string probe = (fs::path(dir) / ".write-probe-XXXXXX").string();
+  int fd = mkstemp(probe.data());
+  if (fd < 0)
+    throw DataDirError("cannot write the data directory " + dir + ": " + ErrnoText(errno));
+  close(fd);
+  unlink(probe.c_str());
+}
+
+std::string Timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Moves the unreadable file out of the way and removes the journal files that belong to it, so
+// that none of them is taken for the fresh database's. Returns the new name.
+std::string MoveAside(const std::string& path) {
+  std::string base = path + ".corrupt-" + Timestamp();
+  std::string target = base;
+  for (int n = 2; Exists(target) && n < 1000; ++n) target = base + "-" + std::to_string(n);
+  if (std::rename(path.c_str(), target.c_str()) != 0)
+    throw DataDirError("cannot move unreadable saved progress " + path + " to " + target + ": " +
+                       ErrnoText(errno));
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::string side = path + suffix;
+    if (unlink(side.c_str()) != 0 && errno != ENOENT)
+      throw DataDirError("cannot remove " + side + ": " + ErrnoText(errno));
+  }
+  return target;
+}
+
+}  // namespace
+
+std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& dataDir, Log* log) {
+  PrepareDataDir(dataDir);
+  const std::string path = (fs::path(dataDir) / "progress.db").string();
+  try {
+    auto store = std::make_unique<SqliteStore>(path);
+    store->Open();
+    return store;
+  } catch (const Unreadable& bad) {
+    std::string moved = MoveAside(path);
+    if (log)
+      log->Error("saved progress at " + path + " was unreadable (" + OneLine(bad.reason) +
+                 "); moved it to " + moved + " and started fresh");
+  }
+  try {
+    auto store = std::make_unique<SqliteStore>(path);
+    store->Open();
+    return store;
+  } catch (const Unreadable& bad) {
+    throw DataDirError("saved progress at " + path +
+                       " is unreadable even after starting fresh: " + OneLine(bad.reason));
+  }
+}
+
+std::unique_ptr<SettingsStore> MemorySettingsStore() {
+  return std::make_unique<MapStore>();
+}
+
+std::string DefaultDataDir() {
+  // Relative values of XDG_DATA_HOME are invalid by the XDG convention and are ignored.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return (fs::path(xdg) / "stilts").string();
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buf(16384, '\0');
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+      home = found->pw_dir;
+  }
+  if (home.empty()) throw DataDirError("no data directory: neither XDG_DATA_HOME nor HOME is set");
+  return (fs::path(home) / ".local" / "share" / "stilts").string();
+}
+
+}  // namespace stilts

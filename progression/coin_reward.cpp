@@ -1,0 +1,38 @@
+#include "progression/coin_reward.h"
+
+#include "ads/advertisement_helper.h"
+#include "core/scene_refs.h"
+
+namespace stilts {
+
+CoinReward::CoinReward() {
+  Expose("ShowNoThanksButton", &CoinReward::ShowNoThanksButton);
+  Expose("Get2X", &CoinReward::Get2X);
+}
+
+void CoinReward::onActivated() {
+  CancelInvoke("ShowNoThanksButton");  // left over from an earlier opening, if any
+  Show(_noThanks, false);
+  if (AdvertisementHelper::Instance().IsRewardedAdLoaded()) {
+    Show(_2xButton, true);
+    Show(nextButton, false);
+    Invoke("ShowNoThanksButton", kNoThanksDelay);
+  } else {
+    Show(_2xButton, false);
+    Show(nextButton, true);
+  }
+}
+
+void CoinReward::ShowNoThanksButton() {
+  Show(_noThanks, true);
+}
+
+void CoinReward::Get2X() {
+  CancelInvoke();
+  Show(_noThanks, false);
+  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::X2);
+  Show(_2xButton, false);
+  Show(nextButton, true);
+}
+
+}  // namespace stilts

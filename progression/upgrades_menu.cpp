@@ -1,0 +1,169 @@
+#include "progression/upgrades_menu.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ads/advertisement_helper.h"
+#include "bots/bot_ai.h"
+#include "core/saved_progress.h"
+#include "core/scene_refs.h"
+#include "platform/render.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+
+namespace stilts {
+
+namespace {
+
+constexpr int kSpeedStep = 5;
+// 140 plus 13 steps of 5: the last value a purchase may raise.
+constexpr int kTopSpeedValue = defaults::MaxSpeed + kSpeedStep * (UpgradesMenu::kMaxSpeedLevel - 1);
+constexpr int kTopScaleUpSpeed = UpgradesMenu::kMaxScalingLevel - 1;
+
+// Clamped to the menu's range, so a saved value the menu never writes (hand-edited or from an
+// older build) cannot make a price zero or negative and hand out levels or coins for nothing.
+int SpeedLevelNow() {
+  return std::clamp(progress::SpeedLevel(Prefs()), 1, UpgradesMenu::kMaxSpeedLevel);
+}
+int ScalingLevelNow() {
+  return std::clamp(progress::ScalingLevel(Prefs()), 1, UpgradesMenu::kMaxScalingLevel);
+}
+
+// One upgrade's pair of buttons while a video is ready: buy when affordable, free when not,
+// neither at the top.
+void SortOutPair(bool affordable, bool belowTop, const Ref<GameObject>& buy,
+                 const Ref<GameObject>& free) {
+  Show(buy, belowTop && affordable);
+  Show(free, belowTop && !affordable);
+}
+
+}  // namespace
+
+UpgradesMenu::UpgradesMenu() {
+  Expose("SpeedUpgrade", &UpgradesMenu::SpeedUpgrade);
+  Expose("ScalingSpeedUpgrade", &UpgradesMenu::ScalingSpeedUpgrade);
+  Expose("ShowSpeedRewarded", &UpgradesMenu::ShowSpeedRewarded);
+  Expose("ShowScalingRewarded", &UpgradesMenu::ShowScalingRewarded);
+}
+
+void UpgradesMenu::onCreated() {
+  gM = FindTagged<GameManager>(world(), "GameManager");
+}
+
+void UpgradesMenu::onActivated() {
+  CheckActives();
+}
+
+void UpgradesMenu::onFirstTick() {
+  Show(freeScalingSpeedUpgradeButton, false);
+  Show(freeSpeedUpgradeButton, false);
+  CheckActives();
+}
+
+int UpgradesMenu::Balance() const {
+  return gM ? gM->coinCount : 0;
+}
+
+void UpgradesMenu::CheckActives() {
+  const int balance = Balance();
+  speedLevel = SpeedLevelNow();
+  SetText(speedLevelText, std::to_string(speedLevel) + "/14");
+  canSpeedUp = balance >= speedLevel * kPricePerLevel;
+  scalingSpeedLevel = ScalingLevelNow();
+  SetText(scalingSpeedLevelText, std::to_string(scalingSpeedLevel) + "/7");
+  canScaleSpeedUp = balance >= scalingSpeedLevel * kPricePerLevel;
+  SetText(scalingSpeedUpgradeCostText, std::to_string(scalingSpeedLevel * kPricePerLevel));
+  SetText(speedUpgradeCostText, std::to_string(speedLevel * kPricePerLevel));
+
+  if (speedLevel < kMaxSpeedLevel) {
+    Show(speedUpgradeButton, true);
+  } else {
+    Show(speedUpgradeButton, false);
+    Show(freeSpeedUpgradeButton, false);
+  }
+  if (scalingSpeedLevel < kMaxScalingLevel) {
+    Show(scalingSpeedUpgradeButton, true);
+  } else {
+    Show(scalingSpeedUpgradeButton, false);
+    Show(freeScalingSpeedUpgradeButton, false);
+  }
+}
+
+void UpgradesMenu::SetFreeButtons(bool isLoaded) {
+  if (!isLoaded) return;  // free buttons already shown stay shown
+  SortOutPair(canSpeedUp, speedLevel < kMaxSpeedLevel, speedUpgradeButton, freeSpeedUpgradeButton);
+  SortOutPair(canScaleSpeedUp, scalingSpeedLevel < kMaxScalingLevel, scalingSpeedUpgradeButton,
+              freeScalingSpeedUpgradeButton);
+}
+
+void UpgradesMenu::SpeedUpgrade() {
+  // At the top the button is hidden; a stray call must not take coins for nothing.
+  if (speedLevel >= kMaxSpeedLevel) return;
+  if (!canSpeedUp || !gM) {
+    if (notEnoughMoney)
+      if (auto* anim = notEnoughMoney->GetComponent<Animation>()) anim->Play();
+    return;
+  }
+  gM->UpdateCoinCount(-speedLevel * kPricePerLevel);
+  GiveSpeedUpgrade();
+}
+
+void UpgradesMenu::ScalingSpeedUpgrade() {
+  if (scalingSpeedLevel >= kMaxScalingLevel) return;
+  if (!canScaleSpeedUp || !gM) {
+    if (notEnoughMoney)
+      if (auto* anim = notEnoughMoney->GetComponent<Animation>()) anim->Play();
+    return;
+  }
+  gM->UpdateCoinCount(-scalingSpeedLevel * kPricePerLevel);
+  GiveScaleUpgrade();
+}
+
+void UpgradesMenu::ShowSpeedRewarded() {
+  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::SpeedLevelUp);
+}
+
+void UpgradesMenu::ShowScalingRewarded() {
+  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::ScalingLevelUp);
+}
+
+void UpgradesMenu::GiveSpeedUpgrade() {
+  SettingsStore& prefs = Prefs();
+  const int v = prefs.GetInt(keys::MaxSpedd, defaults::MaxSpeed);
+  if (v < kTopSpeedValue) prefs.SetInt(keys::MaxSpedd, v + kSpeedStep);
+
+  // Applied also at the top: a late grant re-applies the saved value, which each racer keeps
+  // under "maxSpeed" for the next race.
+  const int value = prefs.GetInt(keys::MaxSpedd, defaults::MaxSpeed);
+  for (const Ref<GameObject>& ref : racers) {
+    GameObject* racer = ref.get();
+    if (!racer) continue;
+    if (racer->CompareTag("Player")) {
+      if (auto* ps = racer->GetComponent<PlayerScript>()) ps->SetMaxSpeed(value);
+    } else if (auto* bot = racer->GetComponent<BotAI>()) {
+      bot->SetMaxSpeed(value);
+    }
+  }
+  CheckActives();
+}
+
+void UpgradesMenu::GiveScaleUpgrade() {
+  SettingsStore& prefs = Prefs();
+  const int v = prefs.GetInt(keys::ScaleUpSpeed, 0);
+  if (v < kTopScaleUpSpeed) prefs.SetInt(keys::ScaleUpSpeed, v + 1);
+
+  const int level = prefs.GetInt(keys::ScaleUpSpeed, 0);
+  for (const Ref<GameObject>& ref : racers) {
+    GameObject* racer = ref.get();
+    if (!racer) continue;
+    if (racer->CompareTag("Player")) {
+      if (auto* ps = racer->GetComponent<PlayerScript>())
+        ps->scaleUpSpeed = progress::GrowthStep(level);
+    } else if (auto* bot = racer->GetComponent<BotAI>()) {
+      bot->SetScaleUpSpeedPlus(level);
+    }
+  }
+  CheckActives();
+}
+
+}  // namespace stilts

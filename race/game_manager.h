@@ -1,0 +1,109 @@
+// The race manager: prepares every race, holds the shared race state that racers, the finish
+// line, the start gauge and the menus read and write, keeps the coin and key counters, and owns
+// the live standings and the bots' names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+class PlayerScript;
+class UpgradesMenu;
+
+class GameManager : public Behaviour {
+ public:
+  GameManager();
+
+  /// The race manager of the current world (set when it is created).
+  static GameManager* Instance();
+
+  // Level flow
+  int LoadLevelOverride = -1;  // -1: play the saved level
+  bool onPlay = false;
+  bool winnerReached = false;
+  std::vector<Template> levels;
+  std::vector<Template> alternativeLevels;
+  std::vector<Ref<GameObject>> bots;
+  Ref<GameObject> player;
+  Ref<GameObject> winner;
+  Ref<GameObject> finishLine;
+
+  // Standings
+  std::vector<float> zpositions, zpositions2, zpositions3;
+  std::vector<Ref<GameObject>> gamers;
+  std::vector<Ref<UiText>> rankTexts;
+  std::vector<Ref<UiText>> finishRankings;
+  int reachedGamersCount = 0;
+  std::vector<Ref<GameObject>> reachedPoints;
+  Ref<GameObject> ranks;
+
+  // Menus and buttons
+  Ref<GameObject> endLevelMenu;
+  Ref<GameObject> exitRaceButton, nextLevelButton, raceAgainButton, skipNextLevelButton;
+  Ref<GameObject> success, fail;
+  bool isPerfectStart = false;
+  Ref<GameObject> perfectText;  // carries an Animation
+  Ref<GameObject> pointer;
+  int coinCount = 0;
+  Ref<UpgradesMenu> upgradesMenu;
+  bool touchedStairs = false;
+  Ref<UiText> coinCountText;
+  Ref<GameObject> finishCubes;
+  int keyCount = 0;
+  Ref<GameObject> chestMenuButton;
+  Ref<GameObject> chestMenu;
+  Ref<GameObject> closeChestMenu;
+  std::vector<Ref<GameObject>> keyImages;
+  bool adIsShowing = false;
+  Ref<UiText> levelNumberText;
+  Ref<GameObject> coinRewardButton;
+  int lastReward = 0;
+  Ref<GameObject> chestNextButton;
+  Ref<GameObject> chestNoThanks;
+  bool keysGived = false;
+  Ref<PlayerScript> _playerScript;
+  int totalPlayedLevelInThisSession = 0;
+  Ref<GameObject> MaxStairsLimitObject;
+  Ref<GameObject> mainCamera;
+  /// The level index the last LoadLevel built (for reports and tools), -1 before any.
+  int loadedLevelIndex = -1;
+  /// Races prepared so far (for tools that follow the race loop).
+  int preparations = 0;
+
+  void onCreated() override;
+  void onFirstTick() override;
+  void onTick() override;
+
+  void GetReady();
+  void LoadLevel(int i);
+  /// Adds a signed amount to the saved balance (computed in 64 bits, saturated to 32).
+  void UpdateCoinCount(int i);
+  /// Adds to the saved key count, capped at 3.
+  void UpdateKeyCount(int i);
+  void GenerateNames();
+  void Restart();
+  void BeforeGetReady();
+  void LevelPassWithAd();
+  void CloseChestMenu();
+  void ActivateChestMenu();
+  void CoinsReward();
+  void LevelPassReward();
+  void GiveKeys();
+  void StartCountdownForNoThanks();
+  void ShowNoThanksButton();
+
+  /// The bot name pool: sixteen distinct handles.
+  static const std::vector<std::string>& NamePool();
+
+ private:
+  void AskForRating();
+  void CancelNoThanksShow();
+  void UpdateStandings();
+};
+
+}  // namespace stilts

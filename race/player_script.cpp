@@ -1,0 +1,278 @@
+#include "race/player_script.h"
+
+#include <cmath>
+
+#include "core/format.h"
+#include "core/saved_progress.h"
+#include "core/scene_refs.h"
+#include "progression/upgrades_menu.h"
+#include "race/game_manager.h"
+#include "services/progression_analytics.h"
+#include "skins/event_manager.h"
+#include "skins/skin_controller.h"
+#include "skins/skin_manager.h"
+
+namespace stilts {
+
+PlayerScript::PlayerScript() {
+  Expose("ActivateInvoke", &PlayerScript::ActivateInvoke);
+  Expose("ShowRaceAgainButton", &PlayerScript::ShowRaceAgainButton);
+  Expose("ActivateEndLevelMenu", &PlayerScript::ActivateEndLevelMenu);
+  Expose("ActivateSkin", &PlayerScript::ActivateSkin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+void PlayerScript::onCreated() {
+  firstTransform = transform().position();
+  if (legsMainObject) firstSize = legsMainObject->transform().localScale();
+  Ref<PlayerScript> self(this);
+  EventManager::OnSkinChange(world()).Add(
+      [self](const SkinData& data) {
+        if (self) self->EventManager_OnSkinChange(data);
+      },
+      this);
+  if (playerNameField)
+    playerNameField->AddEndEditListener([self](const std::string& name) {
+      if (self) self->OnChangeName(name);
+    });
+  SetName();
+  world().input().AddFingerDownListener([self](const Finger& f) {
+    if (self) self->HandleFingerDown(f);
+  });
+}
+
+void PlayerScript::onFirstTick() {
+  rb = gameObject().GetComponent<Rigidbody>();
+  gM = FindTagged<GameManager>(world(), "GameManager");
+  SetMaxSpeed(Prefs().GetInt(keys::MaxSpeed, defaults::MaxSpeed));
+  scaleUpSpeed = progress::GrowthStep(Prefs().GetInt(keys::ScaleUpSpeed, 0));
+}
+
+void PlayerScript::onTick() {
+  FinishStep();
+  Growth();
+}
+
+void PlayerScript::onPhysicsTick() {
+  if (legsMeshContainerObject)
+    legsMeshContainerObject->transform().SetLocalScale({1, meshSize, meshSize});
+  if (legsMainObject) legsMainObject->transform().SetLocalScale({1, size, size});
+  if (finished || !rb) return;
+  rb->AddTorque(Vec3::Right() * (acceleration + currentTorqueMultiplier));
+  rb->AddForce(Vec3::Forward() * (isBoosted ? currentForceMultiplier : force / size));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start, growth and name
+
+bool PlayerScript::UiHoldsSelection() const { return world().ui().HasSelection(); }
+
+bool PlayerScript::SkinPanelOpen() const { return SkinManager::Instance()._IsPopUpActive; }
+
+void PlayerScript::HandleFingerDown(const Finger& finger) {
+  if (!gM) return;  // not started yet: no race to start
+  if (finger.startedOverGui || finished || UiHoldsSelection() || gM->adIsShowing ||
+      SkinPanelOpen() || gM->onPlay)
+    return;
+  if (playerNameField) playerNameField->gameObject().SetActive(false);
+  gM->onPlay = true;
+  if (rb) rb->SetKinematic(false);
+  scaleUp = true;
+  Show(gM->ranks, true);
+  Show(gM->exitRaceButton, true);
+  if (gM->isPerfectStart) {
+    if (rb) rb->AddForce(Vec3::Forward() * 1000.0f, ForceMode::Force);
+    Show(gM->pointer, false);
+    if (gM->perfectText)
+      if (auto* anim = gM->perfectText->GetComponent<Animation>()) anim->Play();
+  } else {
+    Show(gM->pointer, false);
+  }
+  if (gM->upgradesMenu) gM->upgradesMenu->gameObject().SetActive(false);
+}
+
+void PlayerScript::Growth() {
+  const TouchInput& input = world().input();
+  if (input.GetPrimaryDown() && !finished && !UiHoldsSelection() && gM && !gM->adIsShowing &&
+      !SkinPanelOpen() && gM->onPlay)
+    scaleUp = true;
+  // The mesh step always divides by the current maxSize, also while an obstacle lowers it.
+  float meshRatio = maxSizeMesh / maxSize;
+  if (input.GetPrimaryUp()) scaleUp = false;
+  if (scaleUp) {
+    size = MoveTowards(size, maxSize, scaleUpSpeed);
+    meshSize = MoveTowards(meshSize, maxSizeMesh, scaleUpSpeed * meshRatio);
+  } else {
+    size = MoveTowards(size, minSize, scaleDownSpeed);
+    meshSize = MoveTowards(meshSize, minSizeMesh, scaleDownSpeed * meshRatio);
+  }
+}
+
+void PlayerScript::SetName() {
+  playerName = Prefs().GetString(keys::PlayerName, defaults::PlayerName);
+  if (UiInputField* field = playerNameField.get()) {
+    field->placeholder = playerName;
+    field->text = playerName;
+  }
+}
+
+void PlayerScript::OnChangeName(const std::string& newName) {
+  if (newName.empty()) return;
+  playerName = newName;
+  Prefs().SetString(keys::PlayerName, newName);
+}
+
+void PlayerScript::SetMaxSpeed(int i) {
+  if (!rb) rb = gameObject().GetComponent<Rigidbody>();
+  if (rb) rb->SetMaxAngularVelocity(currentMaxSpeedMultiplier * static_cast<float>(i) * 0.05f);
+  Prefs().SetInt(keys::MaxSpeed, i);
+}
+
+void PlayerScript::SetScaleUpSpeedPlus(int i) { scaleUpSpeed = progress::GrowthStep(i); }
+
+void PlayerScript::ToggleBooster(bool toggle) {
+  world().log().Info(std::string("booster toggle changed: ") + (toggle ? "True" : "False"));
+  if (toggle) {
+    currentTorqueMultiplier = boosterTorqueMultiplier;
+    currentForceMultiplier = boosterForceMultiplier;
+    currentMaxSpeedMultiplier = boosterMaxSpeedMultiplier;
+    isBoosted = true;
+  } else {
+    currentTorqueMultiplier = 0;
+    currentForceMultiplier = 0;
+    isBoosted = false;
+    currentMaxSpeedMultiplier = 1.0f;
+  }
+}
+
+void PlayerScript::EventManager_OnSkinChange(const SkinData&) {
+  SetSkin();
+  ApplySelectedSkin();
+}
+
+void PlayerScript::SetSkin() { _activeSkin = SkinManager::Instance().GetSelectedSkin(); }
+
+void PlayerScript::ApplySelectedSkin() {
+  if (skinController && _activeSkin) skinController->SetSkin(_activeSkin->GetSkinData());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overhead obstacles and the finish stairs
+
+void PlayerScript::onContactStay(const Contact& c) {
+  GameObject* other = c.otherObject();
+  if (!other || !other->CompareTag("upperObstacle")) return;
+  Vec3 p = transform().position();
+  for (const ContactPoint& cp : c.points) {
+    float d = Distance(p, cp.point);
+    if (d < maxSize && cp.point.y > p.y + 1.0f) maxSize = d - 0.5f;
+  }
+}
+
+void PlayerScript::onContactExit(const Contact& c) {
+  GameObject* other = c.otherObject();
+  if (other && other->CompareTag("upperObstacle")) maxSize = 4.0f;
+}
+
+void PlayerScript::onContactEnter(const Contact& c) {
+  GameObject* other = c.otherObject();
+  if (!other || !other->CompareTag("FinishCube") || !gM || gM->touchedStairs || !finished) return;
+  StartEndGameProcess(other->transform().localScale().y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// End of race
+
+void PlayerScript::FinishStep() {
+  if (!gM) return;
+  if (finished) {
+    if (!gM->touchedStairs) CheckForMaxUpgradeReach();
+    return;
+  }
+  // Until a level's finish line registers there is no finish to cross.
+  if (!gM->finishLine) return;
+  if (gM->finishLine->transform().position().z > transform().position().z) return;
+
+  world().log().Info("GAMEOVER = " + gameObject().name());
+  SettingsStore& prefs = Prefs();
+  std::string levelName = progress::LevelName(prefs);
+  if (gM->winnerReached) {
+    isWonLevel = false;
+    Show(gM->chestMenuButton, false);
+    Show(gM->nextLevelButton, false);
+    Show(gM->raceAgainButton, false);
+    Show(gM->skipNextLevelButton, true);
+    Show(gM->success, false);
+    Show(gM->fail, true);
+    ProgressionAnalyticsScr::Instance().LevelFail(levelName);
+  } else {
+    SkinManager::Instance().SkinProgressionUpdate();
+    isWonLevel = true;
+    gM->UpdateKeyCount(1);
+    gM->winnerReached = true;
+    gM->winner = gameObject();
+    Show(gM->skipNextLevelButton, false);
+    Show(gM->raceAgainButton, false);
+    if (gM->keyCount >= 3) {
+      gM->keyCount = 3;
+      Show(gM->chestMenuButton, true);
+      Show(gM->nextLevelButton, false);
+    } else {
+      Show(gM->nextLevelButton, true);
+      Show(gM->chestMenuButton, false);
+    }
+    Show(gM->success, true);
+    Show(gM->fail, false);
+    ProgressionAnalyticsScr::Instance().LevelEnd(levelName);
+    progress::AdvanceDisplayedLevel(prefs);
+    int reached = progress::ReachedLevel(prefs);
+    if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
+  }
+  if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
+    if (UiText* slot = gM->finishRankings[gM->reachedGamersCount].get()) slot->text = playerName;
+  ++gM->reachedGamersCount;
+  finished = true;
+  Show(gM->ranks, false);
+  Show(gM->exitRaceButton, false);
+}
+
+void PlayerScript::CheckForMaxUpgradeReach() {
+  if (gM->MaxStairsLimitObject &&
+      transform().position().z > gM->MaxStairsLimitObject->transform().position().z)
+    StartEndGameProcess(50);
+}
+
+void PlayerScript::StartEndGameProcess(float s) {
+  Show(coinReward, true);
+  if (UiText* t = coinRewardCountText.get()) t->text = ShortestDecimal(s * 10.0f) + "X";
+  int n = static_cast<int>(std::trunc(s * 10.0f));
+  gM->UpdateCoinCount(n);
+  gM->touchedStairs = true;
+  gM->lastReward = n;
+}
+
+void PlayerScript::ActivateEndLevelMenu() { Invoke("ActivateInvoke", 2.0f); }
+
+void PlayerScript::ActivateSkin() {
+  SkinManager& skins = SkinManager::Instance();
+  if (skins._isWheelChangeEnabled) {
+    Show(coinReward, false);
+    if (isWonLevel && !skins.IsAllSkinsClaimed()) {
+      skins.ShowSkinPopup();
+      return;
+    }
+  }
+  ActivateInvoke();
+}
+
+void PlayerScript::ActivateInvoke() {
+  Show(gM->endLevelMenu, true);
+  if (!isWonLevel) Invoke("ShowRaceAgainButton", 3.0f);
+  Show(coinReward, false);
+}
+
+void PlayerScript::ShowRaceAgainButton() { Show(gM->raceAgainButton, true); }
+
+}  // namespace stilts

@@ -1,0 +1,91 @@
+// The player's racer: starts the race on a touch, grows its legs while the finger is held,
+// drives every physics step, reacts to overhead obstacles and boost pads, and runs its own end
+// of race (finish, stairs reward, menus).
+#pragma once
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+class GameManager;
+class SkinController;
+struct SkinData;
+class SkinItem;
+
+class PlayerScript : public Behaviour {
+ public:
+  PlayerScript();
+
+  Rigidbody* rb = nullptr;
+  float maxSize = 4.0f;
+  float minSize = 1.0f;
+  float scaleUpSpeed = 0.05f;
+  float scaleDownSpeed = 0.05f;
+  Vec3 firstTransform{};
+  Vec3 firstSize = Vec3::One();
+  float acceleration = 10.0f;
+  float force = 10.0f;
+  bool scaleUp = false;
+  float size = 1.0f;
+  Ref<GameObject> legsMainObject;
+  Ref<GameManager> gM;
+  bool finished = false;
+  std::string playerName;
+  Ref<UiText> ratingIndexText;
+  Ref<GameObject> coinReward;
+  Ref<UiText> coinRewardCountText;
+  float boosterTorqueMultiplier = 2.0f;
+  float boosterForceMultiplier = 2.0f;
+  float boosterMaxSpeedMultiplier = 2.0f;
+  Ref<UiInputField> playerNameField;
+  float currentTorqueMultiplier = 0;
+  float currentForceMultiplier = 0;
+  float currentMaxSpeedMultiplier = 1.0f;
+  bool isBoosted = false;
+  bool isWonLevel = false;
+  Ref<SkinController> skinController;
+  Ref<GameObject> legsMeshContainerObject;
+  float maxSizeMesh = 4.0f;
+  float minSizeMesh = 1.0f;
+  float meshSize = 1.0f;
+  const SkinItem* _activeSkin = nullptr;
+
+  void onCreated() override;
+  void onFirstTick() override;
+  void onTick() override;
+  void onPhysicsTick() override;
+  void onContactEnter(const Contact& c) override;
+  void onContactStay(const Contact& c) override;
+  void onContactExit(const Contact& c) override;
+
+  void HandleFingerDown(const Finger& finger);
+  void SetName();
+  void OnChangeName(const std::string& newName);
+  void SetMaxSpeed(int i);
+  void SetScaleUpSpeedPlus(int i);
+  void ToggleBooster(bool toggle);
+  void EventManager_OnSkinChange(const SkinData& skinData);
+  void SetSkin();
+  void ApplySelectedSkin();
+
+  // End of race
+  void CheckForMaxUpgradeReach();
+  void StartEndGameProcess(float scaleOfTouchedStairs);
+  void ActivateEndLevelMenu();
+  void ActivateSkin();
+  void ActivateInvoke();
+  void ShowRaceAgainButton();
+
+ private:
+  void FinishStep();
+  void Growth();
+  bool UiHoldsSelection() const;
+  bool SkinPanelOpen() const;
+};
+
+}  // namespace stilts

@@ -1,0 +1,537 @@
+#include "render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "platform/render.h"
+
+namespace stilts::render {
+namespace {
+
+// Sun from the upper left, on the viewer's side of the scene, so the faces a chase camera sees
+// are lit and shadows fall ahead of the objects.
+const Vec3 kToSun = Normalized(Vec3{-0.45f, 1.0f, -0.55f});
+// Tuned so a sunlit flat top shows its material colour almost exactly.
+constexpr float kSun[3] = {0.76f, 0.73f, 0.68f};
+constexpr float kSkyAmbient[3] = {0.37f, 0.41f, 0.47f};
+constexpr float kGroundAmbient[3] = {0.30f, 0.28f, 0.25f};
+// Sky gradient, in display (sRGB) values.
+constexpr float kZenith[3] = {0.20f, 0.47f, 0.90f};
+constexpr float kHorizon[3] = {0.70f, 0.86f, 0.98f};
+constexpr float kBelowHorizon[3] = {0.62f, 0.78f, 0.92f};
+constexpr float kShadowDistance = 60;  // metres of view covered by the shadow map
+constexpr float kCasterReach = 60;     // metres toward the sun still casting into the map
+constexpr float kFogStart = 45;
+constexpr float kFogDensity = 1.0f / 160;
+
+const char* kSceneVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormal;
+layout(location = 10) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec4 world = iModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = iNormal * aNormal;
+  vUv = aUv;
+  vColor = vec4(pow(iColor.rgb, vec3(2.2)), iColor.a);
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kSceneFs = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uLightViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform float uShadowTexel;
+uniform float uNormalOffset;
+uniform int uShadowsOn;
+uniform vec2 uShadowFade;
+out vec4 fragColor;
+
+float Sunlight(vec3 n, float ndl, float dist) {
+  if (uShadowsOn == 0 || ndl <= 0.0) return 1.0;
+  vec4 ls = uLightViewProj * vec4(vWorld + n * uNormalOffset, 1.0);
+  vec3 c = ls.xyz * 0.5 + 0.5;
+  if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+  float ref = c.z - 0.0004;
+  float t = uShadowTexel;
+  float s = texture(uShadowMap, vec3(c.xy, ref)) * 2.0;
+  s += texture(uShadowMap, vec3(c.xy + vec2(-t, -t), ref));
+  s += texture(uShadowMap, vec3(c.xy + vec2(t, -t), ref));
+  s += texture(uShadowMap, vec3(c.xy + vec2(-t, t), ref));
+  s += texture(uShadowMap, vec3(c.xy + vec2(t, t), ref));
+  s /= 6.0;
+  return mix(s, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, dist));
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec4 tex = texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+  vec3 albedo = vColor.rgb * pow(tex.rgb, vec3(2.2));
+  float dist = distance(vWorld, uCameraPos);
+  float ndl = max(dot(n, uLightDir), 0.0);
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 lit = albedo * (ambient + uLightColor * ndl * Sunlight(n, ndl, dist));
+  float f = max(dist - uFog.x, 0.0) * uFog.y;
+  lit = mix(lit, uFogColor, 1.0 - exp(-f * f));
+  fragColor = vec4(pow(lit, vec3(1.0 / 2.2)), vColor.a * tex.a);
+}
+)";
+
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in mat4 iModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTan;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+out vec4 fragColor;
+void main() {
+  vec3 d = normalize(uForward + uRight * (vNdc.x * uTan.x) + uUp * (vNdc.y * uTan.y));
+  vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6))
+                      : mix(uHorizon, uGround, min(-d.y * 6.0, 1.0));
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+GLuint Compile(GLenum type, const char* src, const char* what) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string(what) + " shader does not compile: " + log);
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, const char* what) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, what);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, what);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    glDeleteProgram(p);
+    throw std::runtime_error(std::string(what) + " shaders do not link: " + log);
+  }
+  return p;
+}
+
+float Linear(float c) { return std::pow(c, 2.2f); }
+
+Mat4 WorldMatrix(const Transform& t) {
+  Mat4 local = Mat4::TRS(t.localPosition(), Normalized(t.localRotation()), t.localScale());
+  return t.parent() ? WorldMatrix(*t.parent()) * local : local;
+}
+
+// Clip-space planes of a view-projection, for sphere tests.
+struct Planes {
+  float p[6][4];
+  explicit Planes(const Mat4& m) {
+    for (int i = 0; i < 6; ++i) {
+      int row = i / 2;
+      float sign = (i % 2) ? -1.0f : 1.0f;
+      float len2 = 0;
+      for (int c = 0; c < 4; ++c) {
+        p[i][c] = m.at(3, c) + sign * m.at(row, c);
+        if (c < 3) len2 += p[i][c] * p[i][c];
+      }
+      float inv = len2 > 0 ? 1.0f / std::sqrt(len2) : 0;
+      for (float& v : p[i]) v *= inv;
+    }
+  }
+  bool Sees(Vec3 c, float r) const {
+    for (const auto& q : p)
+      if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shadowMapSize)
+    : meshes_(meshes), textures_(textures), shadowSize_(shadowMapSize) {
+  sceneProgram_ = Link(kSceneVs, kSceneFs, "scene");
+  depthProgram_ = Link(kDepthVs, kDepthFs, "shadow");
+  skyProgram_ = Link(kSkyVs, kSkyFs, "sky");
+  auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
+  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),      u("uLightColor"),
+         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),     u("uFogColor"),
+         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"),  u("uShadowsOn"),
+         u("uShadowFade"), u("uTex"),           u("uShadowMap")};
+  auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
+  ku_ = {k("uRight"), k("uUp"), k("uForward"), k("uTan"), k("uZenith"), k("uHorizon"), k("uGround")};
+  depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
+
+  glGenVertexArrays(1, &emptyVao_);
+  glGenBuffers(1, &instanceBuffer_);
+
+  if (shadowSize_ > 0) {
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &shadowFbo_);
+      glDeleteTextures(1, &shadowTexture_);
+      shadowFbo_ = shadowTexture_ = 0;
+      shadowSize_ = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  items_.reserve(512);
+  order_.reserve(512);
+  instances_.reserve(512);
+  batches_.reserve(128);
+}
+
+SceneRenderer::~SceneRenderer() {
+  glDeleteProgram(sceneProgram_);
+  glDeleteProgram(depthProgram_);
+  glDeleteProgram(skyProgram_);
+  glDeleteVertexArrays(1, &emptyVao_);
+  glDeleteBuffers(1, &instanceBuffer_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+}
+
+Mat4 SceneRenderer::FitShadow(const Frame& f, float nearPlane, float fovY, float aspect,
+                              float* texelWorld) const {
+  // A sphere around the first kShadowDistance metres of the view: its size does not change as
+  // the camera turns, and its centre snaps to whole texels, so shadow edges do not crawl.
+  float tanY = std::tan(fovY * kDeg2Rad * 0.5f), tanX = tanY * aspect;
+  float n = nearPlane, d = std::max(kShadowDistance, n + 1);
+  float mid = (n + d) * 0.5f;
+  Vec3 centre = f.eye + f.forward * mid;
+  float radius = 0;
+  for (float z : {n, d})
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) {
+        Vec3 corner = f.eye + f.forward * z + f.right * (sx * tanX * z) + f.up * (sy * tanY * z);
+        radius = std::max(radius, Distance(corner, centre));
+      }
+  radius = std::ceil(radius);
+
+  Vec3 fwd = -kToSun;
+  Vec3 right = Normalized(Cross(Vec3::Forward(), fwd));
+  Vec3 up = Cross(fwd, right);
+  Mat4 view = Mat4::View(Vec3::Zero(), right, up, fwd);
+  Vec3 c = view.TransformPoint(centre);
+  float texel = 2 * radius / shadowSize_;
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  *texelWorld = texel;
+  Mat4 proj = Mat4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                          c.z - radius - kCasterReach, c.z + radius);
+  return proj * view;
+}
+
+void SceneRenderer::Collect(World& world, const Frame& f) {
+  items_.clear();
+  stats_ = {};
+  Planes view(f.viewProj), light(f.lightViewProj);
+  for (const auto& owned : world.objects()) {
+    GameObject* o = owned.get();
+    if (!o || !o->activeInHierarchy() || o->pendingDestroy()) continue;
+    auto* renderer = o->GetComponent<MeshRenderer>();
+    if (!renderer || !renderer->enabled) continue;
+    auto* filter = o->GetComponent<MeshFilter>();
+    if (!filter) continue;
+    const GpuMesh* mesh = meshes_.Get(filter->mesh.name, world.log());
+    if (!mesh) continue;
+    ++stats_.objects;
+
+    Mat4 model = WorldMatrix(o->transform());
+    float sx = Length({model.at(0, 0), model.at(1, 0), model.at(2, 0)});
+    float sy = Length({model.at(0, 1), model.at(1, 1), model.at(2, 1)});
+    float sz = Length({model.at(0, 2), model.at(1, 2), model.at(2, 2)});
+    Vec3 centre = model.TransformPoint(mesh->centre);
+    float radius = mesh->radius * std::max({sx, sy, sz});
+    bool inView = view.Sees(centre, radius);
+    bool casts = renderer->castShadows && shadowSize_ > 0 && light.Sees(centre, radius);
+    if (!inView && !casts) continue;
+
+    Instance inst;
+    std::copy(std::begin(model.m), std::end(model.m), inst.model);
+    NormalMatrix(model, inst.normal);
+    float depth = Dot(centre - f.eye, f.forward);
+    for (uint32_t s = 0; s < mesh->subMeshes.size(); ++s) {
+      static const Material kDefault{};
+      const Material& mat = renderer->materials.empty()
+                                ? kDefault
+                                : renderer->materials[std::min<size_t>(s, renderer->materials.size() - 1)];
+      if (mat.color.a <= 0.002f) continue;
+      GLuint tex = textures_.white();
+      if (!mat.texture.empty())
+        if (const GpuTexture* t = textures_.Get(mat.texture, world.log())) tex = t->id;
+      Item item{mesh, s, tex, mat.color.a < 0.998f, inView, casts, depth, inst};
+      item.instance.color[0] = mat.color.r;
+      item.instance.color[1] = mat.color.g;
+      item.instance.color[2] = mat.color.b;
+      item.instance.color[3] = mat.color.a;
+      items_.push_back(item);
+    }
+  }
+}
+
+void SceneRenderer::BuildBatches() {
+  order_.clear();
+  for (const Item& i : items_) order_.push_back(&i);
+  std::sort(order_.begin(), order_.end(), [](const Item* a, const Item* b) {
+    if (a->transparent != b->transparent) return !a->transparent;
+    if (a->transparent) return a->depth > b->depth;  // far to near
+    if (a->mesh != b->mesh) return a->mesh < b->mesh;
+    if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
+    if (a->texture != b->texture) return a->texture < b->texture;
+    if (a->inView != b->inView) return a->inView;
+    return a->castsShadow && !b->castsShadow;
+  });
+  instances_.clear();
+  batches_.clear();
+  for (const Item* i : order_) {
+    Batch* last = batches_.empty() ? nullptr : &batches_.back();
+    if (last && last->mesh == i->mesh && last->subMesh == i->subMesh &&
+        last->texture == i->texture && last->transparent == i->transparent &&
+        last->inView == i->inView && last->castsShadow == i->castsShadow) {
+      ++last->count;
+    } else {
+      batches_.push_back({i->mesh, i->subMesh, i->texture, i->transparent, i->inView,
+                          i->castsShadow, static_cast<uint32_t>(instances_.size()), 1});
+    }
+    instances_.push_back(i->instance);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  size_t bytes = instances_.size() * sizeof(Instance);
+  if (bytes > instanceCapacity_) {
+    instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                 GL_STREAM_DRAW);
+  } else {
+    // Orphan last frame's copy so the driver need not wait for draws still reading it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+}
+
+void SceneRenderer::BindInstances(const Batch& b) {
+  glBindVertexArray(b.mesh->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  const size_t base = b.first * sizeof(Instance);
+  const GLsizei stride = sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(kAttribModel + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * 16));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(kAttribNormalMat + c, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * 12));
+  glVertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+}
+
+void SceneRenderer::ShadowPass(const Frame& f) {
+  if (shadowSize_ <= 0) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(depthProgram_);
+  glUniformMatrix4fv(depthLightViewProj_, 1, GL_FALSE, f.lightViewProj.m);
+  for (const Batch& b : batches_) {
+    if (!b.castsShadow) continue;
+    BindInstances(b);
+    const SubMesh& s = b.mesh->subMeshes[b.subMesh];
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(s.firstIndex * sizeof(uint32_t)),
+                            static_cast<GLsizei>(b.count));
+    ++stats_.batches;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::SkyPass(const Frame& f) {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(skyProgram_);
+  glUniform3f(ku_.right, f.right.x, f.right.y, f.right.z);
+  glUniform3f(ku_.up, f.up.x, f.up.y, f.up.z);
+  glUniform3f(ku_.forward, f.forward.x, f.forward.y, f.forward.z);
+  glUniform2f(ku_.tan, f.tanX, f.tanY);
+  glUniform3fv(ku_.zenith, 1, kZenith);
+  glUniform3fv(ku_.horizon, 1, kHorizon);
+  glUniform3fv(ku_.ground, 1, kBelowHorizon);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void SceneRenderer::ColorPass(const Frame& f) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glUseProgram(sceneProgram_);
+  glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, f.viewProj.m);
+  glUniformMatrix4fv(su_.lightViewProj, 1, GL_FALSE, f.lightViewProj.m);
+  glUniform3f(su_.lightDir, kToSun.x, kToSun.y, kToSun.z);
+  glUniform3fv(su_.lightColor, 1, kSun);
+  glUniform3fv(su_.skyAmbient, 1, kSkyAmbient);
+  glUniform3fv(su_.groundAmbient, 1, kGroundAmbient);
+  glUniform3f(su_.cameraPos, f.eye.x, f.eye.y, f.eye.z);
+  glUniform3f(su_.fogColor, Linear(kHorizon[0]), Linear(kHorizon[1]), Linear(kHorizon[2]));
+  glUniform2f(su_.fog, kFogStart, kFogDensity);
+  glUniform1f(su_.shadowTexel, shadowSize_ > 0 ? 1.0f / shadowSize_ : 0);
+  glUniform1f(su_.normalOffset, f.shadowTexelWorld * 1.5f);
+  glUniform1i(su_.shadowsOn, shadowSize_ > 0 ? 1 : 0);
+  glUniform2f(su_.shadowFade, kShadowDistance * 0.8f, kShadowDistance);
+  glUniform1i(su_.tex, 0);
+  glUniform1i(su_.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
+
+  GLuint bound = 0;
+  bool blending = false;
+  for (const Batch& b : batches_) {
+    if (!b.inView) continue;
+    if (b.transparent != blending) {
+      blending = b.transparent;
+      if (blending) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      }
+    }
+    if (b.texture != bound) {
+      glBindTexture(GL_TEXTURE_2D, b.texture);
+      bound = b.texture;
+    }
+    BindInstances(b);
+    const SubMesh& s = b.mesh->subMeshes[b.subMesh];
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(s.firstIndex * sizeof(uint32_t)),
+                            static_cast<GLsizei>(b.count));
+    ++stats_.batches;
+    stats_.instances += static_cast<int>(b.count);
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::Draw(World& world, int width, int height) {
+  GLint target = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  glFrontFace(GL_CW);  // see mesh_data.h: our left-handed meshes wind clockwise on screen
+
+  Frame f{};
+  float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
+  Camera* cam = world.FindComponent<Camera>();
+  float fov = 60, nearPlane = 0.1f, farPlane = 500;
+  Quat rot = Quat::Identity();
+  if (cam) {
+    f.eye = cam->transform().position();
+    rot = Normalized(cam->transform().rotation());
+    fov = Clamp(cam->fieldOfView, 1.0f, 179.0f);
+    nearPlane = std::max(cam->nearPlane, 0.001f);
+    farPlane = std::max(cam->farPlane, nearPlane * 1.01f);
+  }
+  f.right = rot * Vec3::Right();
+  f.up = rot * Vec3::Up();
+  f.forward = rot * Vec3::Forward();
+  f.tanY = std::tan(fov * kDeg2Rad * 0.5f);
+  f.tanX = f.tanY * aspect;
+  f.viewProj = Mat4::Perspective(fov, aspect, nearPlane, farPlane) *
+               Mat4::View(f.eye, f.right, f.up, f.forward);
+  if (shadowSize_ > 0) f.lightViewProj = FitShadow(f, nearPlane, fov, aspect, &f.shadowTexelWorld);
+
+  if (cam) {
+    // Shadow map first, so the target framebuffer is bound once and drawn straight through.
+    Collect(world, f);
+    BuildBatches();
+    ShadowPass(f);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  }
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  SkyPass(f);
+  if (cam) ColorPass(f);
+}
+
+}  // namespace stilts::render

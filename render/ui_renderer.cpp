@@ -1,0 +1,338 @@
+#include "render/ui_renderer.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/input.h"
+
+namespace stilts::render {
+namespace {
+
+const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Latin-1 plus the punctuation and symbols menus are likely to use.
+const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x201E,
+                           0x2022, 0x2022, 0x2026, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2193,
+                           0x25B6, 0x25B6, 0x25C0, 0x25C0, 0x2605, 0x2606, 0x2713, 0x2714,
+                           0x2764, 0x2764, 0};
+
+// Font sizes baked into the atlas, in canvas units; a text uses the nearest size at or above
+// its own, drawn slightly smaller.
+constexpr float kBoldSizes[] = {16, 26, 40, 64, 100};
+constexpr float kRegularSizes[] = {16, 26, 40};
+
+constexpr float kButtonLip = 5;  // canvas units of darker edge under a button face
+
+ImU32 ToU32(Color c, float alphaScale = 1) {
+  return ImGui::ColorConvertFloat4ToU32(
+      ImVec4(Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a * alphaScale)));
+}
+
+Color Mix(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
+}
+
+float Luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+bool IsImageFile(const std::string& path) {
+  auto ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".tga";
+}
+
+// End of the longest run of whole words from `start` that fits `maxWidth`; a single word wider
+// than that is kept whole.
+const char* WrapAt(ImFont* font, float px, const char* start, const char* end, float maxWidth) {
+  if (maxWidth <= 0) return end;
+  const char* fit = nullptr;
+  const char* p = start;
+  while (p < end) {
+    const char* wordEnd = std::find(p, end, ' ');
+    if (font->CalcTextSizeA(px, FLT_MAX, 0, start, wordEnd).x > maxWidth + 0.5f)
+      return fit ? fit : wordEnd;
+    fit = wordEnd;
+    p = wordEnd;
+    while (p < end && *p == ' ') ++p;
+  }
+  return end;
+}
+
+}  // namespace
+
+UiRenderer::UiRenderer(TextureCache& textures) : textures_(textures) {
+  IMGUI_CHECKVERSION();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  context_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    ImGui::DestroyContext(context_);
+    ImGui::SetCurrentContext(previous);
+    throw std::runtime_error("the UI cannot set up its OpenGL drawing");
+  }
+  lines_.reserve(16);
+  BuildFonts(1);
+}
+
+UiRenderer::~UiRenderer() {
+  ImGui::SetCurrentContext(context_);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(context_);
+}
+
+void UiRenderer::BuildFonts(float scale) {
+  ImGuiIO& io = ImGui::GetIO();
+  bool rebuild = fontScale_ > 0;
+  io.Fonts->Clear();
+  regular_.clear();
+  bold_.clear();
+  std::error_code ec;
+  bool haveFiles = std::filesystem::exists(kBoldFont, ec) && std::filesystem::exists(kRegularFont, ec);
+  auto add = [&](const char* file, float units, std::vector<Sized>& out) {
+    float px = std::max(8.0f, std::round(units * scale));
+    ImFontConfig cfg;
+    cfg.OversampleH = px < 48 ? 2 : 1;
+    cfg.OversampleV = 1;
+    ImFont* f = haveFiles ? io.Fonts->AddFontFromFileTTF(file, px, &cfg, kGlyphs) : nullptr;
+    if (!f) {
+      // Without the DejaVu files, ImGui's built-in font still keeps every text readable.
+      ImFontConfig fallback;
+      fallback.SizePixels = px;
+      f = io.Fonts->AddFontDefault(&fallback);
+    }
+    out.push_back({px, f});
+  };
+  for (float s : kBoldSizes) add(kBoldFont, s, bold_);
+  for (float s : kRegularSizes) add(kRegularFont, s, regular_);
+  fontScale_ = scale;
+  if (rebuild) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+}
+
+ImFont* UiRenderer::Pick(Face face, float pixels) const {
+  const auto& sizes = face == Face::Bold ? bold_ : regular_;
+  for (const Sized& s : sizes)
+    if (s.pixels >= pixels * 0.92f) return s.font;
+  return sizes.back().font;
+}
+
+void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float dt) {
+  ImGui::SetCurrentContext(context_);
+  fit_ = CanvasFit::For(width, height);
+  float ratio = fit_.scale / fontScale_;
+  if (ratio > 1.2f || ratio < 0.83f) BuildFonts(fit_.scale);
+  clock_ += dt;
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  io.DeltaTime = dt > 0 ? dt : 1.0f / 60;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  list_ = ImGui::GetBackgroundDrawList();
+
+  const float s = fit_.scale;
+  Ui& ui = world.ui();
+  TouchInput& input = world.input();
+  GameObject* selected = ui.currentSelected().get();
+  elements_ = 0;
+  for (UiRect* rect : ui.Elements()) {
+    GameObject& o = rect->gameObject();
+    auto* image = o.GetComponent<UiImage>();
+    auto* button = o.GetComponent<UiButton>();
+    auto* field = o.GetComponent<UiInputField>();
+    auto* text = o.GetComponent<UiText>();
+    if (!image && !button && !field && !text) continue;
+    ++elements_;
+    Rect r = rect->CanvasRect();
+    Vec2 tl = fit_.ToPixels({r.x, r.y + r.h}), br = fit_.ToPixels({r.x + r.w, r.y});
+    float x0 = std::min(tl.x, br.x), x1 = std::max(tl.x, br.x);
+    float y0 = std::min(tl.y, br.y), y1 = std::max(tl.y, br.y);
+
+    float faceBottom = y1;
+    if (button) {
+      bool hovered = hover.valid && r.Contains(hover.point) && ui.ButtonAt(hover.point) == button;
+      bool pressed = input.IsPrimaryHeld() && r.Contains(input.primaryPosition());
+      if (image) {
+        DrawButton(world, *button, image, hovered, pressed, x0, y0, x1, y1);
+        if (image->sprite.empty()) faceBottom = y1 - std::min(kButtonLip * s, (y1 - y0) * 0.1f);
+      }
+    } else if (image) {
+      DrawImage(world, *image, image->color, x0, y0, x1, y1);
+    }
+
+    if (field) {
+      DrawField(world, *field, text, selected == &o, x0, y0, x1, y1);
+    } else if (text) {
+      DrawText(text->text, text->color, text->fontSize * s, text->align, Face::Bold, x0, y0, x1,
+               faceBottom);
+    } else if (button && !button->label.empty()) {
+      Color face = image ? image->color : Color{0, 0, 0, 0};
+      Color ink = image && Luminance(face) > 0.72f ? Color{0.12f, 0.14f, 0.2f, 1} : Color::White();
+      float units = Clamp((y1 - y0) / s * 0.42f, 14, 44);
+      DrawText(button->label, ink, units * s, TextAlign::Center, Face::Bold, x0, y0, x1,
+               faceBottom);
+    }
+  }
+
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiRenderer::DrawImage(World& world, const UiImage& image, Color color, float x0, float y0,
+                           float x1, float y1) {
+  float fill = Clamp01(image.fillAmount);
+  if (color.a <= 0 || fill <= 0) return;
+  float w = x1 - x0, h = y1 - y0;
+  float round = std::min(std::max(image.rounding, 0.0f) * fit_.scale, std::min(w, h) * 0.5f);
+  float xf = x0 + fill * w;
+  ImU32 col = ToU32(color);
+  if (!image.sprite.empty() && IsImageFile(image.sprite))
+    if (const GpuTexture* tex = textures_.Get(image.sprite, world.log())) {
+      list_->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex->id)),
+                             ImVec2(x0, y0), ImVec2(xf, y1), ImVec2(0, 0), ImVec2(fill, 1), col,
+                             round);
+      return;
+    }
+  if (fill >= 1 || xf - x0 >= 2 * round) {
+    list_->AddRectFilled(ImVec2(x0, y0), ImVec2(xf, y1), col, round);
+  } else {
+    // A sliver of a gauge: the rounded shape cut off on the right.
+    list_->PushClipRect(ImVec2(x0, y0), ImVec2(xf, y1), true);
+    list_->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col, round);
+    list_->PopClipRect();
+  }
+}
+
+void UiRenderer::DrawButton(World& world, const UiButton& button, const UiImage* image,
+                            bool hovered, bool pressed, float x0, float y0, float x1, float y1) {
+  Color c = image->color;
+  if (!button.interactable) {
+    float grey = Luminance(c) * 0.8f + 0.15f;
+    c = Mix(c, {grey, grey, grey, c.a}, 0.75f);
+    c.a *= 0.75f;
+  } else if (pressed) {
+    c = Mix(c, Color::Black(), 0.12f);
+  } else if (hovered) {
+    c = Mix(c, Color::White(), 0.14f);
+  }
+  if (!image->sprite.empty()) {
+    DrawImage(world, *image, c, x0, y0, x1, y1);
+    return;
+  }
+  if (c.a <= 0) return;
+  const float s = fit_.scale;
+  float h = y1 - y0;
+  float lip = std::min(kButtonLip * s, h * 0.1f);
+  float round = std::min(std::max(image->rounding, 0.0f) * s, std::min(x1 - x0, h) * 0.5f);
+  list_->AddRectFilled(ImVec2(x0, y0 + lip + 2 * s), ImVec2(x1, y1 + 2 * s),
+                       ToU32({0, 0, 0, 0.16f * c.a}), round);
+  list_->AddRectFilled(ImVec2(x0, y0 + lip), ImVec2(x1, y1), ToU32(Mix(c, Color::Black(), 0.3f)),
+                       round);
+  list_->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1 - lip), ToU32(c), round);
+  // A soft sheen on the upper half keeps flat faces from looking dull.
+  float sheenInset = std::max(round * 0.6f, 2 * s);
+  if (h > 4 * lip)
+    list_->AddRectFilled(ImVec2(x0 + sheenInset, y0 + 2 * s),
+                         ImVec2(x1 - sheenInset, y0 + (h - lip) * 0.42f),
+                         ToU32({1, 1, 1, 0.13f * c.a}), std::max(round - 2 * s, 0.0f));
+}
+
+void UiRenderer::DrawField(World& world, const UiInputField& field, const UiText* style,
+                           bool selected, float x0, float y0, float x1, float y1) {
+  const float s = fit_.scale;
+  float h = y1 - y0;
+  bool hasImage = field.gameObject().GetComponent<UiImage>() != nullptr;
+  float round = std::min(10 * s, h * 0.5f);
+  if (!hasImage) {
+    list_->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), ToU32({1, 1, 1, 0.96f}), round);
+    list_->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), ToU32({0.70f, 0.74f, 0.80f, 1}), round, 0,
+                   std::max(1.0f, 1.5f * s));
+  }
+  if (selected)
+    list_->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), ToU32({0.16f, 0.55f, 1.0f, 1}), round, 0,
+                   std::max(1.5f, 3 * s));
+  (void)world;
+  Color ink = style ? style->color : Color{0.13f, 0.15f, 0.2f, 1};
+  float px = style ? style->fontSize * s : std::max(h * 0.5f, 8.0f);
+  TextAlign align = style ? style->align : TextAlign::Left;
+  float pad = std::min(14 * s, h * 0.4f);
+  list_->PushClipRect(ImVec2(x0, y0), ImVec2(x1, y1), true);
+  bool caretOn = selected && std::fmod(clock_, 1.0) < 0.6;
+  if (field.text.empty()) {
+    DrawText(field.placeholder, {ink.r, ink.g, ink.b, ink.a * 0.45f}, px, align, Face::Regular,
+             x0 + pad, y0, x1 - pad, y1);
+    if (caretOn) DrawText("", ink, px, align, Face::Regular, x0 + pad, y0, x1 - pad, y1, true);
+  } else {
+    DrawText(field.text, ink, px, align, Face::Regular, x0 + pad, y0, x1 - pad, y1, caretOn);
+  }
+  list_->PopClipRect();
+}
+
+void UiRenderer::DrawText(const std::string& text, Color color, float px, TextAlign align,
+                          Face face, float x0, float y0, float x1, float y1, bool caret) {
+  if ((text.empty() && !caret) || color.a <= 0 || px < 1) return;
+  ImFont* font = Pick(face, px);
+  lines_.clear();
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (true) {
+    const char* nl = std::find(p, end, '\n');
+    const char* start = p;
+    do {
+      const char* stop = WrapAt(font, px, start, nl, x1 - x0);
+      lines_.push_back({start, stop});
+      start = stop;
+      while (start < nl && *start == ' ') ++start;
+    } while (start < nl);
+    if (nl == end) break;
+    p = nl + 1;
+  }
+
+  const float lineHeight = px * 1.08f;
+  float y = (y0 + y1) * 0.5f - lineHeight * lines_.size() * 0.5f + (lineHeight - px) * 0.5f;
+  const bool light = Luminance(color) > 0.45f;
+  const float o = std::max(1.0f, px * 0.04f);
+  const ImU32 ink = ToU32(color);
+  const ImU32 edge = ToU32({0.05f, 0.07f, 0.12f, 0.35f * color.a});
+  const ImU32 shadow = ToU32({0.05f, 0.07f, 0.12f, 0.38f * color.a});
+  float lastX = x0, lastY = y;
+  for (auto [b, e] : lines_) {
+    float w = font->CalcTextSizeA(px, FLT_MAX, 0, b, e).x;
+    float x = align == TextAlign::Left    ? x0
+              : align == TextAlign::Right ? x1 - w
+                                          : (x0 + x1 - w) * 0.5f;
+    x = std::round(x);
+    float yy = std::round(y);
+    if (light && b != e) {
+      // A drop shadow and a thin dark rim keep light text readable over sky and track.
+      list_->AddText(font, px, ImVec2(x, yy + px * 0.07f), shadow, b, e);
+      for (auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}})
+        list_->AddText(font, px, ImVec2(x + dx, yy + dy), edge, b, e);
+    }
+    list_->AddText(font, px, ImVec2(x, yy), ink, b, e);
+    lastX = x + w;
+    lastY = yy;
+    y += lineHeight;
+  }
+  if (caret) {
+    float cw = std::max(1.5f, px * 0.07f);
+    list_->AddRectFilled(ImVec2(lastX + cw * 0.5f, lastY + px * 0.1f),
+                         ImVec2(lastX + cw * 1.5f, lastY + px * 0.92f), ink);
+  }
+}
+
+}  // namespace stilts::render

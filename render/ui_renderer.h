@@ -1,0 +1,66 @@
+// Draws the UI model with Dear ImGui's draw lists: images and gauges, buttons, texts and the
+// input field. ImGui only draws here; pointer handling stays with the UI model.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+#include "render/canvas.h"
+#include "render/resources.h"
+
+struct ImFont;
+struct ImDrawList;
+struct ImGuiContext;
+
+namespace stilts::render {
+
+/// Where the mouse hovers (canvas units), when it is over the window.
+struct UiHover {
+  bool valid = false;
+  Vec2 point{};
+};
+
+class UiRenderer {
+ public:
+  /// Needs a current GL 3.3 context; throws std::runtime_error when the fonts cannot be read.
+  explicit UiRenderer(TextureCache& textures);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  /// Draws into the framebuffer bound now (`width`×`height` pixels).
+  void Draw(World& world, int width, int height, UiHover hover, float dt);
+  int elementsDrawn() const { return elements_; }
+
+ private:
+  enum class Face { Regular, Bold };
+  struct Sized {
+    float pixels;
+    ImFont* font;
+  };
+  void BuildFonts(float scale);
+  ImFont* Pick(Face face, float pixels) const;
+  void DrawImage(World& world, const UiImage& image, Color color, float x0, float y0, float x1,
+                 float y1);
+  void DrawButton(World& world, const UiButton& button, const UiImage* image, bool hovered,
+                  bool pressed, float x0, float y0, float x1, float y1);
+  void DrawField(World& world, const UiInputField& field, const UiText* style, bool selected,
+                 float x0, float y0, float x1, float y1);
+  void DrawText(const std::string& text, Color color, float pixels, TextAlign align, Face face,
+                float x0, float y0, float x1, float y1, bool caret = false);
+
+  TextureCache& textures_;
+  ImGuiContext* context_ = nullptr;
+  ImDrawList* list_ = nullptr;
+  float fontScale_ = 0;
+  std::vector<Sized> regular_, bold_;
+  std::vector<std::pair<const char*, const char*>> lines_;
+  CanvasFit fit_;
+  double clock_ = 0;
+  int elements_ = 0;
+};
+
+}  // namespace stilts::render
