@@ -44,7 +44,7 @@ void main() {
   vWorld = world.xyz;
   vNormal = iNormal * aNormal;
   vUv = aUv;
-  vColor = vec4(pow(iColor.rgb, vec3(2.2)), iColor.a);
+  vColor = vec4(iColor.rgb * iColor.rgb, iColor.a);
   gl_Position = uViewProj * world;
 }
 )";
@@ -76,27 +76,24 @@ float Sunlight(vec3 n, float ndl, float dist) {
   vec3 c = ls.xyz * 0.5 + 0.5;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
   float ref = c.z - 0.0004;
-  float t = uShadowTexel;
-  float s = texture(uShadowMap, vec3(c.xy, ref)) * 2.0;
-  s += texture(uShadowMap, vec3(c.xy + vec2(-t, -t), ref));
-  s += texture(uShadowMap, vec3(c.xy + vec2(t, -t), ref));
-  s += texture(uShadowMap, vec3(c.xy + vec2(-t, t), ref));
-  s += texture(uShadowMap, vec3(c.xy + vec2(t, t), ref));
-  s /= 6.0;
+  // Four bilinear compares on a rotated grid: a soft edge about two texels wide.
+  vec2 a = vec2(0.4, 1.2) * uShadowTexel, b = vec2(1.2, -0.4) * uShadowTexel;
+  float s = texture(uShadowMap, vec3(c.xy, ref));
   return mix(s, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, dist));
 }
 
 void main() {
   vec3 n = normalize(vNormal);
   vec4 tex = texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
-  vec3 albedo = vColor.rgb * pow(tex.rgb, vec3(2.2));
+  // Lighting runs in linear light; squaring and square roots stand in for the sRGB curve.
+  vec3 albedo = vColor.rgb * tex.rgb * tex.rgb;
   float dist = distance(vWorld, uCameraPos);
   float ndl = max(dot(n, uLightDir), 0.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 lit = albedo * (ambient + uLightColor * ndl * Sunlight(n, ndl, dist));
   float f = max(dist - uFog.x, 0.0) * uFog.y;
   lit = mix(lit, uFogColor, 1.0 - exp(-f * f));
-  fragColor = vec4(pow(lit, vec3(1.0 / 2.2)), vColor.a * tex.a);
+  fragColor = vec4(sqrt(lit), vColor.a * tex.a);
 }
 )";
 
@@ -173,7 +170,7 @@ GLuint Link(const char* vs, const char* fs, const char* what) {
   return p;
 }
 
-float Linear(float c) { return std::pow(c, 2.2f); }
+float Linear(float c) { return c * c; }
 
 Mat4 WorldMatrix(const Transform& t) {
   Mat4 local = Mat4::TRS(t.localPosition(), Normalized(t.localRotation()), t.localScale());

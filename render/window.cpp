@@ -374,7 +374,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.samples = m.software ? 0 : 4;
   m.meshes = std::make_unique<MeshCache>(m.options.assetDir);
   m.textures = std::make_unique<TextureCache>(m.options.assetDir);
-  m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, 2048);
+  m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, getenv("SHADOW") ? atoi(getenv("SHADOW")) : 2048);
   m.ui = std::make_unique<UiRenderer>(*m.textures);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(m.window, &w, &h);

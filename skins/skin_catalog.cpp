@@ -46,7 +46,8 @@ std::optional<Mesh> ParseMesh(const DataNode& skin, const std::string& key,
   std::string name = node.String();
   if (std::find(kPrimitives.begin(), kPrimitives.end(), name) != kPrimitives.end())
     return Mesh{name};
-  if (!name.ends_with(".obj")) node.Fail("expected box, sphere, cylinder, capsule, ramp or an .obj path");
+  if (!name.ends_with(".obj"))
+    node.Fail("expected box, sphere, cylinder, capsule, ramp or an .obj path");
   return Mesh{ExistingAssetFile(node, assetDir)};
 }
 
@@ -67,7 +68,8 @@ std::optional<std::vector<Material>> ParseMaterials(const DataNode& skin, const 
 
 }  // namespace
 
-SkinItem ParseSkin(const nlohmann::json& json, const std::string& file, const std::string& assetDir) {
+SkinItem ParseSkin(const nlohmann::json& json, const std::string& file,
+                   const std::string& assetDir) {
   DataNode skin(&json, file, "");
   RefuseUnknownMembers(skin, {"id", "price", "name", "icon"}, true);
 
@@ -101,7 +103,8 @@ std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir) {
 
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path());
   if (ec) throw DataError(dir.string() + ": cannot be listed (" + ec.message() + ")");
   // The panel lays skins out in catalogue order, so the order must not depend on the file system.
   std::sort(files.begin(), files.end(),
@@ -121,7 +124,8 @@ std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir) {
   }
   if (catalogue.empty()) throw DataError(dir.string() + ": the skin catalogue is empty");
   if (!owners.contains(0))
-    throw DataError(dir.string() + ": no skin with id 0 (the default skin every player starts with)");
+    throw DataError(dir.string() +
+                    ": no skin with id 0 (the default skin every player starts with)");
   return catalogue;
 }
 

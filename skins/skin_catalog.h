@@ -26,6 +26,7 @@ std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir);
 
 /// One skin record from a parsed file; `file` names it in errors, `assetDir` resolves the files
 /// it refers to.
-SkinItem ParseSkin(const nlohmann::json& json, const std::string& file, const std::string& assetDir);
+SkinItem ParseSkin(const nlohmann::json& json, const std::string& file,
+                   const std::string& assetDir);
 
 }  // namespace stilts

@@ -9,7 +9,9 @@ void PutMesh(const Ref<MeshFilter>& part, const std::optional<Mesh>& mesh) {
   if (MeshFilter* f = part.get()) f->mesh = *mesh;
 }
 
-bool HasEntries(const std::optional<std::vector<Material>>& list) { return list && !list->empty(); }
+bool HasEntries(const std::optional<std::vector<Material>>& list) {
+  return list && !list->empty();
+}
 
 void PutMaterials(const Ref<MeshRenderer>& part, const std::vector<Material>& materials) {
   if (MeshRenderer* r = part.get()) r->materials = materials;
@@ -26,7 +28,8 @@ void SkinController::SetSkin(const SkinData& skinData) {
   PutMesh(legVertical, skinData.LegVertical());
   PutMesh(legHorizontal, skinData.LegHorizontal());
 
-  if (HasEntries(skinData.CenterMaterials())) PutMaterials(centerRenderer, *skinData.CenterMaterials());
+  if (HasEntries(skinData.CenterMaterials()))
+    PutMaterials(centerRenderer, *skinData.CenterMaterials());
   if (HasEntries(skinData.FootMaterials())) {
     const auto& feet = *skinData.FootMaterials();
     PutMaterials(footBackRenderer, feet);

@@ -5,7 +5,9 @@
 
 namespace stilts {
 
-bool SkinItem::IsClaimed() const { return Prefs().GetInt(keys::SkinOwned(_itemProperty.id), 0) == 1; }
+bool SkinItem::IsClaimed() const {
+  return Prefs().GetInt(keys::SkinOwned(_itemProperty.id), 0) == 1;
+}
 
 void SkinItem::Claim() const {
   SettingsStore& prefs = Prefs();

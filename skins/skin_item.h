@@ -25,16 +25,16 @@ struct ItemProperty {
 /// What a skin puts on the racer's seven parts. An absent mesh leaves that part's mesh as it is;
 /// an absent or empty material list leaves the parts' materials as they are.
 struct SkinData {
-  std::optional<Mesh> center;
-  std::optional<Mesh> footTop;
-  std::optional<Mesh> footBottom;
-  std::optional<Mesh> footFront;
-  std::optional<Mesh> footBack;
-  std::optional<Mesh> legVertical;
-  std::optional<Mesh> legHorizontal;
-  std::optional<std::vector<Material>> centerMaterials;
-  std::optional<std::vector<Material>> footMaterials;  // shared by all four feet
-  std::optional<std::vector<Material>> legMaterials;   // shared by both leg pieces
+  std::optional<Mesh> center = std::nullopt;
+  std::optional<Mesh> footTop = std::nullopt;
+  std::optional<Mesh> footBottom = std::nullopt;
+  std::optional<Mesh> footFront = std::nullopt;
+  std::optional<Mesh> footBack = std::nullopt;
+  std::optional<Mesh> legVertical = std::nullopt;
+  std::optional<Mesh> legHorizontal = std::nullopt;
+  std::optional<std::vector<Material>> centerMaterials = std::nullopt;
+  std::optional<std::vector<Material>> footMaterials = std::nullopt;  // shared by all four feet
+  std::optional<std::vector<Material>> legMaterials = std::nullopt;   // shared by both leg pieces
 
   const std::optional<Mesh>& Center() const { return center; }
   const std::optional<Mesh>& FootTop() const { return footTop; }

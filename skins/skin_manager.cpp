@@ -38,7 +38,9 @@ void SkinManager::ReadWheelRewardFlag() {
   Show(wheelButton, _isWheelChangeEnabled);
 }
 
-void SkinManager::IsWheelRewardEnabledLoaded() { ReadWheelRewardFlag(); }
+void SkinManager::IsWheelRewardEnabledLoaded() {
+  ReadWheelRewardFlag();
+}
 
 void SkinManager::FirstStart() {
   SettingsStore& prefs = Prefs();

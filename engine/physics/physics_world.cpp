@@ -179,6 +179,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderRec>> deadColliders;
   std::vector<std::unique_ptr<BodyRec>> deadBodies;
   uint32_t nextId = 1;
+  // Some body's broadphase box may not match its pose or compound: refreshed before a ray cast.
   bool aabbsStale = false;
 
   // Contacts and zones.
@@ -399,6 +400,7 @@ struct PhysicsWorld::Impl {
       r.childIndex = static_cast<int>(home->children.size());
       home->children.push_back(&r);
       home->massDirty = true;
+      aabbsStale = true;  // the body's broadphase box still has the old compound
       r.place = Place::Child;
     }
   }
@@ -435,6 +437,7 @@ struct PhysicsWorld::Impl {
         b.children.pop_back();
         b.compound->recalculateLocalAabb();
         b.massDirty = true;
+        aabbsStale = true;
         break;
       }
     }
@@ -910,7 +913,8 @@ struct PhysicsWorld::Impl {
     if (!(maxDistance > 0) || dir == Vec3{}) return std::nullopt;
     float length = std::min(maxDistance, kMaxRayLength);
     if (aabbsStale) {
-      // Bodies moved in the last step after Bullet computed their AABBs.
+      // Bullet computes a body's box before the solver moves it, and a compound changed between
+      // steps keeps its old box until the next one.
       dynamics.updateAabbs();
       aabbsStale = false;
     }
@@ -995,11 +999,10 @@ void PhysicsWorld::ShapeChanged(Collider& c) {
   r.shapeDirty = true;
   if (r.kind != ShapeKind::Mesh) return;
   // A new mesh is a new shape: Bullet's triangle mesh cannot be edited in place.
-  bool placed = r.place != Place::None;
-  if (placed) impl_->Unplace(r, true, false);
+  impl_->Unplace(r, true, false);
   r.shape.reset();
   r.meshArray.reset();
-  if (placed) impl_->Place(r);
+  impl_->Place(r);
 }
 
 void PhysicsWorld::Detach(Collider& c, bool deliverExits) {

@@ -36,6 +36,12 @@ class Recorder : public Behaviour {
     std::erase(zoneEntered, &c);
     Add("zoneExit", c);
   }
+  std::vector<std::string> Zones() const {
+    std::vector<std::string> z;
+    for (const std::string& e : log)
+      if (e.starts_with("zone")) z.push_back(e);
+    return z;
+  }
   int Count(const std::string& entry) const {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
   }
@@ -181,14 +187,41 @@ TEST(Raycast, StaticsFollowTheirParentWhenGameCodeMovesIt) {
   EXPECT_NEAR(Physics::Raycast({0, -10, 30}, {0, 1, 0}, 20)->point.y, -1.0f, 1e-3f);
 }
 
+TEST(Raycast, SeesABodyWhereTheStepLeftIt) {
+  World w;
+  Floor(w);
+  GameObject& ball = w.CreateObject("ball");
+  ball.transform().SetPosition({0, 0.25f, 0});
+  ball.AddComponent<Rigidbody>().SetMaxAngularVelocity(0);
+  ball.AddComponent<SphereCollider>().SetRadius(0.25f);
+  GameObject& bat = w.CreateObject("bat");
+  bat.AddComponent<Rigidbody>().SetKinematic(true);
+  bat.AddComponent<BoxCollider>().SetSize({2, 0.4f, 0.5f});
+  int hits = 0;
+  for (int i = 0; i < 30; ++i) {
+    // The bat sweeps in at 40 m/s: the solver throws the ball further than its own motion
+    // before the step predicted.
+    bat.transform().SetPosition({0, 0.25f, -3.0f + 0.8f * i * 60 / 50});
+    w.Frame(kFrame);
+    Vec3 p = ball.transform().position();
+    auto hit = Physics::Raycast({p.x, 5, p.z}, {0, -1, 0}, 10, false);
+    ASSERT_TRUE(hit) << "frame " << i;
+    hits += hit->object() == &ball;
+  }
+  EXPECT_EQ(hits, 30);
+  EXPECT_GT(ball.transform().position().z, 3.0f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Trigger zones
 
-// A body that rolls along +z with a given speed.
+// A body that slides along +z at a given speed: a ball with an arm along z.
 GameObject& Roller(World& w, const std::string& name, Vec3 at, float speed) {
   GameObject& o = w.CreateObject(name);
   o.transform().SetPosition(at);
   Rigidbody& rb = o.AddComponent<Rigidbody>();
+  rb.SetFriction(0);
+  rb.SetMaxAngularVelocity(0);
   o.AddComponent<SphereCollider>();
   GameObject& arm = w.CreateObject(name + "-arm", &o.transform());
   arm.AddComponent<BoxCollider>().SetSize({0.2f, 0.2f, 1.4f});
@@ -210,7 +243,7 @@ TEST(Zones, BodyPassingThroughAStaticTriggerIsReportedToBothSides) {
   // The body's object hears of the zone through each of its colliders, enter before exit.
   EXPECT_EQ(racer.Count("zoneEnter:zone"), 2);
   EXPECT_EQ(racer.Count("zoneExit:zone"), 2);
-  EXPECT_EQ(racer.log.front(), "zoneEnter:zone");
+  EXPECT_EQ(racer.Zones().front(), "zoneEnter:zone");
   EXPECT_TRUE(racer.zoneEntered.empty());
   // The zone is told which collider came in: the body's own one and the child's.
   EXPECT_EQ(pad.Count("zoneEnter:ball"), 1);
@@ -237,15 +270,15 @@ TEST(Zones, DisablingTheTriggerInItsEnterEndsItOnceForEveryone) {
   coin.SetTag("Money");
   coin.GetComponent<BoxCollider>()->SetTrigger(true);
   Recorder& coinSide = coin.AddComponent<Recorder>();
-  // Fast enough that both of the roller's colliders overlap the coin in the same step.
-  GameObject& ball = Roller(w, "ball", {0, 0.5f, 0}, 30);
+  // Both of the roller's colliders overlap the coin from the first step on.
+  GameObject& ball = Roller(w, "ball", {0, 0.5f, 4}, 6);
   CoinTaker& taker = ball.AddComponent<CoinTaker>();
   Frames(w, 60);
   ASSERT_GT(ball.transform().position().z, 8.0f);
-  EXPECT_EQ(taker.log, (std::vector<std::string>{"zoneEnter:coin", "zoneExit:coin"}));
+  EXPECT_EQ(taker.Zones(), (std::vector<std::string>{"zoneEnter:coin", "zoneExit:coin"}));
   ASSERT_EQ(coinSide.log.size(), 2u);
-  EXPECT_EQ(coinSide.log[0].substr(0, 10), "zoneEnter:");
-  EXPECT_EQ(coinSide.log[1], "zoneExit:" + coinSide.log[0].substr(10));
+  EXPECT_EQ(coinSide.log[0], "zoneEnter:ball");
+  EXPECT_EQ(coinSide.log[1], "zoneExit:ball");
   EXPECT_FALSE(Physics::Raycast({0, 0.5f, 2}, {0, 0, 1}, 5));
 }
 
@@ -318,16 +351,22 @@ TEST(Lifecycle, ContactsEndAtOnceWhenTheOtherSideLeaves) {
   }
 }
 
-TEST(Lifecycle, DestroyedBodyEndsItsContactsAndLeavesNothingBehind) {
-  World w;
-  Resting r = CrateOnTile(w);
-  int before = w.physics().objectCount();
-  w.Destroy(*r.crate);
-  w.Frame(kFrame);
-  EXPECT_EQ(r.tileSide->log, (std::vector<std::string>{"contactEnter:crate", "contactExit:crate"}));
-  EXPECT_EQ(w.physics().objectCount(), before - 1);
-  Frames(w, 10);
-  EXPECT_EQ(r.tileSide->log.size(), 2u);
+TEST(Lifecycle, BodyLeavingEndsItsContacts) {
+  for (bool destroy : {false, true}) {
+    World w;
+    Resting r = CrateOnTile(w);
+    int before = w.physics().objectCount();
+    if (destroy)
+      w.Destroy(*r.crate);
+    else
+      r.crate->SetActive(false);
+    w.Frame(kFrame);
+    EXPECT_EQ(r.tileSide->log,
+              (std::vector<std::string>{"contactEnter:crate", "contactExit:crate"}));
+    EXPECT_EQ(w.physics().objectCount(), before - 1);
+    Frames(w, 10);
+    EXPECT_EQ(r.tileSide->log.size(), 2u);
+  }
 }
 
 TEST(Lifecycle, BodyAddedLaterAdoptsItsSubtreeAndAChildLeavingIsStaticAgain) {

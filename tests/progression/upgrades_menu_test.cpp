@@ -180,7 +180,7 @@ TEST_F(UpgradesMenuTest, UpgradesReachEveryRacerAndAreSavedForTheNextRace) {
 }
 
 TEST_F(UpgradesMenuTest, AtTheTopGrantsReapplyAndNothingCanBeBought) {
-  Start(5000, 205, 6);
+  Start(0, 205, 6);
   menu->GiveSpeedUpgrade();
   menu->GiveScaleUpgrade();
   EXPECT_EQ(Prefs().GetInt(keys::MaxSpedd, -1), 205);
@@ -190,15 +190,17 @@ TEST_F(UpgradesMenuTest, AtTheTopGrantsReapplyAndNothingCanBeBought) {
   EXPECT_FLOAT_EQ(botRb->maxAngularVelocity(), 10.0f);
   EXPECT_FLOAT_EQ(player->scaleUpSpeed, 0.11f);
 
-  // The buttons are hidden at the top; a call that arrives anyway must not take coins.
-  menu->SpeedUpgrade();
-  menu->ScalingSpeedUpgrade();
-  EXPECT_EQ(gm->coinCount, 5000);
-  menu->SetFreeButtons(true);
+  menu->SetFreeButtons(true);  // unaffordable, but there is no level left to offer
   EXPECT_FALSE(Shown(menu->speedUpgradeButton));
   EXPECT_FALSE(Shown(menu->freeSpeedUpgradeButton));
   EXPECT_FALSE(Shown(menu->scalingSpeedUpgradeButton));
   EXPECT_FALSE(Shown(menu->freeScalingSpeedUpgradeButton));
+
+  // The buttons are hidden at the top; a call that arrives anyway must not take coins.
+  gm->UpdateCoinCount(5000);
+  menu->SpeedUpgrade();
+  menu->ScalingSpeedUpgrade();
+  EXPECT_EQ(gm->coinCount, 5000);
 }
 
 TEST_F(UpgradesMenuTest, ReadyVideoOffersTheFreeButtonOnlyWhileUnaffordable) {

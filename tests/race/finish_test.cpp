@@ -1,0 +1,171 @@
+// The player's end of race: win or loss, the finish stairs and the menus that follow.
+#include "race_fixture.h"
+
+namespace stilts {
+namespace {
+
+class Finish : public RaceFixture {
+ protected:
+  /// Puts the player just past the finish line and lets its finish step run.
+  void CrossTheLine() {
+    Vec3 line = gm().finishLine->transform().position();
+    player().transform().SetPosition({-3, 1.5f, line.z + 0.5f});
+    w.Frame(kFrame);
+  }
+  bool Shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
+};
+
+TEST_F(Finish, WinAddsAKeyAdvancesTheLevelAndReportsTheCompletion) {
+  Boot();
+  TapWorld();
+  CrossTheLine();
+  EXPECT_TRUE(player().finished);
+  EXPECT_TRUE(player().isWonLevel);
+  EXPECT_TRUE(gm().winnerReached);
+  EXPECT_EQ(gm().winner, gm().player);
+  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, 0), 1);
+  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 1);
+  EXPECT_EQ(Prefs().GetInt(keys::DisplayedLevel, 0), 1);
+  EXPECT_EQ(Progressions("complete"), std::vector<std::string>{"Level(1)"});
+  EXPECT_EQ(gm().finishRankings[0]->text, player().playerName);
+  EXPECT_EQ(gm().reachedGamersCount, 1);
+  EXPECT_TRUE(Shown(gm().success));
+  EXPECT_FALSE(Shown(gm().fail));
+  EXPECT_TRUE(Shown(gm().nextLevelButton));
+  EXPECT_FALSE(Shown(gm().chestMenuButton));
+  EXPECT_FALSE(Shown(gm().endLevelMenu)) << "the menu waits for the finish bonus";
+  NextRace();
+  EXPECT_EQ(Progressions("start").back(), "Level(2)");
+}
+
+TEST_F(Finish, LossAfterABotKeepsTheLevelButTakesTheNextSlot) {
+  Boot([](SettingsStore& s) { s.SetInt(keys::KeyCount, 1); });
+  TapWorld();
+  // A bot crossed one frame earlier.
+  bot(0).transform().SetPosition({1, 1.5f, gm().finishLine->transform().position().z + 1});
+  w.Frame(kFrame);
+  ASSERT_TRUE(gm().winnerReached);
+  CrossTheLine();
+  EXPECT_FALSE(player().isWonLevel);
+  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, 0), 1);
+  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 0);
+  EXPECT_FALSE(Prefs().HasKey(keys::DisplayedLevel));
+  EXPECT_EQ(Progressions("fail"), std::vector<std::string>{"Level(1)"});
+  EXPECT_EQ(gm().finishRankings[0]->text, bot(0).playerName);
+  EXPECT_EQ(gm().finishRankings[1]->text, player().playerName);
+  EXPECT_TRUE(Shown(gm().fail));
+  EXPECT_TRUE(Shown(gm().skipNextLevelButton));
+  EXPECT_FALSE(Shown(gm().raceAgainButton));
+}
+
+TEST_F(Finish, WinWithTwoKeysOffersTheChestsAndTheLastLevelOnlyCounts) {
+  Boot([](SettingsStore& s) {
+    s.SetInt(keys::KeyCount, 2);
+    s.SetInt(keys::ReachedLevel, 4);  // the level count
+  });
+  TapWorld();
+  CrossTheLine();
+  EXPECT_EQ(gm().keyCount, 3);
+  EXPECT_TRUE(Shown(gm().chestMenuButton));
+  EXPECT_FALSE(Shown(gm().nextLevelButton));
+  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 4);
+  EXPECT_EQ(Prefs().GetInt(keys::DisplayedLevel, 0), 5);
+}
+
+TEST_F(Finish, StairsPayTenTimesTheBlockOnce) {
+  Boot();
+  struct Case {
+    float scale;
+    const char* label;
+    int paid;
+  };
+  for (Case c : {Case{3, "30X", 30}, Case{1.25f, "12.5X", 12}, Case{4, "40X", 40}}) {
+    SCOPED_TRACE(c.label);
+    NextRace();
+    int before = gm().coinCount;
+    TapWorld();
+    CrossTheLine();
+    GameObject& block = w.CreateObject("block");
+    block.SetTag("FinishCube");
+    block.transform().SetLocalScale({1, c.scale, 1});
+    auto& col = block.AddComponent<BoxCollider>();
+    Contact contact;
+    contact.otherCollider = &col;
+    player().onContactEnter(contact);
+    player().onContactEnter(contact);  // bouncing across blocks pays once
+    EXPECT_EQ(player().coinRewardCountText->text, c.label);
+    EXPECT_EQ(gm().coinCount - before, c.paid);
+    EXPECT_EQ(gm().lastReward, c.paid);
+    EXPECT_TRUE(Shown(player().coinReward));
+    w.Destroy(block);
+  }
+}
+
+TEST_F(Finish, PassingTheLimitMarkerPaysTheTopMultiplier) {
+  Boot();
+  TapWorld();
+  CrossTheLine();
+  int before = gm().coinCount;
+  Vec3 marker = gm().MaxStairsLimitObject->transform().position();
+  player().rb->SetKinematic(true);
+  player().transform().SetPosition({-3, 30, marker.z + 1});
+  w.Frame(kFrame);
+  EXPECT_EQ(gm().coinCount - before, 500);
+  EXPECT_EQ(player().coinRewardCountText->text, "500X");
+}
+
+TEST_F(Finish, TheRealFinishAreaBringsAnUndrivenRacerOntoTheStairs) {
+  Boot();
+  TapWorld();
+  Vec3 line = gm().finishLine->transform().position();
+  // Arrive at the line at a gentle speed, then roll on without drive.
+  player().transform().SetPosition({-3, 1.5f, line.z - 2});
+  player().rb->SetVelocity({0, 0, 6});
+  for (int i = 0; i < 60 * 20 && !gm().touchedStairs; ++i) w.Frame(kFrame);
+  EXPECT_TRUE(player().finished);
+  EXPECT_TRUE(gm().touchedStairs);
+  EXPECT_GT(gm().lastReward, 0);
+}
+
+TEST_F(Finish, MenuSequenceRunsOnItsDelayedCalls) {
+  Boot();
+  TapWorld();
+  gm().winnerReached = true;  // a loss, so "race again" follows
+  CrossTheLine();
+  player().StartEndGameProcess(2);
+  player().ActivateEndLevelMenu();
+  w.Advance(1.9);
+  EXPECT_FALSE(Shown(gm().endLevelMenu));
+  w.Advance(0.2);
+  EXPECT_TRUE(Shown(gm().endLevelMenu));
+  EXPECT_FALSE(Shown(player().coinReward));
+  w.Advance(2.8);
+  EXPECT_FALSE(Shown(gm().raceAgainButton));
+  w.Advance(0.3);
+  EXPECT_TRUE(Shown(gm().raceAgainButton));
+  // Race again prepares a fresh race after 0.1 s.
+  int before = gm().preparations;
+  gm().Restart();
+  w.Advance(0.05);
+  EXPECT_EQ(gm().preparations, before);
+  w.Advance(0.1);
+  EXPECT_EQ(gm().preparations, before + 1);
+  EXPECT_FALSE(player().finished);
+  EXPECT_FALSE(gm().touchedStairs);
+  EXPECT_EQ(gm().finishRankings[0]->text, "---");
+}
+
+TEST_F(Finish, RacersWithoutARegisteredFinishLineDoNotFinish) {
+  Boot();
+  TapWorld();
+  w.Destroy(*gm().finishLine);
+  w.Frame(kFrame);
+  ASSERT_FALSE(gm().finishLine);
+  player().transform().SetPosition({-3, 1.5f, 5000});
+  w.Advance(0.2);
+  EXPECT_FALSE(player().finished);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(bot(i).finished);
+}
+
+}  // namespace
+}  // namespace stilts

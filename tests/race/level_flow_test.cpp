@@ -1,0 +1,138 @@
+// Preparation, level choice, the rating prompt and the coin and key counters.
+#include <set>
+
+#include "race_fixture.h"
+
+namespace stilts {
+namespace {
+
+class LevelFlow : public RaceFixture {};
+
+TEST_F(LevelFlow, FreshInstallPreparesTheFirstLevel) {
+  Boot();
+  EXPECT_EQ(gm().loadedLevelIndex, 0);
+  EXPECT_EQ(gm().levelNumberText->text, "LEVEL 1");
+  EXPECT_EQ(Progressions("start"), std::vector<std::string>{"Level(1)"});
+  EXPECT_EQ(review->asked, 0);
+  EXPECT_EQ(w.FindAllWithTag("Level").size(), 1u);
+  EXPECT_TRUE(gm().finishLine) << "the level's finish line registers at its first tick";
+  // Racers wait, held still, on their marks.
+  EXPECT_FALSE(gm().onPlay);
+  EXPECT_TRUE(gm().player->GetComponent<Rigidbody>()->isKinematic());
+  EXPECT_TRUE(gm().pointer->activeSelf());
+}
+
+TEST_F(LevelFlow, RatingIsAskedAtTheSecondPreparationOnly) {
+  Boot();
+  NextRace();
+  EXPECT_EQ(review->asked, 1);
+  EXPECT_EQ(review->shown, 1);
+  NextRace();
+  NextRace();
+  EXPECT_EQ(review->asked, 1);
+  EXPECT_EQ(w.FindAllWithTag("Level").size(), 1u) << "the previous level copy is removed";
+}
+
+TEST_F(LevelFlow, OverrideForcesItsLevelAndNeverAsksForRating) {
+  Boot();
+  gm().LoadLevelOverride = 2;
+  for (int i = 0; i < 3; ++i) {
+    NextRace();
+    EXPECT_EQ(gm().loadedLevelIndex, 2);
+    EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 2);
+  }
+  EXPECT_EQ(review->asked, 0);
+  gm().LoadLevelOverride = -7;  // a negative override still names a level
+  NextRace();
+  int n = static_cast<int>(gm().levels.size());
+  EXPECT_EQ(gm().loadedLevelIndex, ((-7 % n) + n) % n);
+}
+
+TEST_F(LevelFlow, ReachedLevelAtTheLevelCountDrawsAtRandomAndAboveItWraps) {
+  Boot([](SettingsStore& s) { s.SetInt(keys::ReachedLevel, 4); });  // four levels in the data
+  ASSERT_EQ(gm().levels.size(), 4u);
+  std::set<int> seen{gm().loadedLevelIndex};
+  for (int i = 0; i < 12; ++i) {
+    NextRace();
+    seen.insert(gm().loadedLevelIndex);
+  }
+  EXPECT_GT(seen.size(), 1u);
+  Prefs().SetInt(keys::ReachedLevel, 5);
+  NextRace();
+  EXPECT_EQ(gm().loadedLevelIndex, 1);
+}
+
+TEST_F(LevelFlow, LevelCounterFallsBackToTheReachedLevel) {
+  Boot([](SettingsStore& s) { s.SetInt(keys::ReachedLevel, 3); });
+  EXPECT_EQ(gm().levelNumberText->text, "LEVEL 4");
+  Prefs().SetInt(keys::DisplayedLevel, 9);
+  NextRace();
+  EXPECT_EQ(gm().levelNumberText->text, "LEVEL 10");
+}
+
+TEST_F(LevelFlow, CoinAndKeyCountersSaveAtOnce) {
+  Boot([](SettingsStore& s) {
+    s.SetInt(keys::CoinCount, 120);
+    s.SetInt(keys::KeyCount, 2);
+  });
+  EXPECT_EQ(gm().coinCountText->text, "120");
+  gm().UpdateCoinCount(-20);
+  EXPECT_EQ(Prefs().GetInt(keys::CoinCount, 0), 100);
+  EXPECT_EQ(gm().coinCount, 100);
+
+  gm().UpdateKeyCount(3);
+  EXPECT_EQ(gm().keyCount, 3) << "capped at three";
+  gm().UpdateKeyCount(-1);
+  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, 0), 2);
+  int shown = 0;
+  for (auto& k : gm().keyImages) shown += k->activeSelf();
+  EXPECT_EQ(shown, 2);
+
+  // Sums are saturated, never wrapped.
+  Prefs().SetInt(keys::CoinCount, INT32_MAX - 5);
+  gm().UpdateCoinCount(500);
+  EXPECT_EQ(gm().coinCount, INT32_MAX);
+}
+
+TEST_F(LevelFlow, BotNamesAreDistinctEveryRaceAndShownOverTheBots) {
+  Boot();
+  for (int race = 0; race < 20; ++race) {
+    gm().GenerateNames();
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+      names.insert(bot(i).playerName);
+      EXPECT_EQ(bot(i).nameText->text, bot(i).playerName);
+    }
+    EXPECT_EQ(names.size(), 3u);
+  }
+  std::set<std::string> pool(GameManager::NamePool().begin(), GameManager::NamePool().end());
+  EXPECT_EQ(pool.size(), 16u);
+}
+
+TEST_F(LevelFlow, StandingsBeforeTheStartAndProgressMarkers) {
+  Boot();
+  // All four wait at z = 0: everyone shows rank 1 and the rows keep their dashes.
+  w.Frame(kFrame);
+  EXPECT_EQ(player().ratingIndexText->text, "1");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bot(i).ratingIndexText->text, "1");
+  for (auto& row : gm().rankTexts) EXPECT_EQ(row->text, "---");
+
+  // Progress markers: 25% of the way to a finish at z = 800 sits at x = -100.
+  gm().finishLine->transform().SetPosition({0, 0, 800});
+  gm().gamers[1]->transform().SetPosition({0, 1, 200});
+  gm().gamers[2]->transform().SetPosition({0, 1, 900});
+  gm().gamers[3]->transform().SetPosition({0, 1, 100});
+  gm().onPlay = true;
+  w.Frame(kFrame);
+  EXPECT_NEAR(gm().reachedPoints[1]->transform().localPosition().x, -100, 0.05);
+  EXPECT_FLOAT_EQ(gm().reachedPoints[2]->transform().localPosition().x, 200) << "clamped";
+  EXPECT_FLOAT_EQ(gm().reachedPoints[1]->transform().localPosition().y, -50);
+  // The leader has the last row; the player, last at z = 0, has the first, in yellow.
+  EXPECT_EQ(gm().rankTexts[3]->text, bot(1).playerName);
+  EXPECT_EQ(gm().rankTexts[0]->text, player().playerName);
+  EXPECT_EQ(gm().rankTexts[0]->color, Color::Yellow());
+  EXPECT_EQ(gm().rankTexts[3]->color, Color::White());
+}
+
+}  // namespace
+}  // namespace stilts
