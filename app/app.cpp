@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/sim_command.h"
+#include "content/autopilot.h"
 #include "content/game.h"
 #include "content/input_script.h"
 #include "content/race_driver.h"
@@ -68,6 +70,7 @@ int RunApp(const std::vector<std::string>& args) {
     return 0;
   }
   try {
+    if (o.sim) return RunSimCommand(o);
     if (o.headless && o.races) {
       if (o.inputFile.empty() && !o.autoplay) {
         std::fprintf(stderr, "stilts: --races needs --input FILE or --autoplay\n");
@@ -75,7 +78,10 @@ int RunApp(const std::vector<std::string>& args) {
       }
       std::unique_ptr<RaceFinger> finger;
       try {
-        finger = std::make_unique<ScriptFinger>(LoadInputScript(o.inputFile));
+        if (o.autoplay)
+          finger = std::make_unique<Autopilot>();
+        else
+          finger = std::make_unique<ScriptFinger>(LoadInputScript(o.inputFile));
       } catch (const InputScriptError& e) {
         std::fprintf(stderr, "stilts: %s\n", e.what());
         return 2;

@@ -1,5 +1,6 @@
 #include "bots/bot_ai.h"
 
+#include "bots/obstacle_probes.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/render.h"
@@ -86,20 +87,7 @@ void BotAI::onPhysicsTick() {
   Sense();
 }
 
-void BotAI::Sense() {
-  Vec3 p = transform().position();
-  auto isObstacle = [](const std::optional<RaycastHit>& hit) {
-    return hit && hit->object()->CompareTag("upperObstacle");
-  };
-  // Offsets and directions are world axes, not the bot's own (it spins as it rolls).
-  auto far = Physics::Raycast(p + Vec3{0.5f, 5, -5}, Vec3::Forward(), 20);
-  if (isObstacle(far))
-    scaleUp = false;
-  else if (!far)
-    scaleUp = !(p.y > 3 && randomInt == 1);
-  if (isObstacle(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5))) scaleUp = false;
-  if (isObstacle(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5))) scaleUp = false;
-}
+void BotAI::Sense() { scaleUp = ProbeScaleUp(transform().position(), scaleUp, randomInt); }
 
 void BotAI::onZoneEnter(Collider& other) {
   GameObject& coin = other.gameObject();

@@ -45,7 +45,7 @@ void ValidateGameData(const std::string& assetDir) {
 void SetUpGame(World& world, const GameConfig& config) {
   std::string assets = config.assetDir.empty() ? DefaultAssetDir() : config.assetDir;
   // A broken data file stops the game here, before any play.
-  ValidateGameData(assets);
+  if (config.validateData) ValidateGameData(assets);
   world.log().SetEcho(config.echoLog);
   world.SetService<SettingsStore>(config.dataDir.empty()
                                       ? MemorySettingsStore()
@@ -56,7 +56,7 @@ void SetUpGame(World& world, const GameConfig& config) {
     sdk.eventLogPath = config.dataDir + "/events.jsonl";
   InstallLocalSdks(world, sdk);
   RegisterScenes(world, assets);
-  world.LoadSceneNow("Boot");
+  world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
 }
 
 }  // namespace stilts

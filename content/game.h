@@ -19,6 +19,10 @@ struct GameConfig {
   std::string assetDir;
   SdkOptions sdk;
   bool echoLog = false;
+  /// Opens "SampleScene" at once instead of the boot scene (simulations).
+  bool skipBoot = false;
+  /// Check every data file before building anything (off when the caller already did).
+  bool validateData = true;
 };
 
 /// The asset directory the build knows (overridable with $STILTS_ASSETS).

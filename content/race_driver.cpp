@@ -84,11 +84,17 @@ void RaceDriver::TrackRacers(World& w, GameManager& gm) {
     bool finished = i == 0 ? g->GetComponent<PlayerScript>()->finished
                            : g->GetComponent<BotAI>()->finished;
     Progress& p = progress_[i];
-    float z = g->transform().position().z;
+    Vec3 pos = g->transform().position();
+    float z = pos.z;
+    if (pos.y < kFallenBelow && !p.stuck) {  // off the track: no finish counts from down there
+      p.stuck = true;
+      current_.anyStuck = true;
+    }
+    if (p.stuck) continue;
     if (finished || z > p.bestZ + 0.5f) {
       p.bestZ = std::max(p.bestZ, z);
       p.since = now;
-    } else if (now - p.since > kStuckSeconds && !p.stuck) {
+    } else if (now - p.since > kStuckSeconds) {
       p.stuck = true;
       current_.anyStuck = true;
     }

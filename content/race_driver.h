@@ -62,6 +62,8 @@ class ScriptFinger : public RaceFinger {
 class RaceDriver : public InputSource {
  public:
   static constexpr double kStuckSeconds = 10.0;
+  /// A racer this far below the start has fallen off the track.
+  static constexpr float kFallenBelow = -25.0f;
   /// How long the end-of-race menu waits for the bots to finish before the driver moves on.
   static constexpr double kWaitForBotsSeconds = 30.0;
 

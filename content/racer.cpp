@@ -37,6 +37,8 @@ RacerParts BuildRacerBody(World& w, const std::string& name, const std::string& 
   rb.SetMass(b.mass);
   rb.SetDamping(b.linearDamping, b.angularDamping);
   rb.SetFriction(b.friction);
+  // Each racer keeps its lane and only rolls: no sideways drift, no yaw, no tipping over.
+  rb.SetFreedom({0, 1, 1}, {1, 0, 0});
   root.AddComponent<BoxCollider>().SetSize(b.body);
 
   // Legs and feet lie in the y-z plane, so the racer rolls about x like a spoked wheel.

@@ -141,6 +141,9 @@ class Rigidbody final : public Component {
   void SetMaxAngularVelocity(float w) { maxAngularVelocity_ = w; }
   /// Linear and angular damping (0 = none).
   void SetDamping(float linear, float angular);
+  /// Per-axis freedom, 0 (locked) or 1 (free), of movement and of rotation about the world axes.
+  /// A racer keeps its lane and only rolls about x: linear (0, 1, 1), angular (1, 0, 0).
+  void SetFreedom(Vec3 linear, Vec3 angular);
   void SetFriction(float friction);
 
   /// Engine-internal: the physics world's record of this body.
@@ -158,6 +161,8 @@ class Rigidbody final : public Component {
   float linearDamping_ = 0.0f;
   float angularDamping_ = 0.05f;
   float friction_ = 0.6f;
+  Vec3 linearFreedom_ = Vec3::One();
+  Vec3 angularFreedom_ = Vec3::One();
   friend class PhysicsWorld;
 };
 

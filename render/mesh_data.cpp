@@ -10,8 +10,8 @@
 namespace stilts::render {
 namespace {
 
-constexpr int kSegments = 28;  // around the y axis of round primitives
-constexpr int kRings = 16;     // pole to pole of spheres and capsule caps
+constexpr int kSegments = 20;  // around the y axis of round primitives
+constexpr int kRings = 12;     // pole to pole of spheres and capsule caps
 
 void Push(MeshData& m, Vec3 p, Vec3 n, float u, float v) {
   m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, u, v});

@@ -67,6 +67,7 @@ uniform vec2 uFog;
 uniform float uShadowTexel;
 uniform float uNormalOffset;
 uniform int uShadowsOn;
+uniform int uTextured;
 uniform vec2 uShadowFade;
 out vec4 fragColor;
 
@@ -78,13 +79,15 @@ float Sunlight(vec3 n, float ndl, float dist) {
   float ref = c.z - 0.0004;
   // Four bilinear compares on a rotated grid: a soft edge about two texels wide.
   vec2 a = vec2(0.4, 1.2) * uShadowTexel, b = vec2(1.2, -0.4) * uShadowTexel;
-  float s = texture(uShadowMap, vec3(c.xy, ref));
+  float s = texture(uShadowMap, vec3(c.xy + a, ref)) + texture(uShadowMap, vec3(c.xy - a, ref)) +
+            texture(uShadowMap, vec3(c.xy + b, ref)) + texture(uShadowMap, vec3(c.xy - b, ref));
+  s *= 0.25;
   return mix(s, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, dist));
 }
 
 void main() {
   vec3 n = normalize(vNormal);
-  vec4 tex = texture(uTex, vec2(vUv.x, 1.0 - vUv.y));
+  vec4 tex = uTextured != 0 ? texture(uTex, vec2(vUv.x, 1.0 - vUv.y)) : vec4(1.0);
   // Lighting runs in linear light; squaring and square roots stand in for the sRGB curve.
   vec3 albedo = vColor.rgb * tex.rgb * tex.rgb;
   float dist = distance(vWorld, uCameraPos);
@@ -108,29 +111,31 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
+// A full-screen triangle at the far plane, drawn after the opaque meshes so only uncovered
+// pixels pay for it. The view ray is linear across the screen, so it is interpolated unnormalised.
 const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTan;
+out vec3 vRay;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vRay = uForward + uRight * (p.x * uTan.x) + uUp * (p.y * uTan.y);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uForward;
-uniform vec2 uTan;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 out vec4 fragColor;
 void main() {
-  vec3 d = normalize(uForward + uRight * (vNdc.x * uTan.x) + uUp * (vNdc.y * uTan.y));
-  vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6))
-                      : mix(uHorizon, uGround, min(-d.y * 6.0, 1.0));
+  float y = vRay.y * inversesqrt(dot(vRay, vRay));
+  float up = 1.0 - (1.0 - max(y, 0.0)) * (1.0 - max(y, 0.0));
+  vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, up) : mix(uHorizon, uGround, min(-y * 6.0, 1.0));
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -211,7 +216,7 @@ SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shad
   su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),      u("uLightColor"),
          u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),     u("uFogColor"),
          u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"),  u("uShadowsOn"),
-         u("uShadowFade"), u("uTex"),           u("uShadowMap")};
+         u("uShadowFade"), u("uTex"),           u("uShadowMap"),     u("uTextured")};
   auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
   ku_ = {k("uRight"), k("uUp"), k("uForward"), k("uTan"), k("uZenith"), k("uHorizon"), k("uGround")};
   depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
@@ -420,7 +425,8 @@ void SceneRenderer::ShadowPass(const Frame& f) {
 }
 
 void SceneRenderer::SkyPass(const Frame& f) {
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -434,14 +440,25 @@ void SceneRenderer::SkyPass(const Frame& f) {
   glUniform3fv(ku_.ground, 1, kBelowHorizon);
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthFunc(GL_LESS);
 }
 
-void SceneRenderer::ColorPass(const Frame& f) {
+void SceneRenderer::ColorPass(const Frame& f, bool transparent) {
+  bool any = false;
+  for (const Batch& b : batches_) any |= b.inView && b.transparent == transparent;
+  if (!any) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
+  if (transparent) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  } else {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, f.viewProj.m);
   glUniformMatrix4fv(su_.lightViewProj, 1, GL_FALSE, f.lightViewProj.m);
@@ -463,19 +480,11 @@ void SceneRenderer::ColorPass(const Frame& f) {
   glActiveTexture(GL_TEXTURE0);
 
   GLuint bound = 0;
-  bool blending = false;
   for (const Batch& b : batches_) {
-    if (!b.inView) continue;
-    if (b.transparent != blending) {
-      blending = b.transparent;
-      if (blending) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      }
-    }
+    if (!b.inView || b.transparent != transparent) continue;
     if (b.texture != bound) {
       glBindTexture(GL_TEXTURE_2D, b.texture);
+      glUniform1i(su_.textured, b.texture != textures_.white());
       bound = b.texture;
     }
     BindInstances(b);
@@ -486,9 +495,6 @@ void SceneRenderer::ColorPass(const Frame& f) {
     ++stats_.batches;
     stats_.instances += static_cast<int>(b.count);
   }
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  glBindVertexArray(0);
 }
 
 void SceneRenderer::Draw(World& world, int width, int height) {
@@ -527,8 +533,16 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  SkyPass(f);
-  if (cam) ColorPass(f);
+  if (cam) {
+    ColorPass(f, false);
+    SkyPass(f);
+    ColorPass(f, true);
+  } else {
+    SkyPass(f);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 }  // namespace stilts::render

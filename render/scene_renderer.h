@@ -64,7 +64,8 @@ class SceneRenderer {
   void BuildBatches();
   void ShadowPass(const Frame& f);
   void SkyPass(const Frame& f);
-  void ColorPass(const Frame& f);
+  /// Opaque batches (front to back within a mesh) or transparent ones (back to front).
+  void ColorPass(const Frame& f, bool transparent);
   void BindInstances(const Batch& b);
   Mat4 FitShadow(const Frame& f, float nearPlane, float fovY, float aspect, float* texelWorld) const;
 
@@ -83,7 +84,7 @@ class SceneRenderer {
 
   struct SceneUniforms {
     GLint viewProj, lightViewProj, lightDir, lightColor, skyAmbient, groundAmbient, cameraPos,
-        fogColor, fog, shadowTexel, normalOffset, shadowsOn, shadowFade, tex, shadowMap;
+        fogColor, fog, shadowTexel, normalOffset, shadowsOn, shadowFade, tex, shadowMap, textured;
   } su_{};
   struct SkyUniforms {
     GLint right, up, forward, tan, zenith, horizon, ground;

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "render/ui_renderer.h"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -189,6 +191,8 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   }
 
   ImGui::Render();
+  static int once = 0; if (!once++) fprintf(stderr, "atlas %dx%d vtx %d\n", io.Fonts->TexWidth, io.Fonts->TexHeight, ImGui::GetDrawData()->TotalVtxCount);
+  if (getenv("NOUI")) return;
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
@@ -317,7 +321,8 @@ void UiRenderer::DrawText(const std::string& text, Color color, float px, TextAl
                                           : (x0 + x1 - w) * 0.5f;
     x = std::round(x);
     float yy = std::round(y);
-    if (light && b != e) {
+    static bool noOutline = getenv("NOOUTLINE");
+    if (light && b != e && !noOutline) {
       // A drop shadow and a thin dark rim keep light text readable over sky and track.
       list_->AddText(font, px, ImVec2(x, yy + px * 0.07f), shadow, b, e);
       for (auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}})

@@ -105,6 +105,12 @@ void Rigidbody::SetDamping(float linear, float angular) {
   if (internal) world().physics().MaterialChanged(*this);
 }
 
+void Rigidbody::SetFreedom(Vec3 linear, Vec3 angular) {
+  linearFreedom_ = linear;
+  angularFreedom_ = angular;
+  if (internal) world().physics().MaterialChanged(*this);
+}
+
 void Rigidbody::SetFriction(float friction) {
   friction_ = friction;
   if (internal) world().physics().MaterialChanged(*this);

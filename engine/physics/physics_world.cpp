@@ -336,6 +336,11 @@ struct PhysicsWorld::Impl {
     btTransform frame;
     Vec3 scale;
     Compose(r.collider->transform(), terminal, frame, scale, r.chain);
+    return Apply(r, frame, scale);
+  }
+
+  // The same for a collider whose object's frame is already known.
+  bool Apply(ColliderRec& r, const btTransform& frame, Vec3 scale) {
     bool resized = ApplyDimensions(r, scale);
     btTransform local = frame;
     local.setOrigin(frame.getOrigin() +
@@ -577,29 +582,34 @@ struct PhysicsWorld::Impl {
       else
         b.writtenVersion = t.version();
     }
-    for (size_t i = 0; i < b.children.size(); ++i) {
-      ColliderRec& c = *b.children[i];
+    // Colliders on one object (the legs and their feet) share its frame: composed once.
+    const ColliderRec* composed = nullptr;
+    btTransform frame;
+    Vec3 scale;
+    auto place = [&](ColliderRec& c) {
       ChainState cs = c.shapeDirty ? ChainState::Moved : CheckChain(c.chain, &t);
-      if (cs == ChainState::Same) continue;
+      if (cs == ChainState::Same) return false;
       if (cs == ChainState::Restructured && FindHome(c.collider->gameObject()) != &b) {
         rehome.push_back(&c);
-        continue;
+        return false;
       }
-      if (UpdatePlacement(c, &t)) {
+      if (composed && &composed->collider->transform() == &c.collider->transform()) {
+        c.chain = composed->chain;
+      } else {
+        Compose(c.collider->transform(), &t, frame, scale, c.chain);
+        composed = &c;
+      }
+      return Apply(c, frame, scale);
+    };
+    for (size_t i = 0; i < b.children.size(); ++i) {
+      ColliderRec& c = *b.children[i];
+      if (place(c)) {
         b.compound->updateChildTransform(c.childIndex, c.local, false);
         b.massDirty = true;
       }
     }
-    for (size_t i = 0; i < b.attached.size(); ++i) {
-      ColliderRec& c = *b.attached[i];
-      ChainState cs = c.shapeDirty ? ChainState::Moved : CheckChain(c.chain, &t);
-      if (cs == ChainState::Same) continue;
-      if (cs == ChainState::Restructured && FindHome(c.collider->gameObject()) != &b) {
-        rehome.push_back(&c);
-        continue;
-      }
-      UpdatePlacement(c, &t);
-    }
+    composed = nullptr;
+    for (size_t i = 0; i < b.attached.size(); ++i) place(*b.attached[i]);
     if (b.massDirty) {
       b.compound->recalculateLocalAabb();
       UpdateMass(b);
@@ -1039,6 +1049,8 @@ void PhysicsWorld::Attach(Rigidbody& rb) {
   b.body->setUserPointer(&b);
   b.body->setDamping(1 - std::exp(-rb.linearDamping_), 1 - std::exp(-rb.angularDamping_));
   b.body->setFriction(rb.friction_);
+  b.body->setLinearFactor(ToBt(rb.linearFreedom_));
+  b.body->setAngularFactor(ToBt(rb.angularFreedom_));
   b.scale = b.transform->lossyScale();
   b.receivers.object = &rb.gameObject();
   rb.internal = &b;
@@ -1115,6 +1127,8 @@ void PhysicsWorld::MaterialChanged(Rigidbody& rb) {
   b.body->setDamping(1 - std::exp(-std::max(rb.linearDamping_, 0.0f)),
                      1 - std::exp(-std::max(rb.angularDamping_, 0.0f)));
   b.body->setFriction(rb.friction_);
+  b.body->setLinearFactor(ToBt(rb.linearFreedom_));
+  b.body->setAngularFactor(ToBt(rb.angularFreedom_));
 }
 
 void PhysicsWorld::AddForce(Rigidbody& rb, Vec3 force, ForceMode mode) {

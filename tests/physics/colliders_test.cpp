@@ -351,10 +351,23 @@ TEST(Lifecycle, ContactsEndAtOnceWhenTheOtherSideLeaves) {
   }
 }
 
+// Writes into a log that outlives it.
+class Witness : public Behaviour {
+ public:
+  explicit Witness(std::vector<std::string>* log) : log_(log) {}
+  void onContactExit(const Contact& c) override { log_->push_back("exit:" + c.otherObject()->name()); }
+  void onDestroyed() override { log_->push_back("destroyed"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
 TEST(Lifecycle, BodyLeavingEndsItsContacts) {
   for (bool destroy : {false, true}) {
     World w;
     Resting r = CrateOnTile(w);
+    std::vector<std::string> own;
+    r.crate->AddComponent<Witness>(&own);
     int before = w.physics().objectCount();
     if (destroy)
       w.Destroy(*r.crate);
@@ -364,6 +377,8 @@ TEST(Lifecycle, BodyLeavingEndsItsContacts) {
     EXPECT_EQ(r.tileSide->log,
               (std::vector<std::string>{"contactEnter:crate", "contactExit:crate"}));
     EXPECT_EQ(w.physics().objectCount(), before - 1);
+    // A destroyed object hears nothing after its own end; a hidden one hears nothing at all.
+    EXPECT_EQ(own, destroy ? std::vector<std::string>{"destroyed"} : std::vector<std::string>{});
     Frames(w, 10);
     EXPECT_EQ(r.tileSide->log.size(), 2u);
   }
@@ -395,6 +410,25 @@ TEST(Lifecycle, BodyAddedLaterAdoptsItsSubtreeAndAChildLeavingIsStaticAgain) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object(), &lid);
   EXPECT_NEAR(hit->point.y, 1.2f, 0.03f);
+
+  // A static put under the body joins it.
+  GameObject& badge = StaticBox(w, "badge", {5, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+  w.Frame(kFrame);
+  badge.transform().SetParent(&crate.transform());
+  w.Frame(kFrame);
+  w.Frame(kFrame);
+  EXPECT_EQ(badge.GetComponent<BoxCollider>()->attachedRigidbody(), &rb);
+
+  // Taken off a body that is destroyed in the same frame, it is still simulated, as a static.
+  Vec3 at = badge.transform().position();
+  badge.transform().SetParent(nullptr);
+  w.Destroy(crate);
+  w.Frame(0);  // no physics step before the destruction at its end
+  Frames(w, 3);
+  hit = Physics::Raycast({at.x, 10, at.z}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object(), &badge);
+  EXPECT_EQ(badge.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
 }
 
 TEST(Lifecycle, ZoneDeactivatedWithABodyInsideSaysGoodbyeAndHelloAgain) {

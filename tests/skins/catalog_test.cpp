@@ -83,6 +83,9 @@ struct BadFile {
   std::string text;
   std::string expected;  // follows "<file>: "
 };
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SkinCatalogBadFile : public ::testing::TestWithParam<BadFile> {};
 

@@ -65,6 +65,9 @@ struct DressCase {
   std::vector<SkinData> worn;           // applied in order
   std::function<void(Look&)> expected;  // the change from the scene look
 };
+void PrintTo(const DressCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SkinControllerDress : public ::testing::TestWithParam<DressCase> {};
 

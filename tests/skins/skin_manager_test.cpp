@@ -102,6 +102,9 @@ struct LaunchCase {
   int selectedAfter;
   int missingSkinLines;
 };
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SkinManagerLaunch : public SkinManagerTest,
                           public ::testing::WithParamInterface<LaunchCase> {};
@@ -145,6 +148,9 @@ struct WinCase {
   int storedAfter;
   int drawnId;  // -1: nothing drawn; -2: some locked skin
 };
+void PrintTo(const WinCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SkinManagerWin : public SkinManagerTest, public ::testing::WithParamInterface<WinCase> {};
 

@@ -1,0 +1,40 @@
+#include "content/autopilot.h"
+
+#include "bots/obstacle_probes.h"
+#include "platform/input.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+
+namespace stilts {
+
+void Autopilot::OnRaceReady(World& world) {
+  started_ = false;
+  scaleUp_ = false;
+  nextRhythm_ = world.time().time;
+}
+
+void Autopilot::Drive(World& world, double sinceReady, Vec2 point) {
+  GameManager* gm = GameManager::Instance();
+  if (!gm || !gm->player) return;
+  TouchInput& input = world.input();
+  double now = world.time().time;
+  if (!started_) {
+    // Wait a moment for the gauge, then take the first perfect moment (or give up waiting).
+    if (sinceReady < 0.5 || (!gm->isPerfectStart && sinceReady < 4.0)) return;
+    input.Press(point);
+    started_ = true;
+    scaleUp_ = true;
+    return;
+  }
+  if (now >= nextRhythm_) {
+    randomInt_ = world.random().Range(0, 8);
+    nextRhythm_ = now + world.random().Range(0.5f, 1.0f);
+  }
+  PlayerScript* ps = gm->player->GetComponent<PlayerScript>();
+  if (!ps || ps->finished) return;
+  scaleUp_ = ProbeScaleUp(gm->player->transform().position(), scaleUp_, randomInt_);
+  if (scaleUp_ && !input.IsPrimaryHeld()) input.Press(point);
+  if (!scaleUp_ && input.IsPrimaryHeld()) input.Release(point);
+}
+
+}  // namespace stilts

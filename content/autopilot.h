@@ -1,0 +1,22 @@
+// Plays the player's racer through the touch interface from the same probes and rhythm a bot
+// uses, so it races like a fair fourth bot. It also taps the start inside the gauge's perfect
+// zone, as an attentive player would.
+#pragma once
+
+#include "content/race_driver.h"
+
+namespace stilts {
+
+class Autopilot : public RaceFinger {
+ public:
+  void OnRaceReady(World& world) override;
+  void Drive(World& world, double sinceReady, Vec2 point) override;
+
+ private:
+  bool started_ = false;
+  bool scaleUp_ = false;
+  int randomInt_ = 0;
+  double nextRhythm_ = 0;
+};
+
+}  // namespace stilts
