@@ -26,21 +26,24 @@ constexpr float kTorque = 40;
 constexpr float kForce = 2;
 constexpr float kMaxSpin = 7;
 
-float LegSize(int step, int racer) { return 1.5f + std::sin(0.05f * step + racer); }
-Vec3 StartOf(int racer) { return {-3.0f + 2.0f * racer, 2.2f, 0}; }
+float LegSize(int step, int racer) {
+  return 1.5f + std::sin(0.05f * step + racer);
+}
+Vec3 StartOf(int racer) {
+  return {-3.0f + 2.0f * racer, 2.2f, 0};
+}
 
 // ---------------------------------------------------------------------------------------------
 // (a) Raw Bullet, set up the way the engine sets it up, legs re-scaled the raw way.
 
 struct RawRacer {
-  btCompoundShape compound{true};
+  btCompoundShape compound{false};
   btBoxShape centre{btVector3(0.5f, 0.5f, 0.5f)};
   btBoxShape legY{btVector3(0.15f, 1.5f, 0.15f)};
   btBoxShape legZ{btVector3(0.15f, 0.15f, 1.5f)};
-  btBoxShape feet[4] = {btBoxShape(btVector3(0.25f, 0.2f, 0.2f)),
-                        btBoxShape(btVector3(0.25f, 0.2f, 0.2f)),
-                        btBoxShape(btVector3(0.25f, 0.2f, 0.2f)),
-                        btBoxShape(btVector3(0.25f, 0.2f, 0.2f))};
+  btBoxShape feet[4] = {
+      btBoxShape(btVector3(0.25f, 0.2f, 0.2f)), btBoxShape(btVector3(0.25f, 0.2f, 0.2f)),
+      btBoxShape(btVector3(0.25f, 0.2f, 0.2f)), btBoxShape(btVector3(0.25f, 0.2f, 0.2f))};
   std::unique_ptr<btRigidBody> body;
 };
 
@@ -92,7 +95,8 @@ struct RawWorld {
     for (int i = 0; i < kTiles; ++i) {
       auto t = std::make_unique<btCollisionObject>();
       t->setCollisionShape(&tileShape);
-      t->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, -20.0f + 4 * i)));
+      t->setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, -20.0f + 4 * i)));
       t->setFriction(1);
       world.addCollisionObject(t.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -106,13 +110,15 @@ struct RawWorld {
       r->compound.addChildShape(id, &r->legY);
       r->compound.addChildShape(id, &r->legZ);
       for (int f = 0; f < 4; ++f)
-        r->compound.addChildShape(btTransform(btQuaternion::getIdentity(), kFootAt[f]), &r->feet[f]);
+        r->compound.addChildShape(btTransform(btQuaternion::getIdentity(), kFootAt[f]),
+                                  &r->feet[f]);
       btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &r->compound,
                                                     CompoundInertia(r->compound));
       info.m_friction = 0.6f;
       info.m_angularDamping = 1 - std::exp(-0.05f);
       r->body = std::make_unique<btRigidBody>(info);
-      world.addRigidBody(r->body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+      world.addRigidBody(r->body.get(), btBroadphaseProxy::DefaultFilter,
+                         btBroadphaseProxy::AllFilter);
       r->body->forceActivationState(DISABLE_DEACTIVATION);
       racers[i] = std::move(r);
     }
@@ -144,7 +150,8 @@ struct RawWorld {
       r.compound.updateChildTransform(2, id, false);
       for (int f = 0; f < 4; ++f) {
         r.feet[f].setLocalScaling(scale);
-        r.compound.updateChildTransform(3 + f, btTransform(btQuaternion::getIdentity(), kFootAt[f] * scale), false);
+        r.compound.updateChildTransform(
+            3 + f, btTransform(btQuaternion::getIdentity(), kFootAt[f] * scale), false);
       }
       r.compound.recalculateLocalAabb();
       r.body->setMassProps(1, CompoundInertia(r.compound));
@@ -175,7 +182,8 @@ class Drive : public Behaviour {
   float maxSize = 4;
 
   void onPhysicsTick() override {
-    if (++step % kLapSteps == 0) transform().SetPosition(StartOf(index)), transform().SetRotation({});
+    if (++step % kLapSteps == 0)
+      transform().SetPosition(StartOf(index)), transform().SetRotation({});
     float s = LegSize(step, index);
     legs->SetLocalScale({1, s, s});
     rb->AddTorque({kTorque, 0, 0});
@@ -235,7 +243,7 @@ BENCHMARK(BM_StepEngine)->Unit(benchmark::kMicrosecond);
 void BM_EngineOverRaw(benchmark::State& state) {
   RawWorld raw;
   EngineWorld engine;
-  constexpr int kBatch = 50;
+  constexpr int kBatch = 500;
   std::vector<double> rawTimes, engineTimes;
   auto time = [](auto&& steps) {
     auto t0 = std::chrono::steady_clock::now();
@@ -244,11 +252,13 @@ void BM_EngineOverRaw(benchmark::State& state) {
   };
   for (auto _ : state) {
     rawTimes.push_back(time([&] {
-      for (int i = 0; i < kBatch; ++i) raw.Step();
-    }) / kBatch);
+                         for (int i = 0; i < kBatch; ++i) raw.Step();
+                       }) /
+                       kBatch);
     engineTimes.push_back(time([&] {
-      for (int i = 0; i < kBatch; ++i) engine.world.Frame(kStep);
-    }) / kBatch);
+                            for (int i = 0; i < kBatch; ++i) engine.world.Frame(kStep);
+                          }) /
+                          kBatch);
   }
   auto median = [](std::vector<double> v) {
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -259,7 +269,7 @@ void BM_EngineOverRaw(benchmark::State& state) {
   state.counters["engine_us"] = e;
   state.counters["ratio"] = e / r;
 }
-BENCHMARK(BM_EngineOverRaw)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_EngineOverRaw)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts of 20 units over the track, as the bots' probes cast them: along the track above the

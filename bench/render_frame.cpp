@@ -58,7 +58,7 @@ struct RaceScene {
   std::vector<Transform*> racers;
   std::vector<Transform*> legs;
   std::vector<Transform*> coins;
-  int meshObjects = 0, uiElements = 0;
+  int meshObjects = 0;
 
   RaceScene() {
     GameObject& cam = world.CreateObject("Camera");
@@ -66,20 +66,23 @@ struct RaceScene {
     camera = &cam.transform();
 
     const Color tiles[2] = {{0.56f, 0.70f, 0.52f, 1}, {0.50f, 0.64f, 0.47f, 1}};
-    for (int i = 0; i < 150; ++i)
-      Box(world, "Tile", {0, -0.5f, i * 2.0f}, {8, 1, 2}, tiles[i % 2]);
-    const Color colours[4] = {{0.95f, 0.30f, 0.25f, 1}, {0.25f, 0.55f, 0.95f, 1},
-                              {0.98f, 0.80f, 0.20f, 1}, {0.55f, 0.35f, 0.90f, 1}};
+    for (int i = 0; i < 150; ++i) Box(world, "Tile", {0, -0.5f, i * 2.0f}, {8, 1, 2}, tiles[i % 2]);
+    const Color colours[4] = {{0.95f, 0.30f, 0.25f, 1},
+                              {0.25f, 0.55f, 0.95f, 1},
+                              {0.98f, 0.80f, 0.20f, 1},
+                              {0.55f, 0.35f, 0.90f, 1}};
     for (int r = 0; r < 4; ++r) {
       GameObject& root = world.CreateObject("Racer");
       root.transform().SetPosition({-2.7f + r * 1.8f, 0, 4.0f + r});
       Transform* t = &root.transform();
       Box(world, "Body", {0, 2.4f, 0}, {0.9f, 0.9f, 0.9f}, colours[r], t);
       for (float s : {-1.0f, 1.0f}) {
-        legs.push_back(&Box(world, "Leg", {s * 0.28f, 1.0f, 0}, {0.16f, 2, 0.16f},
-                            {0.92f, 0.92f, 0.94f, 1}, t).transform());
+        legs.push_back(
+            &Box(world, "Leg", {s * 0.28f, 1.0f, 0}, {0.16f, 2, 0.16f}, {0.92f, 0.92f, 0.94f, 1}, t)
+                 .transform());
         Box(world, "Knee", {s * 0.28f, 1.0f, 0}, {0.22f, 0.22f, 0.22f}, {0.3f, 0.3f, 0.35f, 1}, t);
-        Box(world, "Foot", {s * 0.28f, 0.06f, 0.1f}, {0.3f, 0.12f, 0.45f}, {0.2f, 0.2f, 0.25f, 1}, t);
+        Box(world, "Foot", {s * 0.28f, 0.06f, 0.1f}, {0.3f, 0.12f, 0.45f}, {0.2f, 0.2f, 0.25f, 1},
+            t);
       }
       racers.push_back(t);
     }
@@ -100,13 +103,14 @@ struct RaceScene {
     for (int i = 0; i < 4; ++i) {
       float y = 220 - i * 56.0f;
       Image(Element(world, "Row", {0, 0.5f}, {16, y}, {220, 48}), {0, 0, 0, 0.35f});
-      Text(Element(world, "Place", {0, 0.5f}, {24, y}, {40, 48}), std::to_string(i + 1).c_str(), 26);
+      Text(Element(world, "Place", {0, 0.5f}, {24, y}, {40, 48}), std::to_string(i + 1).c_str(),
+           26);
       Text(Element(world, "Name", {0, 0.5f}, {70, y}, {120, 48}), names[i], 24, TextAlign::Left);
       Text(Element(world, "Dist", {0, 0.5f}, {170, y}, {60, 48}), "42m", 22, TextAlign::Right);
     }
     for (int i = 0; i < 2; ++i) {
-      UiRect& b = Element(world, i ? "Boost" : "Pause", {0.5f, 0}, {i ? 110.0f : -110.0f, 70},
-                          {190, 90});
+      UiRect& b =
+          Element(world, i ? "Boost" : "Pause", {0.5f, 0}, {i ? 110.0f : -110.0f, 70}, {190, 90});
       b.raycastTarget = true;
       Image(b, i ? Color{0.2f, 0.75f, 0.3f, 1} : Color{0.95f, 0.55f, 0.15f, 1});
       b.gameObject().AddComponent<UiButton>().label = i ? "BOOST" : "PAUSE";
@@ -115,7 +119,9 @@ struct RaceScene {
          "Hold to grow your stilts, release to shrink!", 30);
     Text(Element(world, "Combo", {0.5f, 0.5f}, {0, 60}, {300, 80}), "x3 COMBO", 54);
     Text(Element(world, "Speed", {1, 0}, {-20, 180}, {160, 40}), "12.5 m/s", 24, TextAlign::Right);
-    uiElements = 30;
+    Image(Element(world, "Track map", {1, 0.5f}, {-16, 0}, {14, 300}), {1, 1, 1, 0.35f});
+    Image(Element(world, "Me on map", {1, 0.5f}, {-13, -40}, {20, 20}), {0.95f, 0.3f, 0.25f, 1});
+    Text(Element(world, "Timer", {0, 0}, {20, 180}, {160, 40}), "0:42.7", 26, TextAlign::Left);
   }
 
   // Racers run down the track, stilts pump, coins spin and the camera follows.
@@ -183,10 +189,14 @@ void RunFrames(benchmark::State& state, bool profiled) {
   state.counters["ui_elements"] = win.lastFrameTimings().uiElements;
 }
 
-void BM_RenderFrame(benchmark::State& state) { RunFrames(state, false); }
+void BM_RenderFrame(benchmark::State& state) {
+  RunFrames(state, false);
+}
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
-void BM_RenderFrameProfiled(benchmark::State& state) { RunFrames(state, true); }
+void BM_RenderFrameProfiled(benchmark::State& state) {
+  RunFrames(state, true);
+}
 BENCHMARK(BM_RenderFrameProfiled)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace

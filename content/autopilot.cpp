@@ -10,6 +10,8 @@ namespace stilts {
 void Autopilot::OnRaceReady(World& world) {
   started_ = false;
   scaleUp_ = false;
+  GameManager* gm = GameManager::Instance();
+  player_ = gm && gm->player ? gm->player->GetComponent<PlayerScript>() : nullptr;
   nextRhythm_ = world.time().time;
 }
 
@@ -30,9 +32,9 @@ void Autopilot::Drive(World& world, double sinceReady, Vec2 point) {
     randomInt_ = world.random().Range(0, 8);
     nextRhythm_ = now + world.random().Range(0.5f, 1.0f);
   }
-  PlayerScript* ps = gm->player->GetComponent<PlayerScript>();
+  PlayerScript* ps = player_.get();
   if (!ps || ps->finished) return;
-  scaleUp_ = ProbeScaleUp(gm->player->transform().position(), scaleUp_, randomInt_);
+  scaleUp_ = ProbeScaleUp(ps->transform().position(), scaleUp_, randomInt_);
   if (scaleUp_ && !input.IsPrimaryHeld()) input.Press(point);
   if (!scaleUp_ && input.IsPrimaryHeld()) input.Release(point);
 }

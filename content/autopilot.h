@@ -7,12 +7,15 @@
 
 namespace stilts {
 
+class PlayerScript;
+
 class Autopilot : public RaceFinger {
  public:
   void OnRaceReady(World& world) override;
   void Drive(World& world, double sinceReady, Vec2 point) override;
 
  private:
+  Ref<PlayerScript> player_;
   bool started_ = false;
   bool scaleUp_ = false;
   int randomInt_ = 0;

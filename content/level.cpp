@@ -127,16 +127,18 @@ Template MakeLevelTemplate(LevelData level) {
                       GameObject& coin = w.CreateObject("Coin" + std::to_string(i++), &rt);
                       coin.SetTag("Money");
                       coin.transform().SetLocalPosition(c);
-                      // Local z points down, so spinning about it turns the coin about the
-                      // vertical; the disc's axis faces along the track.
-                      coin.transform().SetLocalEulerAngles({90, 0, 0});
                       coin.AddComponent<SphereCollider>().SetRadius(0.7f);
                       coin.GetComponent<SphereCollider>()->SetTrigger(true);
-                      coin.AddComponent<JustRotate>().turnSpeed = 180;
                       auto& anim = coin.AddComponent<Animation>();
                       anim.clips.push_back({"Collect", 0.35f, Vec3::One(), {1.8f, 1.8f, 1.8f},
                                             {0, 1.5f, 0}, 0, true, false});
-                      GameObject& disc = w.CreateObject("Disc", &coin.transform());
+                      // Only the look spins, so the trigger stays put for the physics. The
+                      // spinner's local z points down: turning about it turns the coin about
+                      // the vertical, and the disc's axis faces along the track.
+                      GameObject& spinner = w.CreateObject("Spinner", &coin.transform());
+                      spinner.transform().SetLocalEulerAngles({90, 0, 0});
+                      spinner.AddComponent<JustRotate>().turnSpeed = 180;
+                      GameObject& disc = w.CreateObject("Disc", &spinner.transform());
                       disc.transform().SetLocalScale({0.9f, 0.12f, 0.9f});
                       disc.AddComponent<MeshFilter>().mesh = {"cylinder"};
                       disc.AddComponent<MeshRenderer>().materials = {

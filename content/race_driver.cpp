@@ -72,6 +72,11 @@ void RaceDriver::BeginRace(World& w, GameManager& gm) {
                   : 0.0f;
     progress_[i] = {z, readyAt_, false};
   }
+  player_ = gm.player->GetComponent<PlayerScript>();
+  for (int i = 0; i < 3; ++i)
+    bots_[i] = i + 1 < static_cast<int>(gm.gamers.size()) && gm.gamers[i + 1]
+                   ? gm.gamers[i + 1]->GetComponent<BotAI>()
+                   : nullptr;
   finger_->OnRaceReady(w);
   phase_ = Phase::Waiting;
 }
@@ -81,8 +86,7 @@ void RaceDriver::TrackRacers(World& w, GameManager& gm) {
   for (int i = 0; i < 4 && i < static_cast<int>(gm.gamers.size()); ++i) {
     GameObject* g = gm.gamers[i].get();
     if (!g) continue;
-    bool finished = i == 0 ? g->GetComponent<PlayerScript>()->finished
-                           : g->GetComponent<BotAI>()->finished;
+    bool finished = i == 0 ? player_ && player_->finished : bots_[i - 1] && bots_[i - 1]->finished;
     Progress& p = progress_[i];
     Vec3 pos = g->transform().position();
     float z = pos.z;
@@ -167,9 +171,8 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
   double now = w.time().time;
   if (menuSince_ < 0) menuSince_ = now;
   bool botsDone = true;
-  for (int i = 1; i < 4 && i < static_cast<int>(gm.gamers.size()); ++i)
-    if (auto* ai = gm.gamers[i]->GetComponent<BotAI>(); ai && !ai->finished && !progress_[i].stuck)
-      botsDone = false;
+  for (int i = 1; i < 4; ++i)
+    if (bots_[i - 1] && !bots_[i - 1]->finished && !progress_[i].stuck) botsDone = false;
   if (!botsDone && now - menuSince_ < kWaitForBotsSeconds) return;
   if (ClickIfShown(w, gm.chestMenuButton)) return;
   if (ClickIfShown(w, gm.nextLevelButton) || ClickIfShown(w, gm.raceAgainButton)) Finish(w, gm);
@@ -179,7 +182,6 @@ void RaceDriver::Poll(World& w) {
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->player) return;
   double now = w.time().time;
-  PlayerScript* ps = gm->player->GetComponent<PlayerScript>();
 
   if (phase_ == Phase::Idle) {
     // A fresh preparation whose level has registered its finish line.
@@ -187,6 +189,8 @@ void RaceDriver::Poll(World& w) {
     seenPreparations_ = gm->preparations;
     BeginRace(w, *gm);
   }
+  PlayerScript* ps = player_.get();
+  if (!ps) return;
   TrackRacers(w, *gm);
 
   if (phase_ == Phase::Waiting || phase_ == Phase::Racing) {

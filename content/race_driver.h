@@ -13,7 +13,9 @@
 
 namespace stilts {
 
+class BotAI;
 class GameManager;
+class PlayerScript;
 
 struct RaceResult {
   int race = 0;
@@ -97,6 +99,9 @@ class RaceDriver : public InputSource {
     bool stuck = false;
   };
   Progress progress_[4];
+  // Looked up once per race: component searches every frame cost more than the race itself.
+  Ref<PlayerScript> player_;
+  Ref<BotAI> bots_[3];
   bool playerFinished_ = false;
   int seenPreparations_ = 0;
 };

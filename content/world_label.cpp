@@ -7,13 +7,11 @@
 
 namespace stilts {
 
-bool WorldLabel::Project(World& w, Vec3 p, Vec2& canvas) {
-  Camera* cam = w.FindComponent<Camera>();
-  if (!cam) return false;
-  Transform& t = cam->transform();
+bool WorldLabel::Project(const Camera& cam, Vec3 p, Vec2& canvas) {
+  Transform& t = cam.transform();
   Vec3 v = t.rotation().Inverse() * (p - t.position());
   if (v.z < 0.1f) return false;
-  float tanHalf = std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
+  float tanHalf = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
   float aspect = Ui::kCanvas.x / Ui::kCanvas.y;
   float nx = v.x / (v.z * tanHalf * aspect), ny = v.y / (v.z * tanHalf);
   canvas = {(nx + 1) * 0.5f * Ui::kCanvas.x, (ny + 1) * 0.5f * Ui::kCanvas.y};
@@ -22,8 +20,10 @@ bool WorldLabel::Project(World& w, Vec3 p, Vec2& canvas) {
 
 void WorldLabel::onTick() {
   if (!target) return;
+  if (!camera_) camera_ = world().FindComponent<Camera>();
   Vec2 c;
-  if (!Project(world(), target->transform().position() + offset, c)) c = {-1000, -1000};
+  if (!camera_ || !Project(*camera_, target->transform().position() + offset, c))
+    c = {-1000, -1000};
   transform().SetLocalPosition({c.x, c.y, 0});
 }
 

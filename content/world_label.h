@@ -5,13 +5,18 @@
 
 namespace stilts {
 
+class Camera;
+
 class WorldLabel : public Behaviour {
  public:
   Ref<GameObject> target;
   Vec3 offset{0, 2.5f, 0};
   void onTick() override;
-  /// Canvas position of a world point seen by the main camera; false when behind it.
-  static bool Project(World& w, Vec3 worldPoint, Vec2& canvas);
+  /// Canvas position of a world point seen by `camera`; false when behind it.
+  static bool Project(const Camera& camera, Vec3 worldPoint, Vec2& canvas);
+
+ private:
+  Ref<Camera> camera_;  // found once: a scene-wide search every frame is far too slow
 };
 
 }  // namespace stilts

@@ -155,6 +155,7 @@ void World::DestroyNow(GameObject& o) {
 }
 
 void World::DestroyPending() {
+  if (pendingDestroy_.empty() && !compactBehaviours_) return;
   // Destroy hooks may destroy more; keep going until the list stays empty.
   while (!pendingDestroy_.empty()) {
     auto batch = std::move(pendingDestroy_);

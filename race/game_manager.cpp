@@ -253,9 +253,31 @@ void GameManager::GenerateNames() {
       if (auto* ai = gamers[b]->GetComponent<BotAI>()) SetText(ai->nameText, ai->playerName);
 }
 
+void GameManager::ResolveRacers() {
+  racerViews_.clear();
+  for (const Ref<GameObject>& g : gamers) {
+    RacerView v;
+    v.object = g;
+    if (GameObject* o = g.get()) {
+      v.isPlayer = o->CompareTag("Player");
+      if (auto* ps = v.isPlayer ? o->GetComponent<PlayerScript>() : nullptr) {
+        v.name = &ps->playerName;
+        v.rankText = &ps->ratingIndexText;
+      } else if (auto* ai = o->GetComponent<BotAI>()) {
+        v.name = &ai->playerName;
+        v.rankText = &ai->ratingIndexText;
+      }
+    }
+    racerViews_.push_back(v);
+  }
+}
+
 void GameManager::UpdateStandings() {
   const int count = std::min<int>(4, static_cast<int>(gamers.size()));
   if (count == 0) return;
+  if (static_cast<int>(racerViews_.size()) != static_cast<int>(gamers.size()) ||
+      !racerViews_[0].object)
+    ResolveRacers();
   for (int i = 0; i < count; ++i) {
     float z = gamers[i] ? gamers[i]->transform().position().z : 0.0f;
     zpositions[i] = z;
@@ -268,25 +290,16 @@ void GameManager::UpdateStandings() {
   for (int j = 0; j < count; ++j) {
     int rank = 4 - j;
     for (int k = 0; k < count; ++k) {
-      if (zpositions3[k] != zpositions2[j] || !gamers[k]) continue;
-      GameObject& g = *gamers[k];
-      const std::string* name = nullptr;
-      Ref<UiText>* rankText = nullptr;
-      bool isPlayer = g.CompareTag("Player");
-      if (isPlayer) {
-        if (auto* ps = g.GetComponent<PlayerScript>()) {
-          rankText = &ps->ratingIndexText;
-          name = &ps->playerName;
-        }
-      } else if (auto* ai = g.GetComponent<BotAI>()) {
-        rankText = &ai->ratingIndexText;
-        name = &ai->playerName;
+      RacerView& v = racerViews_[k];
+      if (zpositions3[k] != zpositions2[j] || !v.object || !v.name) continue;
+      if (v.shownRank != rank) {
+        SetText(*v.rankText, kRank[rank]);
+        v.shownRank = rank;
       }
-      if (rankText) SetText(*rankText, kRank[rank]);
-      if (onPlay && name && j < static_cast<int>(rankTexts.size()))
+      if (onPlay && j < static_cast<int>(rankTexts.size()))
         if (UiText* row = rankTexts[j].get()) {
-          if (row->text != *name) row->text = *name;
-          row->color = isPlayer ? Color::Yellow() : Color::White();
+          if (row->text != *v.name) row->text = *v.name;
+          row->color = v.isPlayer ? Color::Yellow() : Color::White();
         }
     }
   }

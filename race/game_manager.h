@@ -101,9 +101,18 @@ class GameManager : public Behaviour {
   static const std::vector<std::string>& NamePool();
 
  private:
+  struct RacerView {
+    Ref<GameObject> object;
+    const std::string* name = nullptr;
+    Ref<UiText>* rankText = nullptr;
+    bool isPlayer = false;
+    int shownRank = -1;
+  };
+  void ResolveRacers();
   void AskForRating();
   void CancelNoThanksShow();
   void UpdateStandings();
+  std::vector<RacerView> racerViews_;  // gamers' components, looked up once, not every frame
 };
 
 }  // namespace stilts

@@ -17,8 +17,12 @@ void Push(MeshData& m, Vec3 p, Vec3 n, float u, float v) {
   m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, u, v});
 }
 
-Vec3 Pos(const Vertex& v) { return {v.px, v.py, v.pz}; }
-Vec3 Nrm(const Vertex& v) { return {v.nx, v.ny, v.nz}; }
+Vec3 Pos(const Vertex& v) {
+  return {v.px, v.py, v.pz};
+}
+Vec3 Nrm(const Vertex& v) {
+  return {v.nx, v.ny, v.nz};
+}
 
 // Generators below emit triangles in whichever order is convenient; this turns every triangle so
 // its face normal agrees with its vertex normals.
@@ -210,14 +214,16 @@ bool LoadObj(const std::string& path, MeshData* out, std::string* error) {
         auto [it, inserted] = unique.try_emplace(key, static_cast<uint32_t>(m.vertices.size()));
         if (inserted) {
           Vertex v{};
-          if (idx.vertex_index < 0 || 3 * static_cast<size_t>(idx.vertex_index) + 2 >= at.vertices.size()) {
+          if (idx.vertex_index < 0 ||
+              3 * static_cast<size_t>(idx.vertex_index) + 2 >= at.vertices.size()) {
             *error = path + ": vertex index out of range";
             return false;
           }
           v.px = -at.vertices[3 * idx.vertex_index];
           v.py = at.vertices[3 * idx.vertex_index + 1];
           v.pz = at.vertices[3 * idx.vertex_index + 2];
-          if (idx.normal_index >= 0 && 3 * static_cast<size_t>(idx.normal_index) + 2 < at.normals.size()) {
+          if (idx.normal_index >= 0 &&
+              3 * static_cast<size_t>(idx.normal_index) + 2 < at.normals.size()) {
             v.nx = -at.normals[3 * idx.normal_index];
             v.ny = at.normals[3 * idx.normal_index + 1];
             v.nz = at.normals[3 * idx.normal_index + 2];
@@ -240,7 +246,8 @@ bool LoadObj(const std::string& path, MeshData* out, std::string* error) {
     }
   }
   for (auto& [material, list] : byMaterial) {
-    m.subMeshes.push_back({static_cast<uint32_t>(m.indices.size()), static_cast<uint32_t>(list.size())});
+    m.subMeshes.push_back(
+        {static_cast<uint32_t>(m.indices.size()), static_cast<uint32_t>(list.size())});
     m.indices.insert(m.indices.end(), list.begin(), list.end());
   }
   if (m.indices.empty()) {

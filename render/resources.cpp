@@ -29,8 +29,8 @@ std::unique_ptr<GpuMesh> Upload(const MeshData& data) {
                data.vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->ebo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-               data.indices.data(), GL_STATIC_DRAW);
+               static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)), data.indices.data(),
+               GL_STATIC_DRAW);
   auto attrib = [](GLuint slot, int n, size_t offset) {
     glEnableVertexAttribArray(slot);
     glVertexAttribPointer(slot, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),

@@ -24,9 +24,9 @@ enum AttribSlot : GLuint {
   kAttribPosition = 0,
   kAttribNormal = 1,
   kAttribUv = 2,
-  kAttribModel = 3,   // 4 slots: model matrix columns (per instance)
+  kAttribModel = 3,      // 4 slots: model matrix columns (per instance)
   kAttribNormalMat = 7,  // 3 slots: normal matrix columns (per instance)
-  kAttribColor = 10,  // per instance
+  kAttribColor = 10,     // per instance
 };
 
 class MeshCache {

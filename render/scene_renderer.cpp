@@ -25,7 +25,7 @@ constexpr float kBelowHorizon[3] = {0.62f, 0.78f, 0.92f};
 constexpr float kShadowDistance = 60;  // metres of view covered by the shadow map
 constexpr float kCasterReach = 60;     // metres toward the sun still casting into the map
 constexpr float kFogStart = 45;
-constexpr float kFogDensity = 1.0f / 160;
+constexpr float kFogDensity = 1.0f / 120;
 
 const char* kSceneVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -175,7 +175,9 @@ GLuint Link(const char* vs, const char* fs, const char* what) {
   return p;
 }
 
-float Linear(float c) { return c * c; }
+float Linear(float c) {
+  return c * c;
+}
 
 Mat4 WorldMatrix(const Transform& t) {
   Mat4 local = Mat4::TRS(t.localPosition(), Normalized(t.localRotation()), t.localScale());
@@ -213,12 +215,13 @@ SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shad
   depthProgram_ = Link(kDepthVs, kDepthFs, "shadow");
   skyProgram_ = Link(kSkyVs, kSkyFs, "sky");
   auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
-  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),      u("uLightColor"),
-         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),     u("uFogColor"),
-         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"),  u("uShadowsOn"),
-         u("uShadowFade"), u("uTex"),           u("uShadowMap"),     u("uTextured")};
+  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),     u("uLightColor"),
+         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),    u("uFogColor"),
+         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"), u("uShadowsOn"),
+         u("uShadowFade"), u("uTex"),           u("uShadowMap"),    u("uTextured")};
   auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
-  ku_ = {k("uRight"), k("uUp"), k("uForward"), k("uTan"), k("uZenith"), k("uHorizon"), k("uGround")};
+  ku_ = {k("uRight"),  k("uUp"),      k("uForward"), k("uTan"),
+         k("uZenith"), k("uHorizon"), k("uGround")};
   depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
 
   glGenVertexArrays(1, &emptyVao_);
@@ -326,9 +329,10 @@ void SceneRenderer::Collect(World& world, const Frame& f) {
     float depth = Dot(centre - f.eye, f.forward);
     for (uint32_t s = 0; s < mesh->subMeshes.size(); ++s) {
       static const Material kDefault{};
-      const Material& mat = renderer->materials.empty()
-                                ? kDefault
-                                : renderer->materials[std::min<size_t>(s, renderer->materials.size() - 1)];
+      const Material& mat =
+          renderer->materials.empty()
+              ? kDefault
+              : renderer->materials[std::min<size_t>(s, renderer->materials.size() - 1)];
       if (mat.color.a <= 0.002f) continue;
       GLuint tex = textures_.white();
       if (!mat.texture.empty())
@@ -353,7 +357,8 @@ void SceneRenderer::BuildBatches() {
     if (a->subMesh != b->subMesh) return a->subMesh < b->subMesh;
     if (a->texture != b->texture) return a->texture < b->texture;
     if (a->inView != b->inView) return a->inView;
-    return a->castsShadow && !b->castsShadow;
+    if (a->castsShadow != b->castsShadow) return a->castsShadow;
+    return a->depth < b->depth;  // near to far, so hidden pixels fail the depth test early
   });
   instances_.clear();
   batches_.clear();
@@ -371,15 +376,10 @@ void SceneRenderer::BuildBatches() {
   }
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   size_t bytes = instances_.size() * sizeof(Instance);
-  if (bytes > instanceCapacity_) {
-    instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
-                 GL_STREAM_DRAW);
-  } else {
-    // Orphan last frame's copy so the driver need not wait for draws still reading it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
-                 GL_STREAM_DRAW);
-  }
+  instanceCapacity_ = std::max(bytes, instanceCapacity_);
+  // A fresh store each frame (orphaning): the driver need not wait for last frame's draws.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+               GL_STREAM_DRAW);
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 }
 
@@ -392,8 +392,9 @@ void SceneRenderer::BindInstances(const Batch& b) {
     glVertexAttribPointer(kAttribModel + c, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * 16));
   for (GLuint c = 0; c < 3; ++c)
-    glVertexAttribPointer(kAttribNormalMat + c, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * 12));
+    glVertexAttribPointer(
+        kAttribNormalMat + c, 3, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * 12));
   glVertexAttribPointer(kAttribColor, 4, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(base + offsetof(Instance, color)));
 }

@@ -67,7 +67,8 @@ class SceneRenderer {
   /// Opaque batches (front to back within a mesh) or transparent ones (back to front).
   void ColorPass(const Frame& f, bool transparent);
   void BindInstances(const Batch& b);
-  Mat4 FitShadow(const Frame& f, float nearPlane, float fovY, float aspect, float* texelWorld) const;
+  Mat4 FitShadow(const Frame& f, float nearPlane, float fovY, float aspect,
+                 float* texelWorld) const;
 
   MeshCache& meshes_;
   TextureCache& textures_;

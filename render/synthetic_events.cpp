@@ -8,7 +8,9 @@
 namespace stilts::render::synthetic {
 namespace {
 
-void Push(SDL_Event& e) { SDL_PushEvent(&e); }
+void Push(SDL_Event& e) {
+  SDL_PushEvent(&e);
+}
 
 }  // namespace
 
@@ -34,7 +36,7 @@ void MouseMove(int x, int y) {
 
 void Finger(FingerPhase phase, float x, float y, int64_t fingerId) {
   SDL_Event e{};
-  e.type = phase == FingerPhase::Down ? SDL_FINGERDOWN
+  e.type = phase == FingerPhase::Down   ? SDL_FINGERDOWN
            : phase == FingerPhase::Move ? SDL_FINGERMOTION
                                         : SDL_FINGERUP;
   e.tfinger.touchId = 1;

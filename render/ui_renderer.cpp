@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include "render/ui_renderer.h"
 
 #include <backends/imgui_impl_opengl3.h>
@@ -11,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/input.h"
 
@@ -21,10 +20,9 @@ const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // Latin-1 plus the punctuation and symbols menus are likely to use.
-const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x201E,
-                           0x2022, 0x2022, 0x2026, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2193,
-                           0x25B6, 0x25B6, 0x25C0, 0x25C0, 0x2605, 0x2606, 0x2713, 0x2714,
-                           0x2764, 0x2764, 0};
+const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022,
+                           0x2022, 0x2026, 0x2026, 0x20AC, 0x20AC, 0x2190, 0x2193, 0x25B6, 0x25B6,
+                           0x25C0, 0x25C0, 0x2605, 0x2606, 0x2713, 0x2714, 0x2764, 0x2764, 0};
 
 // Font sizes baked into the atlas, in canvas units; a text uses the nearest size at or above
 // its own, drawn slightly smaller.
@@ -42,12 +40,21 @@ Color Mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a};
 }
 
-float Luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+float Luminance(Color c) {
+  return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
 
-bool IsImageFile(const std::string& path) {
-  auto ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".tga";
+// By extension, without allocating: it runs for every sprite every frame.
+bool IsImageFile(std::string_view path) {
+  for (std::string_view ext : {".png", ".jpg", ".jpeg", ".bmp", ".tga"}) {
+    if (path.size() <= ext.size()) continue;
+    std::string_view tail = path.substr(path.size() - ext.size());
+    bool same = true;
+    for (size_t i = 0; i < ext.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(tail[i])) == ext[i];
+    if (same) return true;
+  }
+  return false;
 }
 
 // End of the longest run of whole words from `start` that fits `maxWidth`; a single word wider
@@ -69,7 +76,7 @@ const char* WrapAt(ImFont* font, float px, const char* start, const char* end, f
 
 }  // namespace
 
-UiRenderer::UiRenderer(TextureCache& textures) : textures_(textures) {
+UiRenderer::UiRenderer(TextureCache& textures, int width, int height) : textures_(textures) {
   IMGUI_CHECKVERSION();
   ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
@@ -84,7 +91,7 @@ UiRenderer::UiRenderer(TextureCache& textures) : textures_(textures) {
     throw std::runtime_error("the UI cannot set up its OpenGL drawing");
   }
   lines_.reserve(16);
-  BuildFonts(1);
+  BuildFonts(CanvasFit::For(width, height).scale);
 }
 
 UiRenderer::~UiRenderer() {
@@ -100,9 +107,12 @@ void UiRenderer::BuildFonts(float scale) {
   regular_.clear();
   bold_.clear();
   std::error_code ec;
-  bool haveFiles = std::filesystem::exists(kBoldFont, ec) && std::filesystem::exists(kRegularFont, ec);
+  bool haveFiles =
+      std::filesystem::exists(kBoldFont, ec) && std::filesystem::exists(kRegularFont, ec);
   auto add = [&](const char* file, float units, std::vector<Sized>& out) {
-    float px = std::max(8.0f, std::round(units * scale));
+    // Past ~160 px the atlas grows by megabytes per size; bigger text is drawn magnified.
+    float px = Clamp(std::round(units * scale), 8.0f, 160.0f);
+    if (!out.empty() && out.back().pixels >= px) return;
     ImFontConfig cfg;
     cfg.OversampleH = px < 48 ? 2 : 1;
     cfg.OversampleV = 1;
@@ -177,7 +187,7 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
     }
 
     if (field) {
-      DrawField(world, *field, text, selected == &o, x0, y0, x1, y1);
+      DrawField(*field, text, selected == &o, x0, y0, x1, y1);
     } else if (text) {
       DrawText(text->text, text->color, text->fontSize * s, text->align, Face::Bold, x0, y0, x1,
                faceBottom);
@@ -191,8 +201,6 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   }
 
   ImGui::Render();
-  static int once = 0; if (!once++) fprintf(stderr, "atlas %dx%d vtx %d\n", io.Fonts->TexWidth, io.Fonts->TexHeight, ImGui::GetDrawData()->TotalVtxCount);
-  if (getenv("NOUI")) return;
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
@@ -255,8 +263,8 @@ void UiRenderer::DrawButton(World& world, const UiButton& button, const UiImage*
                          ToU32({1, 1, 1, 0.13f * c.a}), std::max(round - 2 * s, 0.0f));
 }
 
-void UiRenderer::DrawField(World& world, const UiInputField& field, const UiText* style,
-                           bool selected, float x0, float y0, float x1, float y1) {
+void UiRenderer::DrawField(const UiInputField& field, const UiText* style, bool selected, float x0,
+                           float y0, float x1, float y1) {
   const float s = fit_.scale;
   float h = y1 - y0;
   bool hasImage = field.gameObject().GetComponent<UiImage>() != nullptr;
@@ -269,7 +277,6 @@ void UiRenderer::DrawField(World& world, const UiInputField& field, const UiText
   if (selected)
     list_->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), ToU32({0.16f, 0.55f, 1.0f, 1}), round, 0,
                    std::max(1.5f, 3 * s));
-  (void)world;
   Color ink = style ? style->color : Color{0.13f, 0.15f, 0.2f, 1};
   float px = style ? style->fontSize * s : std::max(h * 0.5f, 8.0f);
   TextAlign align = style ? style->align : TextAlign::Left;
@@ -321,8 +328,7 @@ void UiRenderer::DrawText(const std::string& text, Color color, float px, TextAl
                                           : (x0 + x1 - w) * 0.5f;
     x = std::round(x);
     float yy = std::round(y);
-    static bool noOutline = getenv("NOOUTLINE");
-    if (light && b != e && !noOutline) {
+    if (light && b != e) {
       // A drop shadow and a thin dark rim keep light text readable over sky and track.
       list_->AddText(font, px, ImVec2(x, yy + px * 0.07f), shadow, b, e);
       for (auto [dx, dy] : {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}})

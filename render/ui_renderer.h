@@ -25,8 +25,9 @@ struct UiHover {
 
 class UiRenderer {
  public:
-  /// Needs a current GL 3.3 context; throws std::runtime_error when the fonts cannot be read.
-  explicit UiRenderer(TextureCache& textures);
+  /// Needs a current GL 3.3 context; fonts are baked for a window of `width`×`height` pixels
+  /// and again when its size changes a lot. Throws std::runtime_error when ImGui cannot draw.
+  UiRenderer(TextureCache& textures, int width, int height);
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
@@ -47,8 +48,8 @@ class UiRenderer {
                  float y1);
   void DrawButton(World& world, const UiButton& button, const UiImage* image, bool hovered,
                   bool pressed, float x0, float y0, float x1, float y1);
-  void DrawField(World& world, const UiInputField& field, const UiText* style, bool selected,
-                 float x0, float y0, float x1, float y1);
+  void DrawField(const UiInputField& field, const UiText* style, bool selected, float x0, float y0,
+                 float x1, float y1);
   void DrawText(const std::string& text, Color color, float pixels, TextAlign align, Face face,
                 float x0, float y0, float x1, float y1, bool caret = false);
 

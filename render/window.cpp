@@ -32,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 // release ends the hold without clicking whatever lies under the last position.
 constexpr Vec2 kNowhere{-10000, -10000};
 
+constexpr int kShadowMapSize = 2048;
+
 void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -251,7 +253,8 @@ struct Window::Impl {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        Vec2 p = InputFit().ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        Vec2 p =
+            InputFit().ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         hover = {true, p};
         if (e.type == SDL_MOUSEBUTTONDOWN && primary == Pointer::None) {
           primary = Pointer::Mouse;
@@ -301,7 +304,8 @@ struct Window::Impl {
         } else if (UiInputField* field = SelectedField(world)) {
           if (key == SDLK_BACKSPACE) {
             // Drop a whole UTF-8 character: its continuation bytes, then its lead byte.
-            while (!field->text.empty() && (static_cast<unsigned char>(field->text.back()) & 0xC0) == 0x80)
+            while (!field->text.empty() &&
+                   (static_cast<unsigned char>(field->text.back()) & 0xC0) == 0x80)
               field->Backspace();
             field->Backspace();
           } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2) {
@@ -340,7 +344,8 @@ struct Window::Impl {
     if (!options.vsync || fps <= 0) return;
     // Vsync normally sets the pace and this never sleeps; it keeps displays that do not block on
     // swap (or faster ones than the game asks for) from running flat out.
-    auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     Clock::time_point now = Clock::now();
     if (nextFrame.time_since_epoch().count() == 0 || nextFrame + period < now) nextFrame = now;
     nextFrame += period;
@@ -358,26 +363,26 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     throw std::runtime_error(std::string("SDL video does not start: ") + SDL_GetError());
   m.sdlStarted = true;
   SetContextAttributes();
-  m.window = SDL_CreateWindow(m.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              std::max(m.options.width, 1), std::max(m.options.height, 1),
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  m.window =
+      SDL_CreateWindow(m.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       std::max(m.options.width, 1), std::max(m.options.height, 1),
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!m.window) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   m.gl = SDL_GL_CreateContext(m.window);
-  if (!m.gl)
-    throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  if (!m.gl) throw std::runtime_error(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
   SDL_GL_MakeCurrent(m.window, m.gl);
   if (!VersionAtLeast33()) throw std::runtime_error("the OpenGL context is older than 3.3");
   SDL_GL_SetSwapInterval(m.options.vsync ? 1 : 0);
   SDL_StopTextInput();  // SDL starts with text input on; it runs only while a field is selected
 
   m.software = SoftwareRasteriser();
-  m.samples = m.software ? 0 : 4;
+  m.samples = m.software ? 0 : 4;  // 4× MSAA doubles the frame time of a software rasteriser
   m.meshes = std::make_unique<MeshCache>(m.options.assetDir);
   m.textures = std::make_unique<TextureCache>(m.options.assetDir);
-  m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, getenv("SHADOW") ? atoi(getenv("SHADOW")) : 2048);
-  m.ui = std::make_unique<UiRenderer>(*m.textures);
+  m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(m.window, &w, &h);
+  m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }
@@ -433,9 +438,13 @@ void Window::Render(World& world) {
   m.Pace(world);
 }
 
-void Window::SetChainedInput(InputSource* source) { impl_->chained = source; }
+void Window::SetChainedInput(InputSource* source) {
+  impl_->chained = source;
+}
 
-bool Window::quitRequested() const { return impl_->quit; }
+bool Window::quitRequested() const {
+  return impl_->quit;
+}
 
 bool Window::SaveScreenshot(const std::string& pngPath) {
   Impl& m = *impl_;
@@ -476,8 +485,12 @@ int Window::height() const {
   return h;
 }
 
-void Window::SetProfiling(bool on) { impl_->profiling = on; }
+void Window::SetProfiling(bool on) {
+  impl_->profiling = on;
+}
 
-const FrameTimings& Window::lastFrameTimings() const { return impl_->timings; }
+const FrameTimings& Window::lastFrameTimings() const {
+  return impl_->timings;
+}
 
 }  // namespace stilts::render

@@ -13,7 +13,9 @@ Collider::~Collider() {
   if (internal) world().physics().Detach(*this, false);
 }
 
-void Collider::OnAttach() { world().physics().Attach(*this); }
+void Collider::OnAttach() {
+  world().physics().Attach(*this);
+}
 
 void Collider::OnActiveChanged(bool) {
   if (internal) world().physics().Refresh(*this);
@@ -55,7 +57,9 @@ Rigidbody::~Rigidbody() {
   if (internal) world().physics().Detach(*this, false);
 }
 
-void Rigidbody::OnAttach() { world().physics().Attach(*this); }
+void Rigidbody::OnAttach() {
+  world().physics().Attach(*this);
+}
 
 void Rigidbody::OnActiveChanged(bool) {
   if (internal) world().physics().Refresh(*this);
@@ -85,7 +89,9 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
   if (internal) world().physics().AddTorque(*this, torque, mode);
 }
 
-Vec3 Rigidbody::velocity() const { return internal ? world().physics().Velocity(*this) : Vec3{}; }
+Vec3 Rigidbody::velocity() const {
+  return internal ? world().physics().Velocity(*this) : Vec3{};
+}
 
 void Rigidbody::SetVelocity(Vec3 v) {
   if (internal) world().physics().SetVelocity(*this, v);

@@ -24,15 +24,35 @@ constexpr float kMaxRayLength = 1e4f;
 constexpr float kMinMass = 1e-6f;
 
 // Tags in btCollisionObject::getUserIndex().
-enum ObjectKind : int { kNone = -1, kStatic = 1, kBody = 2, kAttached = 3 };
+enum ObjectKind : int { kStatic = 1, kBody = 2, kAttached = 3 };
 
-inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-inline Vec3 AtLeast(Vec3 v, float m) { return {std::max(v.x, m), std::max(v.y, m), std::max(v.z, m)}; }
-inline float MaxOf(Vec3 v) { return std::max(v.x, std::max(v.y, v.z)); }
+// Built in a register: assembled from three scalar stores, a vector that Bullet then reads whole
+// stalls store forwarding, which showed up as the largest cost of re-scaling the legs.
+inline btVector3 ToBt(Vec3 v) {
+#ifdef BT_USE_SSE_IN_API
+  return btVector3(_mm_setr_ps(v.x, v.y, v.z, 0.0f));
+#else
+  return {v.x, v.y, v.z};
+#endif
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+inline Vec3 Abs(Vec3 v) {
+  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+inline Vec3 AtLeast(Vec3 v, float m) {
+  return {std::max(v.x, m), std::max(v.y, m), std::max(v.z, m)};
+}
+inline float MaxOf(Vec3 v) {
+  return std::max(v.x, std::max(v.y, v.z));
+}
 
 struct BodyRec;
 
@@ -83,11 +103,13 @@ struct ColliderRec {
   bool shapeDirty = true;                     // the collider's own dimensions changed
   bool pendingPlace = false;
   uint32_t generation = 0;  // bumps whenever it leaves the simulation
+  size_t watch = 0;         // Static: index in PhysicsWorld::Impl::statics
   std::vector<Link> chain;  // own transform up to (not including) the body, or to the root
   btTransform local = btTransform::getIdentity();  // in the body frame, or the world (Static)
-  Vec3 scale{1, 1, 1};                              // lossy scale the shape was built for
-  float volume = 0;                                 // solid children share the mass by volume
-  btVector3 unitInertia{0, 0, 0};                   // about its own centre, per unit mass
+  Vec3 scale{1, 1, 1};                             // lossy scale the shape was built for
+  float margin = kBoxMargin;                       // Box: as set on the shape
+  float volume = 0;                                // solid children share the mass by volume
+  btVector3 unitInertia{0, 0, 0};                  // about its own centre, per unit mass
   Receivers receivers;
 };
 
@@ -150,6 +172,17 @@ void Compose(const Transform& o, const Transform* terminal, btTransform& frame, 
   scale = s;
 }
 
+// The polled part of a static's parent chain, kept flat so that the per-step check reads one
+// array front to back: its own transform and its parent. Deeper chains are checked in full.
+struct StaticWatch {
+  const Transform* own;
+  const Transform* parent;
+  uint32_t ownVersion;
+  uint32_t parentVersion;
+  ColliderRec* rec;
+  bool deep;
+};
+
 }  // namespace phys
 
 using namespace phys;
@@ -172,7 +205,8 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::vector<std::unique_ptr<BodyRec>> bodies;  // registration order
-  std::vector<ColliderRec*> statics;             // placed as Static, in placement order
+  std::vector<StaticWatch> statics;              // placed as Static
+  std::vector<ColliderRec*> dirtyStatics;        // their own dimensions changed
   std::vector<ColliderRec*> pendingPlace;
   std::vector<ColliderRec*> rehome;
   // Records of detached components live until the next step: a callback may still hold them.
@@ -295,11 +329,11 @@ struct PhysicsWorld::Impl {
         auto* box = static_cast<btBoxShape*>(r.shape.get());
         box->setLocalScaling(ToBt(h));
         // A margin thicker than the box would turn it inside out.
-        box->setMargin(std::min(kBoxMargin, 0.25f * std::min(h.x, std::min(h.y, h.z))));
+        float margin = std::min(kBoxMargin, 0.25f * std::min(h.x, std::min(h.y, h.z)));
+        if (margin != r.margin) box->setMargin(r.margin = margin);
         r.volume = 8 * h.x * h.y * h.z;
-        r.unitInertia = btVector3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z,
-                                  h.x * h.x + h.y * h.y) /
-                        3.0f;
+        r.unitInertia =
+            btVector3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) / 3.0f;
         break;
       }
       case ShapeKind::Sphere: {
@@ -342,11 +376,11 @@ struct PhysicsWorld::Impl {
   // The same for a collider whose object's frame is already known.
   bool Apply(ColliderRec& r, const btTransform& frame, Vec3 scale) {
     bool resized = ApplyDimensions(r, scale);
-    btTransform local = frame;
-    local.setOrigin(frame.getOrigin() +
-                    quatRotate(frame.getRotation(), ToBt(Scale(scale, r.collider->center()))));
-    if (!resized && local == r.local) return false;
-    r.local = local;
+    const btMatrix3x3& basis = frame.getBasis();
+    btVector3 origin = frame.getOrigin() + basis * ToBt(Scale(scale, r.collider->center()));
+    if (!resized && origin == r.local.getOrigin() && basis == r.local.getBasis()) return false;
+    r.local.setBasis(basis);
+    r.local.setOrigin(origin);
     return true;
   }
 
@@ -375,7 +409,9 @@ struct PhysicsWorld::Impl {
                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       // Sleeping statics are skipped by the per-step AABB update.
       o.forceActivationState(ISLAND_SLEEPING);
-      statics.push_back(&r);
+      r.watch = statics.size();
+      statics.push_back({});
+      Watch(r);
       r.place = Place::Static;
       return;
     }
@@ -424,7 +460,10 @@ struct PhysicsWorld::Impl {
       case Place::Static:
         dynamics.removeCollisionObject(r.object.get());
         r.object.reset();
-        std::erase(statics, &r);
+        statics[r.watch] = statics.back();
+        statics[r.watch].rec->watch = r.watch;
+        statics.pop_back();
+        std::erase(dirtyStatics, &r);
         break;
       case Place::Attached:
         if (r.body->inWorld) dynamics.removeCollisionObject(r.object.get());
@@ -451,6 +490,16 @@ struct PhysicsWorld::Impl {
     r.childIndex = -1;
     ++r.generation;
     EndPairs(r, deliver, detaching);
+  }
+
+  void Watch(ColliderRec& r) {
+    StaticWatch& w = statics[r.watch];
+    w.rec = &r;
+    w.own = r.chain[0].t;
+    w.ownVersion = r.chain[0].version;
+    w.parent = r.chain.size() > 1 ? r.chain[1].t : nullptr;
+    w.parentVersion = r.chain.size() > 1 ? r.chain[1].version : 0;
+    w.deep = r.chain.size() > 2;
   }
 
   void QueuePlace(ColliderRec& r) {
@@ -524,6 +573,7 @@ struct PhysicsWorld::Impl {
   void AddBody(BodyRec& b) {
     TakeTransform(b, true);
     ApplyMode(b);
+    b.force = b.torque = Vec3{};  // pushes given while it was out do not pile up
     // Kinematic bodies too collide with scenery, so that they pass through trigger zones.
     dynamics.addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
                           btBroadphaseProxy::AllFilter);
@@ -584,20 +634,28 @@ struct PhysicsWorld::Impl {
     }
     // Colliders on one object (the legs and their feet) share its frame: composed once.
     const ColliderRec* composed = nullptr;
+    const Transform* composedOf = nullptr;
     btTransform frame;
     Vec3 scale;
     auto place = [&](ColliderRec& c) {
+      const Transform* own = &c.collider->transform();
+      if (own == composedOf && !c.shapeDirty && c.chain.size() == composed->chain.size()) {
+        // Same object as the collider just composed, so the same chain.
+        std::copy(composed->chain.begin(), composed->chain.end(), c.chain.begin());
+        return Apply(c, frame, scale);
+      }
       ChainState cs = c.shapeDirty ? ChainState::Moved : CheckChain(c.chain, &t);
       if (cs == ChainState::Same) return false;
       if (cs == ChainState::Restructured && FindHome(c.collider->gameObject()) != &b) {
         rehome.push_back(&c);
         return false;
       }
-      if (composed && &composed->collider->transform() == &c.collider->transform()) {
+      if (own == composedOf) {
         c.chain = composed->chain;
       } else {
-        Compose(c.collider->transform(), &t, frame, scale, c.chain);
+        Compose(*own, &t, frame, scale, c.chain);
         composed = &c;
+        composedOf = own;
       }
       return Apply(c, frame, scale);
     };
@@ -609,6 +667,7 @@ struct PhysicsWorld::Impl {
       }
     }
     composed = nullptr;
+    composedOf = nullptr;
     for (size_t i = 0; i < b.attached.size(); ++i) place(*b.attached[i]);
     if (b.massDirty) {
       b.compound->recalculateLocalAabb();
@@ -662,6 +721,22 @@ struct PhysicsWorld::Impl {
   // -------------------------------------------------------------------------------------------
   // Step
 
+  // Follows a static whose chain may have changed. One that has a body above it now is placed
+  // again once the bodies are synced.
+  void SyncStatic(ColliderRec& r) {
+    ChainState cs = r.shapeDirty ? ChainState::Moved : CheckChain(r.chain, nullptr);
+    if (cs == ChainState::Same) return;
+    if (cs == ChainState::Restructured && FindHome(r.collider->gameObject())) {
+      rehome.push_back(&r);
+      return;
+    }
+    if (UpdatePlacement(r, nullptr)) {
+      r.object->setWorldTransform(r.local);
+      dynamics.updateSingleAabb(r.object.get());
+    }
+    Watch(r);
+  }
+
   void Step(float dt) {
     holding = true;
     // Placements waiting since the last step (orphans of a removed body).
@@ -676,18 +751,18 @@ struct PhysicsWorld::Impl {
 
     rehome.clear();
     for (size_t i = 0; i < statics.size(); ++i) {
-      ColliderRec& r = *statics[i];
-      ChainState cs = r.shapeDirty ? ChainState::Moved : CheckChain(r.chain, nullptr);
-      if (cs == ChainState::Same) continue;
-      if (cs == ChainState::Restructured && FindHome(r.collider->gameObject())) {
-        rehome.push_back(&r);
+      const StaticWatch& w = statics[i];
+      // The parent is read only while the own transform is unchanged: it is still the parent.
+      if (w.own->version() == w.ownVersion &&
+          (!w.parent || w.parent->version() == w.parentVersion) && !w.deep)
         continue;
-      }
-      if (UpdatePlacement(r, nullptr)) {
-        r.object->setWorldTransform(r.local);
-        dynamics.updateSingleAabb(r.object.get());
-      }
+      SyncStatic(*w.rec);
     }
+    for (size_t i = 0; i < dirtyStatics.size(); ++i) {
+      ColliderRec& r = *dirtyStatics[i];
+      if (r.place == Place::Static) SyncStatic(r);
+    }
+    dirtyStatics.clear();
     for (auto& b : bodies)
       if (b->inWorld) SyncBody(*b);
     if (!rehome.empty()) {
@@ -722,7 +797,7 @@ struct PhysicsWorld::Impl {
       case kBody: {
         auto* b = static_cast<BodyRec*>(o->getUserPointer());
         return index >= 0 && static_cast<size_t>(index) < b->children.size() ? b->children[index]
-                                                                              : nullptr;
+                                                                             : nullptr;
       }
       case kStatic:
       case kAttached:
@@ -795,9 +870,10 @@ struct PhysicsWorld::Impl {
     for (const Pair& p : current) {
       uint32_t ga = p.a->generation, gb = p.b->generation;
       if (p.fresh)
-        events.push_back({p.zone ? EventKind::ZoneEnter : EventKind::ContactEnter, p.a, p.b, ga,
-                          gb, p.begin, p.end, false});
-      if (!p.zone) events.push_back({EventKind::ContactStay, p.a, p.b, ga, gb, p.begin, p.end, false});
+        events.push_back({p.zone ? EventKind::ZoneEnter : EventKind::ContactEnter, p.a, p.b, ga, gb,
+                          p.begin, p.end, false});
+      if (!p.zone)
+        events.push_back({EventKind::ContactStay, p.a, p.b, ga, gb, p.begin, p.end, false});
     }
     ongoing.swap(current);
   }
@@ -829,10 +905,10 @@ struct PhysicsWorld::Impl {
     // Index loop: callbacks append exits of colliders they disable.
     for (size_t k = 0; k < events.size(); ++k) {
       Event e = events[k];
-      if (!e.removal &&
-          (e.a->generation != e.genA || e.b->generation != e.genB || e.a->detached ||
-           e.b->detached))
-        continue;
+      // An enter or stay is stale once either side left the simulation after it was queued; an
+      // exit is owed regardless (Deliver still checks that both components exist).
+      bool exit = e.kind == EventKind::ContactExit || e.kind == EventKind::ZoneExit;
+      if (!exit && (e.a->generation != e.genA || e.b->generation != e.genB)) continue;
       if (e.kind == EventKind::ContactEnter || e.kind == EventKind::ZoneEnter) {
         uint64_t key = (static_cast<uint64_t>(e.a->id) << 32) | e.b->id;
         auto it = std::lower_bound(ongoing.begin(), ongoing.end(), key,
@@ -860,8 +936,8 @@ struct PhysicsWorld::Impl {
       scratch.points.clear();
       for (uint32_t k = e.begin; k < e.end; ++k) {
         const RawPoint& p = raw[k];
-        scratch.points.push_back({FromBt(isA ? p.onA : p.onB),
-                                  FromBt(isA ? p.normalToA : -p.normalToA), p.distance});
+        scratch.points.push_back(
+            {FromBt(isA ? p.onA : p.onB), FromBt(isA ? p.normalToA : -p.normalToA), p.distance});
       }
     }
     c.thisCollider = self.collider;
@@ -947,7 +1023,8 @@ PhysicsWorld::Impl::~Impl() {
   // Out of the Bullet world before anything is freed; components that outlive this world find
   // their record gone.
   for (auto& r : colliders) {
-    if (r->object && r->object->getBroadphaseHandle()) dynamics.removeCollisionObject(r->object.get());
+    if (r->object && r->object->getBroadphaseHandle())
+      dynamics.removeCollisionObject(r->object.get());
     if (r->collider) r->collider->internal = nullptr;
   }
   for (auto& b : bodies) {
@@ -962,14 +1039,18 @@ PhysicsWorld::Impl::~Impl() {
 PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
+void PhysicsWorld::Step(float dt) {
+  impl_->Step(dt);
+}
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                                 bool hitTriggers) const {
   return impl_->Raycast(origin, direction, maxDistance, hitTriggers);
 }
 
-int PhysicsWorld::objectCount() const { return impl_->dynamics.getNumCollisionObjects(); }
+int PhysicsWorld::objectCount() const {
+  return impl_->dynamics.getNumCollisionObjects();
+}
 
 void PhysicsWorld::Attach(Collider& c) {
   auto rec = std::make_unique<ColliderRec>();
@@ -1007,6 +1088,7 @@ void PhysicsWorld::Refresh(Collider& c) {
 void PhysicsWorld::ShapeChanged(Collider& c) {
   auto& r = *static_cast<ColliderRec*>(c.internal);
   r.shapeDirty = true;
+  if (r.place == Place::Static && r.kind != ShapeKind::Mesh) impl_->dirtyStatics.push_back(&r);
   if (r.kind != ShapeKind::Mesh) return;
   // A new mesh is a new shape: Bullet's triangle mesh cannot be edited in place.
   impl_->Unplace(r, true, false);
@@ -1041,7 +1123,7 @@ void PhysicsWorld::Attach(Rigidbody& rb) {
   b.rb = &rb;
   b.transform = &rb.transform();
   b.mass = std::max(rb.mass_, kMinMass);
-  b.compound = std::make_unique<btCompoundShape>(true);
+  b.compound = std::make_unique<btCompoundShape>(false);
   btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, b.compound.get(),
                                                 btVector3(1, 1, 1));
   b.body = std::make_unique<btRigidBody>(info);

@@ -60,7 +60,9 @@ GameObject& StaticBox(World& w, const std::string& name, Vec3 at, Vec3 size,
   return o;
 }
 
-GameObject& Floor(World& w) { return StaticBox(w, "floor", {0, -0.5f, 0}, {40, 1, 40}); }
+GameObject& Floor(World& w) {
+  return StaticBox(w, "floor", {0, -0.5f, 0}, {40, 1, 40});
+}
 
 // ---------------------------------------------------------------------------------------------
 // Shapes
@@ -72,9 +74,9 @@ TEST(Shapes, BodiesComeToRestOnTheirScaledExtent) {
     float restHeight;
   };
   const Case cases[] = {
-      {"box", {1, 3, 1}, 1.5f},          {"sphere", {1, 1, 1}, 0.5f},
-      {"sphere", {2, 1, 1}, 1.0f},       // a sphere takes its largest scale
-      {"capsule", {1, 1, 1}, 1.0f},      // standing on one cap
+      {"box", {1, 3, 1}, 1.5f},     {"sphere", {1, 1, 1}, 0.5f},
+      {"sphere", {2, 1, 1}, 1.0f},   // a sphere takes its largest scale
+      {"capsule", {1, 1, 1}, 1.0f},  // standing on one cap
       {"capsule", {1, 2, 1}, 2.0f},
   };
   for (const Case& c : cases) {
@@ -158,8 +160,8 @@ TEST(Raycast, ClosestHitTriggersByDefaultAndTheLimits) {
     EXPECT_NEAR(hit->point.z, c.origin.z + c.distance, 1e-3f);
     EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
   }
-  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, false)->object()->CompareTag(
-      "upperObstacle"));
+  EXPECT_TRUE(
+      Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, false)->object()->CompareTag("upperObstacle"));
 
   // A disabled collider is out of ray casts; enabled again, it is back.
   BoxCollider& near = *w.FindByName("near")->GetComponent<BoxCollider>();
@@ -355,7 +357,9 @@ TEST(Lifecycle, ContactsEndAtOnceWhenTheOtherSideLeaves) {
 class Witness : public Behaviour {
  public:
   explicit Witness(std::vector<std::string>* log) : log_(log) {}
-  void onContactExit(const Contact& c) override { log_->push_back("exit:" + c.otherObject()->name()); }
+  void onContactExit(const Contact& c) override {
+    log_->push_back("exit:" + c.otherObject()->name());
+  }
   void onDestroyed() override { log_->push_back("destroyed"); }
 
  private:
@@ -431,6 +435,32 @@ TEST(Lifecycle, BodyAddedLaterAdoptsItsSubtreeAndAChildLeavingIsStaticAgain) {
   EXPECT_EQ(badge.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
 }
 
+// Leaving a zone switches a floor off.
+class FloorSwitch : public Recorder {
+ public:
+  Collider* floor = nullptr;
+  void onZoneExit(Collider& c) override {
+    Recorder::onZoneExit(c);
+    floor->SetEnabled(false);
+  }
+};
+
+TEST(Lifecycle, EveryExitOfAStepArrivesThoughACallbackDisablesTheOtherSide) {
+  World w;
+  GameObject& zone = StaticBox(w, "zone", {0, 0.5f, 0}, {3, 3, 3});  // first: its exit goes first
+  zone.GetComponent<BoxCollider>()->SetTrigger(true);
+  Resting r = CrateOnTile(w);
+  FloorSwitch& sw = r.crate->AddComponent<FloorSwitch>();
+  sw.floor = r.tile->GetComponent<BoxCollider>();
+  Frames(w, 3);
+  // Away from both at once: the zone's exit and the tile's exit come in the same step.
+  r.crate->transform().SetPosition({20, 5, 0});
+  Frames(w, 3);
+  EXPECT_EQ(sw.log, (std::vector<std::string>{"zoneExit:zone"}));
+  EXPECT_EQ(r.crateSide->log, (std::vector<std::string>{"zoneEnter:zone", "contactEnter:tile",
+                                                        "zoneExit:zone", "contactExit:tile"}));
+}
+
 TEST(Lifecycle, ZoneDeactivatedWithABodyInsideSaysGoodbyeAndHelloAgain) {
   World w;
   GameObject& zone = StaticBox(w, "zone", {0, 0, 0}, {4, 4, 4});
@@ -444,8 +474,8 @@ TEST(Lifecycle, ZoneDeactivatedWithABodyInsideSaysGoodbyeAndHelloAgain) {
   Frames(w, 3);
   zone.SetActive(true);
   Frames(w, 3);
-  EXPECT_EQ(seen.log, (std::vector<std::string>{"zoneEnter:zone", "zoneExit:zone",
-                                                "zoneEnter:zone"}));
+  EXPECT_EQ(seen.log,
+            (std::vector<std::string>{"zoneEnter:zone", "zoneExit:zone", "zoneEnter:zone"}));
 }
 
 TEST(Lifecycle, WorldTornDownWithLiveContactsIsClean) {

@@ -29,7 +29,7 @@ GameObject& BuildTrack(World& w, int tiles) {
 }
 
 struct Seen {
-  std::string what;  // "contactEnter", "zoneExit", ...
+  std::string what;   // "contactEnter", "zoneExit", ...
   std::string other;  // name of the other collider's object
   std::vector<ContactPoint> points;
   Vec3 body;  // the receiver's position when it was told
@@ -58,8 +58,12 @@ class Driver : public Behaviour {
   void onContactEnter(const Contact& c) override { Record("contactEnter", c); }
   void onContactStay(const Contact& c) override { Record("contactStay", c); }
   void onContactExit(const Contact& c) override { Record("contactExit", c); }
-  void onZoneEnter(Collider& c) override { seen.push_back({"zoneEnter", c.gameObject().name(), {}, 0}); }
-  void onZoneExit(Collider& c) override { seen.push_back({"zoneExit", c.gameObject().name(), {}, 0}); }
+  void onZoneEnter(Collider& c) override {
+    seen.push_back({"zoneEnter", c.gameObject().name(), {}, 0});
+  }
+  void onZoneExit(Collider& c) override {
+    seen.push_back({"zoneExit", c.gameObject().name(), {}, 0});
+  }
 
   int Count(const std::string& what, const std::string& other) const {
     return static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) {
@@ -303,7 +307,8 @@ std::vector<uint32_t> RaceFingerprint() {
   World w;
   BuildTrack(w, 60);
   std::vector<Racer> racers;
-  for (int i = 0; i < 4; ++i) racers.push_back(BuildRacer(w, {-3.0f + 2.0f * i, 2.2f, 0}, "r" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i)
+    racers.push_back(BuildRacer(w, {-3.0f + 2.0f * i, 2.2f, 0}, "r" + std::to_string(i)));
   for (int f = 0; f < 240; ++f) {
     for (int i = 0; i < 4; ++i) racers[i].driver->size = 1.5f + std::sin(0.05f * f + i);
     w.Frame(kFrame);

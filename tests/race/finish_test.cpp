@@ -1,5 +1,5 @@
 // The player's end of race: win or loss, the finish stairs and the menus that follow.
-#include "race_fixture.h"
+#include "tests/support/race_fixture.h"
 
 namespace stilts {
 namespace {

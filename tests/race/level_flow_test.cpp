@@ -1,7 +1,7 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
 #include <set>
 
-#include "race_fixture.h"
+#include "tests/support/race_fixture.h"
 
 namespace stilts {
 namespace {

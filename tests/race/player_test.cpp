@@ -1,5 +1,5 @@
 // The player's racer: the race start, leg growth, drive, overhead obstacles and boost pads.
-#include "race_fixture.h"
+#include "tests/support/race_fixture.h"
 
 namespace stilts {
 namespace {
@@ -139,7 +139,7 @@ TEST_F(PlayerRacer, BoostPadSwapsTheDriveWhileInside) {
   // A pad on the track, with the racer rolling through it on real physics.
   GameObject& pad = w.CreateObject("pad");
   pad.transform().SetPosition(p.transform().position() + Vec3{0, 0, 6});
-  pad.transform().SetLocalScale({2, 4, 2});
+  pad.transform().SetLocalScale({2, 12, 2});  // tall enough for the body at any leg size
   pad.AddComponent<BoxCollider>().SetTrigger(true);
   pad.AddComponent<SpeedBooster>();
   TapWorld();

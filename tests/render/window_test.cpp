@@ -25,9 +25,9 @@ constexpr Color kRacer{0.95f, 0.25f, 0.10f, 1};
 constexpr Color kGauge{0.90f, 0.10f, 0.80f, 1};
 constexpr Color kText = Color::Yellow();
 
-#define REQUIRE_DISPLAY()                                        \
-  do {                                                           \
-    std::string why;                                             \
+#define REQUIRE_DISPLAY()                                               \
+  do {                                                                  \
+    std::string why;                                                    \
     if (!DisplayAvailable(&why)) GTEST_SKIP() << "no display: " << why; \
   } while (0)
 
@@ -108,7 +108,8 @@ struct Image {
   // Pixels near colour `c` inside the canvas rectangle `r`.
   int CountIn(Rect r, Color c, int tolerance, float scale, Vec2 offset) const {
     int n = 0;
-    int x0 = static_cast<int>(offset.x + r.x * scale), x1 = static_cast<int>(offset.x + (r.x + r.w) * scale);
+    int x0 = static_cast<int>(offset.x + r.x * scale),
+        x1 = static_cast<int>(offset.x + (r.x + r.w) * scale);
     int y0 = static_cast<int>(offset.y + (Ui::kCanvas.y - r.y - r.h) * scale);
     int y1 = static_cast<int>(offset.y + (Ui::kCanvas.y - r.y) * scale);
     for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
@@ -211,7 +212,8 @@ TEST(WindowRender, DrawsSkyTrackRacerAndUi) {
   int text = img.CountIn(scene.score->CanvasRect(), kText, 40, 1, origin);
   EXPECT_GT(text, 400) << "the score's glyphs";
   Rect g = scene.gauge->CanvasRect();
-  Rect left{g.x + 4, g.y + 4, g.w * 0.5f - 8, g.h - 8}, right{g.x + g.w * 0.5f + 4, g.y, g.w * 0.5f - 4, g.h};
+  Rect left{g.x + 4, g.y + 4, g.w * 0.5f - 8, g.h - 8},
+      right{g.x + g.w * 0.5f + 4, g.y, g.w * 0.5f - 4, g.h};
   EXPECT_GT(img.CountIn(left, kGauge, 30, 1, origin), static_cast<int>(left.w * left.h * 0.9f));
   EXPECT_EQ(img.CountIn(right, kGauge, 30, 1, origin), 0) << "a half-full gauge";
 
@@ -225,7 +227,9 @@ TEST(WindowRender, DrawsSkyTrackRacerAndUi) {
 }
 
 // A square window letterboxes the canvas: scale 0.75, 157.5 px bars left and right.
-Vec2 SquarePixel(Vec2 canvas) { return {157.5f + canvas.x * 0.75f, (960 - canvas.y) * 0.75f}; }
+Vec2 SquarePixel(Vec2 canvas) {
+  return {157.5f + canvas.x * 0.75f, (960 - canvas.y) * 0.75f};
+}
 
 enum class Via { Direct, Mouse, Finger };
 struct Tap {
@@ -283,10 +287,11 @@ TEST(WindowInput, TapsReachTheButtonThroughTheLetterbox) {
         break;
       case Via::Finger:
         Finger(ev::FingerPhase::Down, tap.down);
-        MouseButton(true, tap.down, true);
         scene.world.Frame(1.0f / 60);
         EXPECT_TRUE(scene.world.input().IsPrimaryHeld());
         Finger(ev::FingerPhase::Up, tap.up);
+        // SDL's mouse copy of the same tap, arriving after it: must not click again.
+        MouseButton(true, tap.down, true);
         MouseButton(false, tap.up, true);
         break;
     }
