@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -11,6 +13,9 @@
 #include "content/race_driver.h"
 #include "core/data_error.h"
 #include "platform/settings_store.h"
+#ifdef STILTS_WINDOWED
+#include "render/window.h"
+#endif
 
 namespace stilts {
 
@@ -56,6 +61,48 @@ int RunRaces(const Options& o, RaceFinger& finger) {
   return 0;
 }
 
+#ifdef STILTS_WINDOWED
+// Plays in a window. With --frames the clock runs in fixed 1/60 s steps (screenshots come out
+// the same every run); otherwise it follows the wall clock.
+int RunWindowed(const Options& o, RaceFinger* finger) {
+  World world(WorldConfig{o.seed, o.verbose});
+  SetUpGame(world, ConfigFrom(o));
+  render::WindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.vsync = !o.frames;
+  wo.assetDir = DefaultAssetDir();
+  render::Window window(wo);
+  world.SetInputSource(&window);
+  world.SetFrameRenderer(&window);
+  std::unique_ptr<RaceDriver> driver;
+  if (finger) {
+    driver = std::make_unique<RaceDriver>(*finger, [](const RaceResult& r) {
+      std::printf("%s\n", ToJsonLine(r).c_str());
+      std::fflush(stdout);
+    });
+    window.SetChainedInput(driver.get());
+  }
+  auto last = std::chrono::steady_clock::now();
+  for (long frame = 0; !window.quitRequested(); ++frame) {
+    if (o.frames && frame >= *o.frames) break;
+    auto now = std::chrono::steady_clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    world.Frame(o.frames ? kHeadlessFrame : std::clamp(dt, 0.001f, 0.1f));
+  }
+  if (!o.screenshot.empty() && !window.SaveScreenshot(o.screenshot)) return 1;
+  return 0;
+}
+#endif
+
+// The finger for races: the autopilot, a script, or none (a person plays).
+std::unique_ptr<RaceFinger> MakeFinger(const Options& o) {
+  if (o.autoplay) return std::make_unique<Autopilot>();
+  if (!o.inputFile.empty()) return std::make_unique<ScriptFinger>(LoadInputScript(o.inputFile));
+  return nullptr;
+}
+
 }  // namespace
 
 int RunApp(const std::vector<std::string>& args) {
@@ -71,31 +118,43 @@ int RunApp(const std::vector<std::string>& args) {
   }
   try {
     if (o.sim) return RunSimCommand(o);
+    // Every input problem is reported before the game starts.
+    if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {
       if (o.inputFile.empty() && !o.autoplay) {
         std::fprintf(stderr, "stilts: --races needs --input FILE or --autoplay\n");
         return 2;
       }
-      std::unique_ptr<RaceFinger> finger;
-      try {
-        if (o.autoplay)
-          finger = std::make_unique<Autopilot>();
-        else
-          finger = std::make_unique<ScriptFinger>(LoadInputScript(o.inputFile));
-      } catch (const InputScriptError& e) {
-        std::fprintf(stderr, "stilts: %s\n", e.what());
-        return 2;
-      }
-      return RunRaces(o, *finger);
+      return RunRaces(o, *MakeFinger(o));
     }
     if (o.headless && o.frames) return RunFrames(o);
-    std::fprintf(stderr, "stilts: nothing to do (try --headless --frames N, or --help)\n");
-    return 2;
+    if (o.headless) {
+      std::fprintf(stderr, "stilts: --headless needs --frames N or --races N\n");
+      return 2;
+    }
+    std::string why = "this build has no window";
+#ifdef STILTS_WINDOWED
+    if (render::DisplayAvailable(&why)) return RunWindowed(o, MakeFinger(o).get());
+#endif
+    // No display: show what the game does instead of failing.
+    std::fprintf(stderr, "stilts: no display (%s); playing three autopilot races headless\n",
+                 why.c_str());
+    Options headless = o;
+    headless.headless = true;
+    headless.races = 3;
+    Autopilot pilot;
+    return RunRaces(headless, pilot);
   } catch (const DataDirError& e) {
     std::fprintf(stderr, "stilts: %s\n", e.what());
     return 1;
+  } catch (const InputScriptError& e) {
+    std::fprintf(stderr, "stilts: %s\n", e.what());
+    return 2;
   } catch (const DataError& e) {
     std::fprintf(stderr, "stilts: broken data file: %s\n", e.what());
+    return 1;
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "stilts: %s\n", e.what());
     return 1;
   }
 }

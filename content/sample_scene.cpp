@@ -120,6 +120,7 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
                                      "EXIT", UiStyle::kRed, [] {
                                        if (GameManager* gm = GameManager::Instance()) gm->Restart();
                                      });
+  exitButton.SetActive(false);  // shown once a race runs
   GameObject& coinRewardButton =
       ui.Button("CoinRewardButton", &hud.transform(), kTopRight, {-80, -100}, {140, 44},
                 "+300 VIDEO", UiStyle::kPurple, [] {
@@ -151,7 +152,16 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   ui.Panel("Dial", &gauge.transform(), kCenter, {}, {300, 150}, UiStyle::kPanel)
       .GetComponent<UiRect>()
       ->raycastTarget = false;
-  ui.Text("GaugeHint", &gauge.transform(), kCenter, {0, -55}, {300, 30}, "TAP TO START", 24);
+  ui.Text("GaugeHint", &gauge.transform(), kTop, {0, -20}, {300, 30}, "TAP TO START", 26);
+  // The perfect band, drawn as a fan of thin bars behind the needle.
+  for (float a = SpeedPointer::kPerfectMin; a <= SpeedPointer::kPerfectMax + 0.01f; a += 2.5f) {
+    GameObject& bar = ui.Panel("PerfectBand", &gauge.transform(), {0.5f, 0.1f}, {}, {10, 112},
+                               {0.3f, 0.9f, 0.4f, 0.55f});
+    bar.GetComponent<UiRect>()->raycastTarget = false;
+    bar.GetComponent<UiRect>()->pivot = {0.5f, 0.0f};
+    bar.GetComponent<UiImage>()->rounding = 0;
+    bar.transform().SetLocalEulerAngles({0, 0, a});
+  }
   GameObject& needle = ui.Panel("Needle", &gauge.transform(), {0.5f, 0.1f}, {}, {8, 120},
                                 UiStyle::kOrange);
   needle.GetComponent<UiRect>()->raycastTarget = false;

@@ -8,6 +8,9 @@
 // Callbacks run after each physics step, from a copied list, on every Behaviour of the objects
 // involved: the collider's own object and, for a compound, the body's object. Disabling a
 // collider or destroying its object ends its contacts and zones (exit is delivered).
+// A contact is one collider against one collider: enter on the first step they touch, stay on
+// every step they touch (the first one included, after the enter), exit on the first step they
+// no longer do. A body whose two children touch the same tile has two contacts with it.
 #pragma once
 
 #include <optional>
@@ -118,6 +121,8 @@ class MeshCollider final : public Collider {
 };
 
 /// A dynamic or kinematic body; add it before the object's colliders or after, either works.
+/// Bodies are root objects. Moving a dynamic body's transform from game code teleports it at the
+/// next step and clears its velocities; a velocity set after the move is kept.
 class Rigidbody final : public Component {
  public:
   ~Rigidbody() override;
@@ -191,7 +196,8 @@ struct RaycastHit {
 
 namespace Physics {
 /// Closest hit along the ray in the current world, or nothing. Hits trigger volumes unless
-/// `hitTriggers` is false. `direction` need not be unit length.
+/// `hitTriggers` is false. `direction` need not be unit length. A collider the ray starts inside
+/// is not hit.
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                   bool hitTriggers = true);
 }  // namespace Physics

@@ -168,11 +168,20 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
     auto* field = o.GetComponent<UiInputField>();
     auto* text = o.GetComponent<UiText>();
     if (!image && !button && !field && !text) continue;
-    ++elements_;
     Rect r = rect->CanvasRect();
+    // Scaled to nothing: hidden by an animation that pops it up later.
+    if (r.w < 0.5f || r.h < 0.5f) continue;
+    ++elements_;
     Vec2 tl = fit_.ToPixels({r.x, r.y + r.h}), br = fit_.ToPixels({r.x + r.w, r.y});
     float x0 = std::min(tl.x, br.x), x1 = std::max(tl.x, br.x);
     float y0 = std::min(tl.y, br.y), y1 = std::max(tl.y, br.y);
+    // A turned element (the gauge's needle) turns about its pivot; only plain images turn.
+    float turn = o.transform().localEulerAngles().z;
+    if (image && !button && !field && !text && std::fabs(turn) > 0.01f && std::fabs(turn) < 359.99f) {
+      DrawTurnedImage(*image, *rect, turn, x0, y0, x1, y1);
+      continue;
+    }
+    float textScale = o.transform().localScale().y;
 
     float faceBottom = y1;
     if (button) {
@@ -189,8 +198,8 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
     if (field) {
       DrawField(*field, text, selected == &o, x0, y0, x1, y1);
     } else if (text) {
-      DrawText(text->text, text->color, text->fontSize * s, text->align, Face::Bold, x0, y0, x1,
-               faceBottom);
+      DrawText(text->text, text->color, text->fontSize * s * textScale, text->align, Face::Bold, x0,
+               y0, x1, faceBottom);
     } else if (button && !button->label.empty()) {
       Color face = image ? image->color : Color{0, 0, 0, 0};
       Color ink = image && Luminance(face) > 0.72f ? Color{0.12f, 0.14f, 0.2f, 1} : Color::White();
@@ -202,6 +211,19 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
 
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiRenderer::DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees,
+                                 float x0, float y0, float x1, float y1) {
+  if (image.color.a <= 0) return;
+  // Pivot in pixels; screen y points down, so a turn counter-clockwise on the canvas is negative.
+  float px = x0 + rect.pivot.x * (x1 - x0), py = y1 - rect.pivot.y * (y1 - y0);
+  float a = -degrees * kDeg2Rad, c = std::cos(a), sn = std::sin(a);
+  auto at = [&](float x, float y) {
+    float dx = x - px, dy = y - py;
+    return ImVec2(px + dx * c - dy * sn, py + dx * sn + dy * c);
+  };
+  list_->AddQuadFilled(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), ToU32(image.color));
 }
 
 void UiRenderer::DrawImage(World& world, const UiImage& image, Color color, float x0, float y0,

@@ -44,6 +44,8 @@ class UiRenderer {
   };
   void BuildFonts(float scale);
   ImFont* Pick(Face face, float pixels) const;
+  void DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees, float x0, float y0,
+                       float x1, float y1);
   void DrawImage(World& world, const UiImage& image, Color color, float x0, float y0, float x1,
                  float y1);
   void DrawButton(World& world, const UiButton& button, const UiImage* image, bool hovered,

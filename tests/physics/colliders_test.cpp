@@ -456,7 +456,7 @@ TEST(Lifecycle, EveryExitOfAStepArrivesThoughACallbackDisablesTheOtherSide) {
   // Away from both at once: the zone's exit and the tile's exit come in the same step.
   r.crate->transform().SetPosition({20, 5, 0});
   Frames(w, 3);
-  EXPECT_EQ(sw.log, (std::vector<std::string>{"zoneExit:zone"}));
+  EXPECT_EQ(sw.Zones(), (std::vector<std::string>{"zoneExit:zone"}));
   EXPECT_EQ(r.crateSide->log, (std::vector<std::string>{"zoneEnter:zone", "contactEnter:tile",
                                                         "zoneExit:zone", "contactExit:tile"}));
 }

@@ -59,10 +59,10 @@ class Driver : public Behaviour {
   void onContactStay(const Contact& c) override { Record("contactStay", c); }
   void onContactExit(const Contact& c) override { Record("contactExit", c); }
   void onZoneEnter(Collider& c) override {
-    seen.push_back({"zoneEnter", c.gameObject().name(), {}, 0});
+    seen.push_back({"zoneEnter", c.gameObject().name(), {}, {}});
   }
   void onZoneExit(Collider& c) override {
-    seen.push_back({"zoneExit", c.gameObject().name(), {}, 0});
+    seen.push_back({"zoneExit", c.gameObject().name(), {}, {}});
   }
 
   int Count(const std::string& what, const std::string& other) const {
