@@ -20,6 +20,7 @@ class Autopilot : public RaceFinger {
   bool scaleUp_ = false;
   int randomInt_ = 0;
   double nextRhythm_ = 0;
+  uint64_t probedAtStep_ = 0;
 };
 
 }  // namespace stilts

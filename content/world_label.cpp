@@ -19,7 +19,8 @@ bool WorldLabel::Project(const Camera& cam, Vec3 p, Vec2& canvas) {
 }
 
 void WorldLabel::onTick() {
-  if (!target) return;
+  // Only a drawn frame shows the label; headless runs skip the projection.
+  if (!target || !world().isRendered()) return;
   if (!camera_) camera_ = world().FindComponent<Camera>();
   Vec2 c;
   if (!camera_ || !Project(*camera_, target->transform().position() + offset, c))

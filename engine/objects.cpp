@@ -20,17 +20,23 @@ Object::~Object() { world_->Unregister(*this); }
 // ---------------------------------------------------------------------------------------------
 // Transform
 
+// Writing the value a transform already has is no change: racers set their leg scale every
+// physics step, and the physics only re-scales shapes whose transforms really changed.
 void Transform::SetLocalPosition(Vec3 p) {
+  if (p == localPosition_) return;
   localPosition_ = p;
   ++version_;
 }
 
 void Transform::SetLocalRotation(Quat q) {
-  localRotation_ = Normalized(q);
+  q = Normalized(q);
+  if (q == localRotation_) return;
+  localRotation_ = q;
   ++version_;
 }
 
 void Transform::SetLocalScale(Vec3 s) {
+  if (s == localScale_) return;
   localScale_ = s;
   ++version_;
 }

@@ -385,6 +385,7 @@ void World::PhysicsPhase(float dt) {
     time_.deltaTime = time_.fixedDeltaTime;
     ForEachActiveBehaviour([](Behaviour& b) { b.onPhysicsTick(); });
     physics_->Step(time_.fixedDeltaTime);
+    ++time_.physicsStepCount;
     physicsAccumulator_ -= time_.fixedDeltaTime;
     ++steps;
   }

@@ -156,7 +156,8 @@ class Transform {
   void SetParent(Transform* newParent, bool keepWorld = true);
   const std::vector<Transform*>& children() const { return children_; }
 
-  /// Increments on every change of this transform's own values (not its parents').
+  /// Increments on every change of this transform's own values (not its parents'); writing
+  /// the value it already has is not a change.
   uint32_t version() const { return version_; }
 
  private:
@@ -410,6 +411,8 @@ struct Time {
   /// The fixed physics step.
   float fixedDeltaTime = 0.02f;
   uint64_t frameCount = 0;
+  /// Fixed physics steps taken so far.
+  uint64_t physicsStepCount = 0;
   /// Frames per second the game asks for (the window honours it; headless runs use 1/60 s).
   int targetFrameRate = 60;
 };
@@ -539,6 +542,8 @@ class World {
   const Time& time() const { return time_; }
   void SetInputSource(InputSource* source) { inputSource_ = source; }
   void SetFrameRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  /// Something draws this world (presentation-only work can be skipped otherwise).
+  bool isRendered() const { return renderer_ != nullptr; }
 
   Random& random() { return random_; }
   Log& log() { return log_; }

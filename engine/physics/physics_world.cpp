@@ -187,6 +187,13 @@ struct StaticWatch {
 
 using namespace phys;
 
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 struct PhysicsWorld::Impl {
   explicit Impl(World& w) : world(w) {
     dynamics.setGravity(btVector3(0, kGravity, 0));
@@ -197,7 +204,8 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   World& world;
-  btDefaultCollisionConfiguration config;
+  // Pools sized for a race: the defaults allocate and clear megabytes per world.
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -1,0 +1,50 @@
+// A whole autopilot race headless, and the simulator's scaling over threads.
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+#include "content/game.h"
+#include "content/simulator.h"
+
+namespace {
+
+using namespace stilts;
+
+// One race from a fresh world: reports game seconds raced per CPU second (target: 1000).
+void BM_FullRace(benchmark::State& state) {
+  double simulated = 0;
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    double s = 0;
+    SimulateRace(DefaultAssetDir(), static_cast<int>(state.range(0)), seed++, &s);
+    simulated += s;
+  }
+  state.counters["game_s_per_cpu_s"] =
+      benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.SetLabel("level " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_FullRace)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The same 64 races on T threads; compare races per wall second against T = 1.
+void BM_Simulator(benchmark::State& state) {
+  SimOptions o;
+  o.racesPerLevel = 16;
+  o.threads = static_cast<int>(state.range(0));
+  o.assetDir = DefaultAssetDir();
+  int races = 0;
+  for (auto _ : state) races += RunSimulation(o).races;
+  state.counters["races_per_s"] = benchmark::Counter(races, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Simulator)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(static_cast<int>(std::thread::hardware_concurrency()))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
