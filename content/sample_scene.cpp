@@ -59,6 +59,7 @@ void ApplyTuning(BotAI& b, const RacerTuning& t) {
 UiText& Label(UiBuilder& ui, const std::string& name, GameObject& target, Vec3 offset,
               float fontSize, Color color) {
   UiText& text = ui.Text(name, nullptr, {0, 0}, {-1000, -1000}, {160, 30}, "", fontSize, color);
+  text.gameObject().GetComponent<UiRect>()->layer = -1;  // under the HUD and every menu
   text.gameObject().AddComponentWith<WorldLabel>([&](WorldLabel& l) {
     l.target = &target;
     l.offset = offset;

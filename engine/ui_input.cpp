@@ -1,4 +1,5 @@
 // The UI model's layout, hit tests and pointer routing, and the touch input it sits behind.
+#include <algorithm>
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -42,6 +43,8 @@ std::vector<UiRect*> Ui::Elements() const {
   for (const auto& o : World::Current().objects())
     if (o && o->activeInHierarchy() && !o->pendingDestroy())
       if (auto* r = o->GetComponent<UiRect>()) out.push_back(r);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const UiRect* a, const UiRect* b) { return a->layer < b->layer; });
   return out;
 }
 

@@ -34,6 +34,8 @@ class UiRect : public Component {
   Vec2 size{100, 40};
   /// When true the element blocks touches from reaching the game world (images, buttons, fields).
   bool raycastTarget = false;
+  /// Drawing layer: lower layers are drawn (and hit) first; within a layer, creation order.
+  int layer = 0;
 
   /// Rectangle in canvas units, from the anchors up the chain.
   Rect CanvasRect() const;
@@ -111,7 +113,7 @@ class Ui {
   void PointerDown(Vec2 canvasPoint);
   void PointerUp(Vec2 canvasPoint);
 
-  /// UI elements in drawing order (creation order; later is on top).
+  /// Active UI elements in drawing order (by layer, then creation order; later is on top).
   std::vector<UiRect*> Elements() const;
 
  private:

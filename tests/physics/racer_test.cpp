@@ -307,8 +307,11 @@ std::vector<uint32_t> RaceFingerprint() {
   World w;
   BuildTrack(w, 60);
   std::vector<Racer> racers;
-  for (int i = 0; i < 4; ++i)
-    racers.push_back(BuildRacer(w, {-3.0f + 2.0f * i, 2.2f, 0}, "r" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i) {
+    std::string name = "r";
+    name += std::to_string(i);  // not "r" + ...: GCC 12 warns falsely about that in release
+    racers.push_back(BuildRacer(w, {-3.0f + 2.0f * i, 2.2f, 0}, name));
+  }
   for (int f = 0; f < 240; ++f) {
     for (int i = 0; i < 4; ++i) racers[i].driver->size = 1.5f + std::sin(0.05f * f + i);
     w.Frame(kFrame);
