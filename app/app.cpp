@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/options.h"
@@ -134,7 +135,14 @@ int RunApp(const std::vector<std::string>& args) {
     }
     std::string why = "this build has no window";
 #ifdef STILTS_WINDOWED
-    if (render::DisplayAvailable(&why)) return RunWindowed(o, MakeFinger(o).get());
+    // Playing needs a screen a person can see; a screenshot may render off screen.
+    bool interactive = o.screenshot.empty() && !o.frames;
+    bool screen = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+                  std::getenv("SDL_VIDEODRIVER");
+    if (interactive && !screen)
+      why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (render::DisplayAvailable(&why))
+      return RunWindowed(o, MakeFinger(o).get());
 #endif
     // No display: show what the game does instead of failing.
     std::fprintf(stderr, "stilts: no display (%s); playing three autopilot races headless\n",

@@ -128,7 +128,7 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
       current_.coinsPaid = gm.lastReward;
       if (ps->coinRewardCountText) {
         const std::string& label = ps->coinRewardCountText->text;
-        current_.stairsMultiplier = std::strtof(label.c_str(), nullptr) / 10.0f;
+        current_.stairsMultiplier = std::strtod(label.c_str(), nullptr) / 10.0;
       }
     }
     if (GameObject* popup = ps->coinReward.get()) {

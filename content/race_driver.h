@@ -25,7 +25,7 @@ struct RaceResult {
   int place = 0;
   std::vector<std::string> finishOrder;
   double raceSeconds = 0;
-  float stairsMultiplier = 0;
+  double stairsMultiplier = 0;
   int coinsPaid = 0;
   int coins = 0;
   int keys = 0;

@@ -8,6 +8,7 @@
 #include "bots/camera_script.h"
 #include "bots/decorations.h"
 #include "bots/speed_pointer.h"
+#include "content/bot_names.h"
 #include "content/level.h"
 #include "content/racer.h"
 #include "content/ui_builder.h"
@@ -265,6 +266,7 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     g.chestMenuButton = chestButton;
     g.skipNextLevelButton = skipButton;
     g.raceAgainButton = againButton;
+    g.namePool = BotNamePool();
   });
 
   // ---- Chest room

@@ -56,14 +56,6 @@ GameManager* GameManager::Instance() {
   return w ? Slot(*w).instance.get() : nullptr;
 }
 
-const std::vector<std::string>& GameManager::NamePool() {
-  static const std::vector<std::string> kPool = {
-      "Mira_07",  "-Tomas-",  "Leoo",      "22Nadia", "Ivan.Ivan", "Kasia__", "Rudyy",  "-Oskar-",
-      "Elif99",   ".Yuki.",   "Bruno_x",   "Annaa",   "Milo.04",   "31Sanne", "Dario-", "Zofia_13",
-  };
-  return kPool;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Hooks
 
@@ -234,8 +226,9 @@ void GameManager::CancelNoThanksShow() {
 // Names and standings
 
 void GameManager::GenerateNames() {
-  const auto& pool = NamePool();
+  const auto& pool = namePool;
   const int n = static_cast<int>(pool.size());
+  if (n < 3) return;  // refused when the scene is built; never drawn from
   std::string drawn[3];
   for (int b = 0; b < 3; ++b) {
     // Draw again while the name equals an earlier bot's (compared in order).

@@ -70,6 +70,8 @@ class GameManager : public Behaviour {
   int totalPlayedLevelInThisSession = 0;
   Ref<GameObject> MaxStairsLimitObject;
   Ref<GameObject> mainCamera;
+  /// The bots' name pool (scene data): sixteen distinct handles.
+  std::vector<std::string> namePool;
   /// The level index the last LoadLevel built (for reports and tools), -1 before any.
   int loadedLevelIndex = -1;
   /// Races prepared so far (for tools that follow the race loop).
@@ -97,8 +99,6 @@ class GameManager : public Behaviour {
   void StartCountdownForNoThanks();
   void ShowNoThanksButton();
 
-  /// The bot name pool: sixteen distinct handles.
-  static const std::vector<std::string>& NamePool();
 
  private:
   struct RacerView {

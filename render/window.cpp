@@ -76,38 +76,33 @@ size_t Utf8Length(unsigned char c) {
 }  // namespace
 
 bool DisplayAvailable(std::string* why) {
-  static std::mutex mutex;
-  static int known = -1;
-  static std::string reason;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (known < 0) {
-    known = 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      reason = std::string("SDL video does not start: ") + SDL_GetError();
+  // Probed afresh each time: it is asked once per run, and a cached answer would be state
+  // shared by every world in the process.
+  std::string reason;
+  bool ok = false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    reason = std::string("SDL video does not start: ") + SDL_GetError();
+  } else {
+    SetContextAttributes();
+    SDL_Window* w = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
+                                     16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!w) {
+      reason = std::string("no OpenGL window: ") + SDL_GetError();
     } else {
-      SetContextAttributes();
-      SDL_Window* w = SDL_CreateWindow("probe", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                       16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-      if (!w) {
-        reason = std::string("no OpenGL window: ") + SDL_GetError();
+      SDL_GLContext ctx = SDL_GL_CreateContext(w);
+      if (!ctx) {
+        reason = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
       } else {
-        SDL_GLContext ctx = SDL_GL_CreateContext(w);
-        if (!ctx) {
-          reason = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
-        } else {
-          if (VersionAtLeast33())
-            known = 1;
-          else
-            reason = "the OpenGL context is older than 3.3";
-          SDL_GL_DeleteContext(ctx);
-        }
-        SDL_DestroyWindow(w);
+        ok = VersionAtLeast33();
+        if (!ok) reason = "the OpenGL context is older than 3.3";
+        SDL_GL_DeleteContext(ctx);
       }
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_DestroyWindow(w);
     }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-  if (!known && why) *why = reason;
-  return known == 1;
+  if (!ok && why) *why = reason;
+  return ok;
 }
 
 struct Window::Impl {

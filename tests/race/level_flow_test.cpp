@@ -105,7 +105,7 @@ TEST_F(LevelFlow, BotNamesAreDistinctEveryRaceAndShownOverTheBots) {
     }
     EXPECT_EQ(names.size(), 3u);
   }
-  std::set<std::string> pool(GameManager::NamePool().begin(), GameManager::NamePool().end());
+  std::set<std::string> pool(gm().namePool.begin(), gm().namePool.end());
   EXPECT_EQ(pool.size(), 16u);
 }
 
