@@ -1,5 +1,6 @@
 // The world: handle table, object lifetime, scenes, the frame loop, named calls and routines.
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -401,15 +402,24 @@ void World::Frame(float dt) {
   time_.time += dt;
   time_.deltaTime = dt;
 
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point marks[4];
+  auto mark = [&](int i) {
+    if (profiling_) marks[i] = Clock::now();
+  };
+  mark(0);
   input_->BeginFrame();
   if (inputSource_) inputSource_->Poll(*this);  // 1
   PhysicsPhase(dt);                              // 2
+  mark(1);
   StartPending();                                // 3
   ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4
   RunCalls();                                    // 5
   ResumeRoutines(Routine::Wait::Seconds);
   ResumeRoutines(Routine::Wait::Frame);
+  mark(2);
   if (renderer_) renderer_->Render(*this);  // 6
+  mark(3);
   ResumeRoutines(Routine::Wait::EndOfFrame);
   JoinDueWorkers(false);  // 7
   DrainMainThread();
@@ -419,6 +429,15 @@ void World::Frame(float dt) {
     LoadSceneNow(scene);
   }
   DestroyPending();
+  if (profiling_) {
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    // Input polling is counted with the logic: it is the game's own work, not the physics'.
+    profile_.physicsMs = ms(marks[0], marks[1]);
+    profile_.renderMs = ms(marks[2], marks[3]);
+    profile_.logicMs = ms(marks[1], marks[2]) + ms(marks[3], Clock::now());
+  }
   tCurrent = saved;
 }
 

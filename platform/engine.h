@@ -480,6 +480,13 @@ class FrameRenderer {
   virtual void Render(World& world) = 0;
 };
 
+/// Where the last frame's time went, in milliseconds of wall time (when profiling is on).
+struct FrameProfile {
+  double physicsMs = 0;  // step 2: physics ticks, Bullet and the contact callbacks
+  double logicMs = 0;    // steps 1, 3-5 and 7: input, first ticks, ticks, calls, routines
+  double renderMs = 0;   // step 6: drawing
+};
+
 struct WorldConfig {
   uint64_t seed = 1;
   /// Log lines also go to stderr.
@@ -542,6 +549,9 @@ class World {
   const Time& time() const { return time_; }
   void SetInputSource(InputSource* source) { inputSource_ = source; }
   void SetFrameRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  /// Measures where each frame's time goes (off by default: it reads the clock a few times).
+  void SetProfiling(bool on) { profiling_ = on; }
+  const FrameProfile& lastFrameProfile() const { return profile_; }
   /// Something draws this world (presentation-only work can be skipped otherwise).
   bool isRendered() const { return renderer_ != nullptr; }
 
@@ -648,6 +658,8 @@ class World {
   std::vector<std::function<void()>> mainThreadQueue_;
   std::vector<std::unique_ptr<WorkerTask>> workers_;
   bool compactBehaviours_ = false;
+  bool profiling_ = false;
+  FrameProfile profile_;
 };
 
 template <class T>
