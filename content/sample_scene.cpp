@@ -30,31 +30,23 @@ namespace {
 constexpr Vec2 kTop{0.5f, 1}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0};
 constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1};
 
-void ApplyTuning(PlayerScript& p, const RacerTuning& t) {
-  p.maxSize = t.maxSize;
-  p.minSize = t.minSize;
-  p.size = t.size;
-  p.scaleDownSpeed = t.scaleDownSpeed;
-  p.acceleration = t.acceleration;
-  p.force = t.force;
-  p.maxSizeMesh = t.maxSizeMesh;
-  p.minSizeMesh = t.minSizeMesh;
-  p.meshSize = t.minSizeMesh;
-  p.boosterTorqueMultiplier = t.boosterTorqueMultiplier;
-  p.boosterForceMultiplier = t.boosterForceMultiplier;
-  p.boosterMaxSpeedMultiplier = t.boosterMaxSpeedMultiplier;
-}
-
-void ApplyTuning(BotAI& b, const RacerTuning& t) {
-  b.maxSize = t.maxSize;
-  b.minSize = t.minSize;
-  b.size = t.size;
-  b.scaleDownSpeed = t.scaleDownSpeed;
-  b.acceleration = t.acceleration;
-  b.force = t.force;
-  b.maxSizeMesh = t.maxSizeMesh;
-  b.minSizeMesh = t.minSizeMesh;
-  b.meshSize = t.minSizeMesh;
+// The tuning both racer kinds share (their fields carry the same names).
+template <class Racer>
+void ApplyTuning(Racer& r, const RacerTuning& t) {
+  r.maxSize = t.maxSize;
+  r.minSize = t.minSize;
+  r.size = t.size;
+  r.scaleDownSpeed = t.scaleDownSpeed;
+  r.acceleration = t.acceleration;
+  r.force = t.force;
+  r.maxSizeMesh = t.maxSizeMesh;
+  r.minSizeMesh = t.minSizeMesh;
+  r.meshSize = t.minSizeMesh;
+  if constexpr (std::is_same_v<Racer, PlayerScript>) {
+    r.boosterTorqueMultiplier = t.boosterTorqueMultiplier;
+    r.boosterForceMultiplier = t.boosterForceMultiplier;
+    r.boosterMaxSpeedMultiplier = t.boosterMaxSpeedMultiplier;
+  }
 }
 
 UiText& Label(UiBuilder& ui, const std::string& name, GameObject& target, Vec3 offset,
