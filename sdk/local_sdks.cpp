@@ -7,25 +7,25 @@ namespace stilts {
 // ---------------------------------------------------------------------------------------------
 // Game analytics
 
-void LocalGameAnalytics::Start() {
+void LocalGameplayAnalytics::Start() {
   started_ = true;
-  log_->Write("game_analytics", {{"event", "start"}});
+  log_->Write("gameplay_analytics", {{"event", "start"}});
 }
 
-void LocalGameAnalytics::SubscribeToAdImpressions() {
-  log_->Write("game_analytics", {{"event", "subscribe_ad_impressions"}});
+void LocalGameplayAnalytics::SubscribeToAdImpressions() {
+  log_->Write("gameplay_analytics", {{"event", "subscribe_ad_impressions"}});
 }
 
-void LocalGameAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view progression) {
+void LocalGameplayAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view progression) {
   static constexpr const char* kStatus[] = {"start", "complete", "fail"};
-  log_->Write("game_analytics", {{"event", "progression"},
+  log_->Write("gameplay_analytics", {{"event", "progression"},
                                  {"status", kStatus[static_cast<int>(status)]},
                                  {"progression", progression}});
 }
 
-void LocalGameAnalytics::AdEvent(AdAction action, AdType, std::string_view adSdkName,
+void LocalGameplayAnalytics::AdEvent(AdAction action, AdType, std::string_view adSdkName,
                                  std::string_view placement) {
-  log_->Write("game_analytics", {{"event", "ad"},
+  log_->Write("gameplay_analytics", {{"event", "ad"},
                                  {"action", action == AdAction::Show ? "show" : "clicked"},
                                  {"adType", "rewarded_video"},
                                  {"adSdkName", adSdkName},
@@ -159,7 +159,7 @@ void LocalStoreReview::RequestReview() {
 void InstallLocalSdks(World& world, const SdkOptions& options) {
   world.SetService(std::make_unique<EventLog>(options.eventLogPath));
   EventLog& log = *world.Service<EventLog>();
-  world.SetService<GameAnalyticsSdk>(std::make_unique<LocalGameAnalytics>(log));
+  world.SetService<GameplayAnalyticsSdk>(std::make_unique<LocalGameplayAnalytics>(log));
   world.SetService<CloudServicesSdk>(std::make_unique<LocalCloudServices>(world, log, options));
   world.SetService<SocialSdk>(std::make_unique<LocalSocialSdk>(world, log, options));
   world.SetService<StoreReview>(std::make_unique<LocalStoreReview>(world));

@@ -9,7 +9,7 @@
 
 #include "platform/cloud_services.h"
 #include "platform/engine.h"
-#include "platform/game_analytics.h"
+#include "platform/gameplay_analytics.h"
 #include "platform/social_sdk.h"
 #include "platform/store_review.h"
 #include "sdk/event_log.h"
@@ -31,9 +31,9 @@ struct SdkOptions {
   bool socialStartSucceeds = true;
 };
 
-class LocalGameAnalytics final : public GameAnalyticsSdk {
+class LocalGameplayAnalytics final : public GameplayAnalyticsSdk {
  public:
-  explicit LocalGameAnalytics(EventLog& log) : log_(&log) {}
+  explicit LocalGameplayAnalytics(EventLog& log) : log_(&log) {}
   void Start() override;
   void SubscribeToAdImpressions() override;
   void ProgressionEvent(ProgressionStatus status, std::string_view progression) override;

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "platform/game_analytics.h"
+#include "platform/gameplay_analytics.h"
 
 namespace stilts {
 
-GameAnalyticsSdk* ProgressionAnalyticsScr::Sdk() const {
-  return world().Service<GameAnalyticsSdk>();
+GameplayAnalyticsSdk* ProgressionAnalyticsScr::Sdk() const {
+  return world().Service<GameplayAnalyticsSdk>();
 }
 
 void ProgressionAnalyticsScr::Initialize() {
-  if (GameAnalyticsSdk* sdk = Sdk()) {
+  if (GameplayAnalyticsSdk* sdk = Sdk()) {
     sdk->Start();
     sdk->SubscribeToAdImpressions();
   }

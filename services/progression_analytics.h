@@ -7,7 +7,7 @@
 
 namespace stilts {
 
-class GameAnalyticsSdk;
+class GameplayAnalyticsSdk;
 
 class ProgressionAnalyticsScr : public Singleton<ProgressionAnalyticsScr> {
  public:
@@ -26,7 +26,7 @@ class ProgressionAnalyticsScr : public Singleton<ProgressionAnalyticsScr> {
   void RewardedAdClicked(std::string_view reward);
 
  private:
-  GameAnalyticsSdk* Sdk() const;
+  GameplayAnalyticsSdk* Sdk() const;
   bool isInitialized_ = false;
 };
 

@@ -5,7 +5,7 @@
 #include "core/singleton.h"
 #include "core/startup.h"
 #include "platform/cloud_services.h"
-#include "platform/game_analytics.h"
+#include "platform/gameplay_analytics.h"
 #include "platform/social_sdk.h"
 #include "services/cloud_services_helper.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct NoAnalytics : GameAnalyticsSdk {
+struct NoAnalytics : GameplayAnalyticsSdk {
   void Start() override {}
   void SubscribeToAdImpressions() override {}
   void ProgressionEvent(ProgressionStatus, std::string_view) override {}
@@ -50,7 +50,7 @@ class Boot : public ::testing::Test {
   World w;
   FakeCloud* cloud = nullptr;
   void SetUp() override {
-    w.SetService<GameAnalyticsSdk>(std::make_unique<NoAnalytics>());
+    w.SetService<GameplayAnalyticsSdk>(std::make_unique<NoAnalytics>());
     auto c = std::make_unique<FakeCloud>();
     cloud = c.get();
     w.SetService<CloudServicesSdk>(std::move(c));

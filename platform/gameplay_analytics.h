@@ -9,9 +9,9 @@ enum class ProgressionStatus { Start, Complete, Fail };
 enum class AdAction { Show, Clicked };
 enum class AdType { RewardedVideo };
 
-class GameAnalyticsSdk {
+class GameplayAnalyticsSdk {
  public:
-  virtual ~GameAnalyticsSdk() = default;
+  virtual ~GameplayAnalyticsSdk() = default;
   virtual void Start() = 0;
   /// Lets the service follow the primary ad network's impression reports on its own.
   virtual void SubscribeToAdImpressions() = 0;
