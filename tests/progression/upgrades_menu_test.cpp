@@ -3,6 +3,8 @@
 // racer and one bot.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bots/bot_ai.h"
 #include "core/saved_progress.h"
 #include "platform/physics.h"
@@ -128,16 +130,16 @@ TEST_F(UpgradesMenuTest, FreeButtonsStartHidden) {
 TEST_F(UpgradesMenuTest, ExactPriceBuysOneLevelAndAnEmptyPurseBuysNothing) {
   struct Case {
     const char* name;
-    void (UpgradesMenu::*buy)();
+    std::function<void(UpgradesMenu&)> buy;
     std::string_view key;
     int before, after;
     Ref<UiText> UpgradesMenu::*levelText;
     Ref<UiText> UpgradesMenu::*costText;
     const char *levelAfter, *costAfter;
   } cases[] = {
-      {"speed", &UpgradesMenu::SpeedUpgrade, keys::MaxSpedd, 140, 145,
+      {"speed", std::mem_fn(&UpgradesMenu::SpeedUpgrade), keys::MaxSpedd, 140, 145,
        &UpgradesMenu::speedLevelText, &UpgradesMenu::speedUpgradeCostText, "2/14", "200"},
-      {"scaling", &UpgradesMenu::ScalingSpeedUpgrade, keys::ScaleUpSpeed, 0, 1,
+      {"scaling", std::mem_fn(&UpgradesMenu::ScalingSpeedUpgrade), keys::ScaleUpSpeed, 0, 1,
        &UpgradesMenu::scalingSpeedLevelText, &UpgradesMenu::scalingSpeedUpgradeCostText, "2/7",
        "200"},
   };
@@ -149,7 +151,7 @@ TEST_F(UpgradesMenuTest, ExactPriceBuysOneLevelAndAnEmptyPurseBuysNothing) {
     gm->UpdateCoinCount(100 - gm->coinCount);
     int played = notEnoughMoney->playCount();
 
-    (menu->*c.buy)();
+    c.buy(*menu);
     EXPECT_EQ(gm->coinCount, 0);
     EXPECT_EQ(Prefs().GetInt(keys::CoinCount, -1), 0);
     EXPECT_EQ(Prefs().GetInt(c.key, -1), c.after);
@@ -157,7 +159,7 @@ TEST_F(UpgradesMenuTest, ExactPriceBuysOneLevelAndAnEmptyPurseBuysNothing) {
     EXPECT_EQ((menu->*c.costText)->text, c.costAfter);
     EXPECT_EQ(notEnoughMoney->playCount(), played);
 
-    (menu->*c.buy)();
+    c.buy(*menu);
     EXPECT_EQ(gm->coinCount, 0);
     EXPECT_EQ(Prefs().GetInt(c.key, -1), c.after);
     EXPECT_EQ(notEnoughMoney->playCount(), played + 1);
