@@ -6,13 +6,20 @@ namespace stilts {
 
 std::string_view ToString(RewardedVideoAwardType kind) {
   switch (kind) {
-    case RewardedVideoAwardType::Coins300: return "Coins300";
-    case RewardedVideoAwardType::LevelPass: return "LevelPass";
-    case RewardedVideoAwardType::X2: return "X2";
-    case RewardedVideoAwardType::Keys3: return "Keys3";
-    case RewardedVideoAwardType::SpeedLevelUp: return "SpeedLevelUp";
-    case RewardedVideoAwardType::ScalingLevelUp: return "ScalingLevelUp";
-    case RewardedVideoAwardType::ClaimSkin: return "ClaimSkin";
+    case RewardedVideoAwardType::Coins300:
+      return "Coins300";
+    case RewardedVideoAwardType::LevelPass:
+      return "LevelPass";
+    case RewardedVideoAwardType::X2:
+      return "X2";
+    case RewardedVideoAwardType::Keys3:
+      return "Keys3";
+    case RewardedVideoAwardType::SpeedLevelUp:
+      return "SpeedLevelUp";
+    case RewardedVideoAwardType::ScalingLevelUp:
+      return "ScalingLevelUp";
+    case RewardedVideoAwardType::ClaimSkin:
+      return "ClaimSkin";
   }
   throw std::out_of_range("award kind " + std::to_string(static_cast<int32_t>(kind)) +
                           " is not one of the seven rewarded video awards");

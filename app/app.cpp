@@ -137,8 +137,8 @@ int RunApp(const std::vector<std::string>& args) {
 #ifdef STILTS_WINDOWED
     // Playing needs a screen a person can see; a screenshot may render off screen.
     bool interactive = o.screenshot.empty() && !o.frames;
-    bool screen = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-                  std::getenv("SDL_VIDEODRIVER");
+    bool screen =
+        std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
     if (interactive && !screen)
       why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     else if (render::DisplayAvailable(&why))

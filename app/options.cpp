@@ -100,10 +100,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
                a == "--screenshot") {
       if (!value(a, v)) return false;
       if (v.empty()) return bad("a path");
-      (a == "--input"         ? o.inputFile
-       : a == "--data-dir"    ? o.dataDir
+      (a == "--input"           ? o.inputFile
+       : a == "--data-dir"      ? o.dataDir
        : a == "--remote-config" ? o.remoteConfig
-                              : o.screenshot) = v;
+                                : o.screenshot) = v;
     } else if (a == "--size") {
       if (!value(a, v)) return false;
       auto x = v.find('x');

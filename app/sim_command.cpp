@@ -25,8 +25,8 @@ void PrintTable(const SimReport& r) {
     std::printf("  mean coins paid   %.1f\n", l.meanCoinsPaid);
     std::printf("  stuck races       %d\n", l.stuckRaces);
   }
-  std::printf("%d races on %d threads in %.2f s: %.0f simulated seconds per wall second\n",
-              r.races, r.threads, r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
+  std::printf("%d races on %d threads in %.2f s: %.0f simulated seconds per wall second\n", r.races,
+              r.threads, r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
 }
 
 void PrintJson(const SimReport& r) {

@@ -42,7 +42,8 @@ void BM_NamedCall(benchmark::State& state) {
     if (withCall) c.Invoke("Ping", 0.0f);
     w.Frame(1.0f / 60.0f);
   }
-  if (withCall && c.calls != static_cast<int>(state.iterations())) state.SkipWithError("lost calls");
+  if (withCall && c.calls != static_cast<int>(state.iterations()))
+    state.SkipWithError("lost calls");
   state.SetLabel(withCall ? "frame + one named call" : "frame alone");
 }
 BENCHMARK(BM_NamedCall)->Arg(0)->Arg(1);

@@ -19,8 +19,7 @@ void BM_FullRace(benchmark::State& state) {
     SimulateRace(DefaultAssetDir(), static_cast<int>(state.range(0)), seed++, &s);
     simulated += s;
   }
-  state.counters["game_s_per_cpu_s"] =
-      benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.counters["game_s_per_cpu_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.SetLabel("level " + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_FullRace)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);

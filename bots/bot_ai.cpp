@@ -87,7 +87,9 @@ void BotAI::onPhysicsTick() {
   Sense();
 }
 
-void BotAI::Sense() { scaleUp = ProbeScaleUp(transform().position(), scaleUp, randomInt); }
+void BotAI::Sense() {
+  scaleUp = ProbeScaleUp(transform().position(), scaleUp, randomInt);
+}
 
 void BotAI::onZoneEnter(Collider& other) {
   GameObject& coin = other.gameObject();

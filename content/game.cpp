@@ -5,8 +5,8 @@
 #include "content/level.h"
 #include "content/sample_scene.h"
 #include "content/tuning.h"
-#include "skins/skin_catalog.h"
 #include "core/startup.h"
+#include "skins/skin_catalog.h"
 
 namespace stilts {
 
@@ -37,8 +37,8 @@ void RegisterScenes(World& world, const std::string& assetDir) {
 
 void ValidateGameData(const std::string& assetDir) {
   Tuning tuning = LoadTuning(assetDir);
-  for (const auto& f : tuning.levels) LoadLevelData(assetDir + "/" + f, tuning);
-  for (const auto& f : tuning.alternativeLevels) LoadLevelData(assetDir + "/" + f, tuning);
+  for (const auto& f : tuning.levels) LoadLevelData(assetDir + "/" + f);
+  for (const auto& f : tuning.alternativeLevels) LoadLevelData(assetDir + "/" + f);
   LoadSkinCatalog(assetDir);
 }
 

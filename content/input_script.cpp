@@ -32,8 +32,7 @@ std::vector<FingerEvent> ParseInputScript(const std::string& text, const std::st
     if (!(fields >> what) || (what != "down" && what != "up"))
       fail("expected 'down' or 'up' after the time");
     if (fields >> extra) fail("unexpected '" + extra + "' after '" + what + "'");
-    if (!events.empty() && seconds < events.back().seconds)
-      fail("events must not go back in time");
+    if (!events.empty() && seconds < events.back().seconds) fail("events must not go back in time");
     events.push_back({seconds, what == "down"});
   }
   return events;

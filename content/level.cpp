@@ -21,7 +21,8 @@ PieceData ReadPiece(const DataNode& n, Color fallback) {
   PieceData p;
   p.position = n["position"].Vector3();
   p.size = n["size"].Vector3();
-  if (p.size.x <= 0 || p.size.y <= 0 || p.size.z <= 0) n["size"].Fail("every size must be above zero");
+  if (p.size.x <= 0 || p.size.y <= 0 || p.size.z <= 0)
+    n["size"].Fail("every size must be above zero");
   p.rotation = n.Vector3("rotation", {});
   p.color = n.Has("color") ? n["color"].ColorValue() : fallback;
   return p;
@@ -65,7 +66,7 @@ GameObject& Box(World& w, Transform& parent, const std::string& name, const Piec
 
 }  // namespace
 
-LevelData LoadLevelData(const std::string& path, const Tuning& tuning) {
+LevelData LoadLevelData(const std::string& path) {
   nlohmann::json j = DataNode::LoadFile(path);
   DataNode root(&j, path, "");
   LevelData level;
@@ -99,84 +100,82 @@ LevelData LoadLevelData(const std::string& path, const Tuning& tuning) {
   if (level.finishSection.empty())
     finish["pieces"].Fail("the finish section must carry the racer onto the stairs");
   level.accelerateLines = ReadPieces(finish, "accelerateLines", kRampColor);
-  (void)tuning;
   return level;
 }
 
 Template MakeLevelTemplate(LevelData level) {
   std::string name = "Level " + level.name;
-  return Template{name, [level = std::move(level)](World& w) -> GameObject& {
-                    GameObject& root = w.CreateObject("Level " + level.name);
-                    root.SetTag("Level");
-                    Transform& rt = root.transform();
-                    int i = 0;
-                    for (const PieceData& p : level.track)
-                      Box(w, rt, "Track" + std::to_string(i++), p).AddComponent<BoxCollider>();
-                    i = 0;
-                    for (const PieceData& p : level.obstacles)
-                      Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle")
-                          .AddComponent<BoxCollider>();
-                    i = 0;
-                    for (const PieceData& p : level.boosters) {
-                      GameObject& pad = Box(w, rt, "Booster" + std::to_string(i++), p);
-                      pad.AddComponent<BoxCollider>().SetTrigger(true);
-                      pad.AddComponent<SpeedBooster>();
-                    }
-                    i = 0;
-                    for (Vec3 c : level.coins) {
-                      GameObject& coin = w.CreateObject("Coin" + std::to_string(i++), &rt);
-                      coin.SetTag("Money");
-                      coin.transform().SetLocalPosition(c);
-                      coin.AddComponent<SphereCollider>().SetRadius(0.7f);
-                      coin.GetComponent<SphereCollider>()->SetTrigger(true);
-                      auto& anim = coin.AddComponent<Animation>();
-                      anim.clips.push_back({"Collect", 0.35f, Vec3::One(), {1.8f, 1.8f, 1.8f},
-                                            {0, 1.5f, 0}, 0, true, false});
-                      // Only the look spins, so the trigger stays put for the physics. The
-                      // spinner's local z points down: turning about it turns the coin about
-                      // the vertical, and the disc's axis faces along the track.
-                      GameObject& spinner = w.CreateObject("Spinner", &coin.transform());
-                      spinner.transform().SetLocalEulerAngles({90, 0, 0});
-                      spinner.AddComponent<JustRotate>().turnSpeed = 180;
-                      GameObject& disc = w.CreateObject("Disc", &spinner.transform());
-                      disc.transform().SetLocalScale({0.9f, 0.12f, 0.9f});
-                      disc.AddComponent<MeshFilter>().mesh = {"cylinder"};
-                      disc.AddComponent<MeshRenderer>().materials = {
-                          Material{"coin", {1.0f, 0.82f, 0.15f, 1}, ""}};
-                    }
+  return Template{
+      name, [level = std::move(level)](World& w) -> GameObject& {
+        GameObject& root = w.CreateObject("Level " + level.name);
+        root.SetTag("Level");
+        Transform& rt = root.transform();
+        int i = 0;
+        for (const PieceData& p : level.track)
+          Box(w, rt, "Track" + std::to_string(i++), p).AddComponent<BoxCollider>();
+        i = 0;
+        for (const PieceData& p : level.obstacles)
+          Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle")
+              .AddComponent<BoxCollider>();
+        i = 0;
+        for (const PieceData& p : level.boosters) {
+          GameObject& pad = Box(w, rt, "Booster" + std::to_string(i++), p);
+          pad.AddComponent<BoxCollider>().SetTrigger(true);
+          pad.AddComponent<SpeedBooster>();
+        }
+        i = 0;
+        for (Vec3 c : level.coins) {
+          GameObject& coin = w.CreateObject("Coin" + std::to_string(i++), &rt);
+          coin.SetTag("Money");
+          coin.transform().SetLocalPosition(c);
+          coin.AddComponent<SphereCollider>().SetRadius(0.7f);
+          coin.GetComponent<SphereCollider>()->SetTrigger(true);
+          auto& anim = coin.AddComponent<Animation>();
+          anim.clips.push_back(
+              {"Collect", 0.35f, Vec3::One(), {1.8f, 1.8f, 1.8f}, {0, 1.5f, 0}, 0, true, false});
+          // Only the look spins, so the trigger stays put for the physics. The
+          // spinner's local z points down: turning about it turns the coin about
+          // the vertical, and the disc's axis faces along the track.
+          GameObject& spinner = w.CreateObject("Spinner", &coin.transform());
+          spinner.transform().SetLocalEulerAngles({90, 0, 0});
+          spinner.AddComponent<JustRotate>().turnSpeed = 180;
+          GameObject& disc = w.CreateObject("Disc", &spinner.transform());
+          disc.transform().SetLocalScale({0.9f, 0.12f, 0.9f});
+          disc.AddComponent<MeshFilter>().mesh = {"cylinder"};
+          disc.AddComponent<MeshRenderer>().materials = {
+              Material{"coin", {1.0f, 0.82f, 0.15f, 1}, ""}};
+        }
 
-                    // The finish line: a trigger across the track, with a banner over it.
-                    GameObject& line = w.CreateObject("FinishLine", &rt);
-                    line.transform().SetLocalPosition({0, 4, level.finishZ});
-                    auto& trigger = line.AddComponent<BoxCollider>();
-                    trigger.SetTrigger(true);
-                    trigger.SetSize({40, 12, 1});
-                    line.AddComponent<FinishLine>();
-                    PieceData banner{{0, 5, 0}, {12, 1.2f, 0.3f}, {}, {0.1f, 0.1f, 0.12f, 1}};
-                    Box(w, line.transform(), "Banner", banner);
-                    for (float x : {-6.0f, 6.0f})
-                      Box(w, line.transform(), "Pole",
-                          {{x, 1, 0}, {0.3f, 9, 0.3f}, {}, {0.95f, 0.95f, 0.95f, 1}});
+        // The finish line: a trigger across the track, with a banner over it.
+        GameObject& line = w.CreateObject("FinishLine", &rt);
+        line.transform().SetLocalPosition({0, 4, level.finishZ});
+        auto& trigger = line.AddComponent<BoxCollider>();
+        trigger.SetTrigger(true);
+        trigger.SetSize({40, 12, 1});
+        line.AddComponent<FinishLine>();
+        PieceData banner{{0, 5, 0}, {12, 1.2f, 0.3f}, {}, {0.1f, 0.1f, 0.12f, 1}};
+        Box(w, line.transform(), "Banner", banner);
+        for (float x : {-6.0f, 6.0f})
+          Box(w, line.transform(), "Pole",
+              {{x, 1, 0}, {0.3f, 9, 0.3f}, {}, {0.95f, 0.95f, 0.95f, 1}});
 
-                    // The finish section, laid out from the line.
-                    GameObject& section = w.CreateObject("FinishSection", &rt);
-                    section.transform().SetLocalPosition({0, 0, level.finishZ});
-                    i = 0;
-                    for (const PieceData& p : level.finishSection)
-                      Box(w, section.transform(), "FinishPiece" + std::to_string(i++), p)
-                          .AddComponent<BoxCollider>();
-                    std::vector<Ref<GameObject>> lines;
-                    i = 0;
-                    for (const PieceData& p : level.accelerateLines) {
-                      GameObject& ramp =
-                          Box(w, section.transform(), "SpeedUpRamp" + std::to_string(i++), p);
-                      ramp.AddComponent<BoxCollider>();
-                      lines.push_back(ramp);
-                    }
-                    section.AddComponentWith<FinishPart>(
-                        [&](FinishPart& f) { f.accelerateLines = lines; });
-                    return root;
-                  }};
+        // The finish section, laid out from the line.
+        GameObject& section = w.CreateObject("FinishSection", &rt);
+        section.transform().SetLocalPosition({0, 0, level.finishZ});
+        i = 0;
+        for (const PieceData& p : level.finishSection)
+          Box(w, section.transform(), "FinishPiece" + std::to_string(i++), p)
+              .AddComponent<BoxCollider>();
+        std::vector<Ref<GameObject>> lines;
+        i = 0;
+        for (const PieceData& p : level.accelerateLines) {
+          GameObject& ramp = Box(w, section.transform(), "SpeedUpRamp" + std::to_string(i++), p);
+          ramp.AddComponent<BoxCollider>();
+          lines.push_back(ramp);
+        }
+        section.AddComponentWith<FinishPart>([&](FinishPart& f) { f.accelerateLines = lines; });
+        return root;
+      }};
 }
 
 }  // namespace stilts

@@ -33,7 +33,7 @@ struct LevelData {
 };
 
 /// Reads one level file; throws DataError naming the file and the JSON path of a bad value.
-LevelData LoadLevelData(const std::string& path, const Tuning& tuning);
+LevelData LoadLevelData(const std::string& path);
 
 /// A template that builds a fresh copy of the level each time it is instantiated.
 Template MakeLevelTemplate(LevelData level);

@@ -40,7 +40,9 @@ void ScriptFinger::Drive(World& world, double sinceReady, Vec2 point) {
 }
 
 namespace {
-bool Shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
+bool Shown(const Ref<GameObject>& o) {
+  return o && o->activeInHierarchy();
+}
 }  // namespace
 
 void RaceDriver::Click(World& w, GameObject& button) {
@@ -105,7 +107,7 @@ void RaceDriver::TrackRacers(World& w, GameManager& gm) {
   }
 }
 
-void RaceDriver::Finish(World& w, GameManager& gm) {
+void RaceDriver::Finish(GameManager& gm) {
   current_.coins = gm.coinCount;
   current_.keys = gm.keyCount;
   current_.finishOrder.clear();
@@ -116,7 +118,6 @@ void RaceDriver::Finish(World& w, GameManager& gm) {
     if (gm.winner && gm.gamers[i] == gm.winner) current_.winnerIndex = i;
   ++completed_;
   phase_ = Phase::Idle;
-  (void)w;
   onResult_(current_);
 }
 
@@ -154,7 +155,7 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
         }
       }
     }
-    if (ClickIfShown(w, gm.chestNoThanks) || ClickIfShown(w, gm.chestNextButton)) Finish(w, gm);
+    if (ClickIfShown(w, gm.chestNoThanks) || ClickIfShown(w, gm.chestNextButton)) Finish(gm);
     return;
   }
   if (!Shown(gm.endLevelMenu)) {
@@ -163,7 +164,7 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
       current_.result = "stuck";
       current_.anyStuck = true;
       gm.Restart();
-      Finish(w, gm);
+      Finish(gm);
     }
     return;
   }
@@ -175,7 +176,7 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
     if (bots_[i - 1] && !bots_[i - 1]->finished && !progress_[i].stuck) botsDone = false;
   if (!botsDone && now - menuSince_ < kWaitForBotsSeconds) return;
   if (ClickIfShown(w, gm.chestMenuButton)) return;
-  if (ClickIfShown(w, gm.nextLevelButton) || ClickIfShown(w, gm.raceAgainButton)) Finish(w, gm);
+  if (ClickIfShown(w, gm.nextLevelButton) || ClickIfShown(w, gm.raceAgainButton)) Finish(gm);
 }
 
 void RaceDriver::Poll(World& w) {
@@ -213,7 +214,7 @@ void RaceDriver::Poll(World& w) {
       if (w.input().IsPrimaryHeld()) w.input().Release(kWorldPoint);
       ClickIfShown(w, gm->exitRaceButton);
       if (!gm->onPlay) gm->Restart();  // never started: leave the same way
-      Finish(w, *gm);
+      Finish(*gm);
       return;
     }
   }

@@ -83,7 +83,7 @@ class RaceDriver : public InputSource {
   void Click(World& w, GameObject& button);
   bool ClickIfShown(World& w, const Ref<GameObject>& button);
   void TrackRacers(World& w, GameManager& gm);
-  void Finish(World& w, GameManager& gm);
+  void Finish(GameManager& gm);
   void Menus(World& w, GameManager& gm);
   void BeginRace(World& w, GameManager& gm);
 

@@ -19,7 +19,7 @@ struct RacerParts {
 };
 
 /// Creates the racer's objects at `start`; behaviours are added by the caller.
-RacerParts BuildRacerBody(World& world, const std::string& name, const std::string& tag,
-                          Vec3 start, const BodyTuning& body);
+RacerParts BuildRacerBody(World& world, const std::string& name, const std::string& tag, Vec3 start,
+                          const BodyTuning& body);
 
 }  // namespace stilts

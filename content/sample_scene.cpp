@@ -89,9 +89,9 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   Tuning tuning = LoadTuning(assetDir);
   std::vector<Template> levels, alternatives;
   for (const auto& f : tuning.levels)
-    levels.push_back(MakeLevelTemplate(LoadLevelData(assetDir + "/" + f, tuning)));
+    levels.push_back(MakeLevelTemplate(LoadLevelData(assetDir + "/" + f)));
   for (const auto& f : tuning.alternativeLevels)
-    alternatives.push_back(MakeLevelTemplate(LoadLevelData(assetDir + "/" + f, tuning)));
+    alternatives.push_back(MakeLevelTemplate(LoadLevelData(assetDir + "/" + f)));
 
   UiBuilder ui(w);
   w.CreateObject("SkinManager").AddComponent<SkinManager>(assetDir);
@@ -99,15 +99,15 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   // ---- HUD
   GameObject& hud = ui.Element("Hud", nullptr, kCenter, {}, {540, 960});
   ui.Panel("CoinPanel", &hud.transform(), kTopRight, {-80, -40}, {140, 48}, UiStyle::kPanel);
-  UiText& coinText = ui.Text("CoinCount", &hud.transform(), kTopRight, {-70, -40}, {120, 40}, "0", 30,
-                             UiStyle::kGold);
+  UiText& coinText = ui.Text("CoinCount", &hud.transform(), kTopRight, {-70, -40}, {120, 40}, "0",
+                             30, UiStyle::kGold);
   UiText& levelText =
       ui.Text("LevelNumber", &hud.transform(), kTop, {0, -40}, {220, 44}, "LEVEL 1", 34);
   std::vector<Ref<GameObject>> keyImages;
   for (int i = 0; i < 3; ++i) {
-    GameObject& key = ui.Panel("Key" + std::to_string(i), &hud.transform(), kTopLeft,
-                               {36.0f + 40.0f * static_cast<float>(i), -40}, {30, 30},
-                               UiStyle::kGold);
+    GameObject& key =
+        ui.Panel("Key" + std::to_string(i), &hud.transform(), kTopLeft,
+                 {36.0f + 40.0f * static_cast<float>(i), -40}, {30, 30}, UiStyle::kGold);
     keyImages.push_back(key);
   }
   GameObject& exitButton = ui.Button("ExitRace", &hud.transform(), kTopLeft, {50, -100}, {80, 44},
@@ -122,19 +122,19 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
                 });
 
   // Live standings and the progress bar.
-  GameObject& ranks = ui.Panel("Ranks", &hud.transform(), kTopLeft, {90, -230}, {170, 150},
-                               UiStyle::kPanel);
+  GameObject& ranks =
+      ui.Panel("Ranks", &hud.transform(), kTopLeft, {90, -230}, {170, 150}, UiStyle::kPanel);
   std::vector<Ref<UiText>> rankTexts(4);
   for (int j = 0; j < 4; ++j)  // entry 3 is the leader, shown on top
     rankTexts[j] = &ui.Text("Rank" + std::to_string(j), &ranks.transform(), kCenter,
                             {0, -51.0f + 34.0f * static_cast<float>(j)}, {160, 30}, "---", 22);
-  GameObject& bar = ui.Panel("ProgressBar", &hud.transform(), kTop, {0, -90}, {400, 10},
-                             {1, 1, 1, 0.5f});
+  GameObject& bar =
+      ui.Panel("ProgressBar", &hud.transform(), kTop, {0, -90}, {400, 10}, {1, 1, 1, 0.5f});
   std::vector<Ref<GameObject>> reachedPoints;
   const Color kMarker[] = {UiStyle::kGold, UiStyle::kRed, UiStyle::kGreen, UiStyle::kPurple};
   for (int i = 0; i < 4; ++i) {
-    GameObject& m = ui.Panel("Marker" + std::to_string(i), &bar.transform(), kCenter,
-                             {-200, -50}, {18, 18}, kMarker[i]);
+    GameObject& m = ui.Panel("Marker" + std::to_string(i), &bar.transform(), kCenter, {-200, -50},
+                             {18, 18}, kMarker[i]);
     m.GetComponent<UiRect>()->raycastTarget = false;
     // The bar's own row is at y = -50 from its markers' anchor: lift the markers onto it.
     m.GetComponent<UiRect>()->anchor = {0.5f, 0.5f + 50.0f / 10.0f};
@@ -156,8 +156,8 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     bar.GetComponent<UiImage>()->rounding = 0;
     bar.transform().SetLocalEulerAngles({0, 0, a});
   }
-  GameObject& needle = ui.Panel("Needle", &gauge.transform(), {0.5f, 0.1f}, {}, {8, 120},
-                                UiStyle::kOrange);
+  GameObject& needle =
+      ui.Panel("Needle", &gauge.transform(), {0.5f, 0.1f}, {}, {8, 120}, UiStyle::kOrange);
   needle.GetComponent<UiRect>()->raycastTarget = false;
   needle.GetComponent<UiRect>()->pivot = {0.5f, 0.0f};
   needle.AddComponentWith<SpeedPointer>([&](SpeedPointer& s) {
@@ -171,12 +171,11 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
       {"Pop", 1.2f, {1, 1, 1}, {1.3f, 1.3f, 1}, {}, 0, false, true, true});  // hidden at rest
 
   // Name field.
-  UiInputField& nameField =
-      ui.Field("PlayerNameField", nullptr, kTop, {0, -150}, {260, 50});
+  UiInputField& nameField = ui.Field("PlayerNameField", nullptr, kTop, {0, -150}, {260, 50});
 
   // ---- End-of-race menu
-  GameObject& endMenu = ui.Panel("EndLevelMenu", nullptr, kCenter, {0, 0}, {460, 620},
-                                 UiStyle::kPanel);
+  GameObject& endMenu =
+      ui.Panel("EndLevelMenu", nullptr, kCenter, {0, 0}, {460, 620}, UiStyle::kPanel);
   Transform& em = endMenu.transform();
   GameObject& success =
       ui.Text("Success", &em, kTop, {0, -60}, {400, 70}, "YOU WIN!", 56, UiStyle::kGold)
@@ -185,8 +184,9 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
       ui.Text("Fail", &em, kTop, {0, -60}, {400, 70}, "TRY AGAIN", 56, UiStyle::kRed).gameObject();
   std::vector<Ref<UiText>> finishRankings(4);
   for (int n = 0; n < 4; ++n)
-    finishRankings[n] = &ui.Text("Finish" + std::to_string(n), &em, kTop,
-                                 {0, -150.0f - 46.0f * static_cast<float>(n)}, {380, 40}, "---", 28);
+    finishRankings[n] =
+        &ui.Text("Finish" + std::to_string(n), &em, kTop,
+                 {0, -150.0f - 46.0f * static_cast<float>(n)}, {380, 40}, "---", 28);
   auto gmCall = [](const char* op) {
     return [op] {
       if (GameManager* gm = GameManager::Instance()) gm->Call(op);
@@ -196,15 +196,15 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
                                      UiStyle::kGreen, gmCall("BeforeGetReady"));
   GameObject& chestButton = ui.Button("ChestMenuButton", &em, kBottom, {0, 150}, {300, 70},
                                       "OPEN CHESTS", UiStyle::kGold, gmCall("ActivateChestMenu"));
-  GameObject& skipButton = ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 70},
-                                     "SKIP LEVEL (VIDEO)", UiStyle::kPurple,
-                                     gmCall("LevelPassReward"));
+  GameObject& skipButton =
+      ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 70}, "SKIP LEVEL (VIDEO)",
+                UiStyle::kPurple, gmCall("LevelPassReward"));
   GameObject& againButton = ui.Button("RaceAgainButton", &em, kBottom, {0, 60}, {300, 64},
                                       "RACE AGAIN", UiStyle::kButton, gmCall("Restart"));
 
   // ---- Coin reward popup
-  GameObject& popup = ui.Panel("CoinReward", nullptr, kCenter, {0, 40}, {420, 360},
-                               UiStyle::kPanel);
+  GameObject& popup =
+      ui.Panel("CoinReward", nullptr, kCenter, {0, 40}, {420, 360}, UiStyle::kPanel);
   Transform& pt = popup.transform();
   ui.Text("RewardTitle", &pt, kTop, {0, -50}, {380, 50}, "FINISH BONUS", 36);
   UiText& multiplier =
@@ -216,8 +216,8 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
           if (auto* ps = gm->player->GetComponent<PlayerScript>()) ps->Call(op);
     };
   };
-  GameObject& popupNext = ui.Button("ContinueButton", &pt, kBottom, {0, 60}, {260, 64},
-                                    "CONTINUE", UiStyle::kGreen, playerCall("ActivateSkin"));
+  GameObject& popupNext = ui.Button("ContinueButton", &pt, kBottom, {0, 60}, {260, 64}, "CONTINUE",
+                                    UiStyle::kGreen, playerCall("ActivateSkin"));
   GameObject& popupX2 =
       ui.Button("X2Button", &pt, kBottom, {0, 60}, {260, 64}, "x2 (VIDEO)", UiStyle::kPurple, [] {
         if (GameManager* gm = GameManager::Instance())
@@ -270,14 +270,16 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     float x = -150.0f + 150.0f * static_cast<float>(i % 3);
     float y = 170.0f - 150.0f * static_cast<float>(i / 3);
     // The chest's own tap action is added below, once its script exists.
-    GameObject& chest = ui.Button("Chest" + std::to_string(i), &cr, kCenter, {x, y}, {120, 110},
-                                  "", UiStyle::kOrange, [] {});
-    UiText& reward = ui.Text("Reward", &chest.transform(), kCenter, {0, 0}, {110, 40}, "", 30,
-                             UiStyle::kGold);
+    GameObject& chest = ui.Button("Chest" + std::to_string(i), &cr, kCenter, {x, y}, {120, 110}, "",
+                                  UiStyle::kOrange, [] {});
+    UiText& reward =
+        ui.Text("Reward", &chest.transform(), kCenter, {0, 0}, {110, 40}, "", 30, UiStyle::kGold);
     auto& anim = chest.AddComponent<Animation>();
     anim.clips.push_back({"ChestClosed", 0.2f, {0.8f, 0.8f, 1}, {1, 1, 1}, {}, 0, false, false});
-    anim.clips.push_back({"RewardFromChest", 0.4f, {1.2f, 1.2f, 1}, {1, 1, 1}, {}, 0, false, false});
-    ChestScript& script = chest.AddComponentWith<ChestScript>([&](ChestScript& c) { c.rewardText = &reward; });
+    anim.clips.push_back(
+        {"RewardFromChest", 0.4f, {1.2f, 1.2f, 1}, {1, 1, 1}, {}, 0, false, false});
+    ChestScript& script =
+        chest.AddComponentWith<ChestScript>([&](ChestScript& c) { c.rewardText = &reward; });
     Ref<ChestScript> scriptRef(&script);
     chest.GetComponent<UiButton>()->AddListener([scriptRef] {
       if (scriptRef) scriptRef->GetRewardFromChest();
@@ -288,8 +290,8 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
                                 "+3 KEYS (VIDEO)", UiStyle::kPurple, gmCall("GiveKeys"));
   GameObject& leave = ui.Button("ChestNextButton", &cr, kBottom, {0, 60}, {300, 64}, "CONTINUE",
                                 UiStyle::kGreen, gmCall("CloseChestMenu"));
-  GameObject& noThanks = ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {200, 44},
-                                   "no thanks", UiStyle::kPanel, gmCall("CloseChestMenu"));
+  GameObject& noThanks = ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {200, 44}, "no thanks",
+                                   UiStyle::kPanel, gmCall("CloseChestMenu"));
   chestRoom.SetActive(false);
   ChestsScript& room =
       chestRoom.AddComponentWith<ChestsScript>([&](ChestsScript& c) { c.chests = chests; });
@@ -322,10 +324,10 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   gm.gamers.push_back(p.root);
   std::vector<Ref<GameObject>> racers{p.root};
   for (int i = 0; i < 3; ++i) {
-    RacerParts b = BuildRacerBody(w, "Bot" + std::to_string(i + 1), "Bot",
-                                  tuning.startMarks[i + 1], tuning.body);
-    UiText& rank = Label(ui, "BotRank" + std::to_string(i + 1), *b.root, {0, 3.2f, 0}, 26,
-                         Color::White());
+    RacerParts b = BuildRacerBody(w, "Bot" + std::to_string(i + 1), "Bot", tuning.startMarks[i + 1],
+                                  tuning.body);
+    UiText& rank =
+        Label(ui, "BotRank" + std::to_string(i + 1), *b.root, {0, 3.2f, 0}, 26, Color::White());
     UiText& name = Label(ui, "BotName" + std::to_string(i + 1), *b.root, {0, 2.4f, 0}, 20,
                          {0.9f, 0.95f, 1, 1});
     b.root->AddComponentWith<BotAI>([&](BotAI& bot) {
@@ -342,8 +344,8 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   }
 
   // ---- Upgrades menu
-  GameObject& menu = ui.Panel("UpgradesMenu", nullptr, kBottom, {0, 330}, {480, 150},
-                              UiStyle::kPanel);
+  GameObject& menu =
+      ui.Panel("UpgradesMenu", nullptr, kBottom, {0, 330}, {480, 150}, UiStyle::kPanel);
   Transform& mt = menu.transform();
   UpgradesMenu* upgrades = nullptr;
   auto menuCall = [&upgrades](void (UpgradesMenu::*op)()) {
@@ -357,17 +359,17 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   GameObject& speedBuy = ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "",
                                    UiStyle::kGreen, menuCall(&UpgradesMenu::SpeedUpgrade));
   UiText& speedCost = *speedBuy.GetComponent<UiText>();
-  GameObject& speedFree = ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60},
-                                    "FREE (VIDEO)", UiStyle::kPurple,
-                                    menuCall(&UpgradesMenu::ShowSpeedRewarded));
+  GameObject& speedFree =
+      ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "FREE (VIDEO)",
+                UiStyle::kPurple, menuCall(&UpgradesMenu::ShowSpeedRewarded));
   ui.Text("ScaleTitle", &mt, {0.75f, 1}, {0, -22}, {220, 30}, "GROWTH", 24);
   UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {0, -50}, {220, 30}, "1/7", 22);
   GameObject& scaleBuy = ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "",
                                    UiStyle::kGreen, menuCall(&UpgradesMenu::ScalingSpeedUpgrade));
   UiText& scaleCost = *scaleBuy.GetComponent<UiText>();
-  GameObject& scaleFree = ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60},
-                                    "FREE (VIDEO)", UiStyle::kPurple,
-                                    menuCall(&UpgradesMenu::ShowScalingRewarded));
+  GameObject& scaleFree =
+      ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "FREE (VIDEO)",
+                UiStyle::kPurple, menuCall(&UpgradesMenu::ShowScalingRewarded));
   UiText& noMoney = ui.Text("NotEnoughMoney", &mt, kCenter, {0, 100}, {300, 40}, "NOT ENOUGH COINS",
                             28, UiStyle::kRed);
   noMoney.gameObject().transform().SetLocalScale({0, 0, 1});
@@ -389,8 +391,8 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
 
   // ---- Camera: a rig follows the player's height and progress; the camera glides after it.
   GameObject& rig = w.CreateObject("CameraRig");
-  rig.transform().SetPosition({tuning.startMarks[0].x, tuning.startMarks[0].y,
-                               tuning.startMarks[0].z});
+  rig.transform().SetPosition(
+      {tuning.startMarks[0].x, tuning.startMarks[0].y, tuning.startMarks[0].z});
   rig.AddComponentWith<TargetScript>([&](TargetScript& t) { t.plyr = p.root; });
   GameObject& camTarget = w.CreateObject("CameraTarget", &rig.transform());
   camTarget.transform().SetLocalPosition(tuning.cameraOffset);
@@ -407,7 +409,6 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     c.lookSpeed = tuning.cameraLookSpeed;
   });
   gm.mainCamera = camera;
-
 }
 
 }  // namespace stilts

@@ -1,9 +1,9 @@
 #include "content/simulator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "content/autopilot.h"

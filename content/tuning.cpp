@@ -84,7 +84,8 @@ Tuning LoadTuning(const std::string& assetDir) {
   DataNode levels = root["levels"];
   if (levels.size() == 0) levels.Fail("needs at least one level");
   for (const DataNode& l : levels.Items()) t.levels.push_back(l.AssetPath());
-  for (const DataNode& l : root["alternativeLevels"].Items()) t.alternativeLevels.push_back(l.AssetPath());
+  for (const DataNode& l : root["alternativeLevels"].Items())
+    t.alternativeLevels.push_back(l.AssetPath());
   if (t.alternativeLevels.empty())
     root["alternativeLevels"].Fail("needs one level: it replaces the first when the flag is on");
   return t;

@@ -26,7 +26,7 @@ struct RacerTuning {
 struct BodyTuning {
   float mass = 1.0f;
   Vec3 body{0.9f, 0.9f, 0.9f};
-  float legReach = 1.0f;      // centre to foot at leg size 1
+  float legReach = 1.0f;  // centre to foot at leg size 1
   float legThickness = 0.25f;
   Vec3 foot{0.5f, 0.2f, 0.2f};
   float friction = 0.8f;
@@ -37,18 +37,18 @@ struct BodyTuning {
 struct Tuning {
   BodyTuning body;
   RacerTuning player;
-  std::vector<RacerTuning> bots;       // one per bot, three
-  std::vector<Vec3> startMarks;        // player first, then the bots
+  std::vector<RacerTuning> bots;  // one per bot, three
+  std::vector<Vec3> startMarks;   // player first, then the bots
   float gaugeSpeed = 120.0f;
   float gaugeMaxAngle = 100.0f;
   Vec3 cameraOffset{4.5f, 7.0f, -11.0f};
   float cameraFollowSpeed = 4.0f;
   float cameraLookSpeed = 6.0f;
   int stairCount = 20;
-  float stairFirst = 1.0f;   // multiplier (and height) of the first block
-  float stairStep = 0.2f;    // each block this much higher
+  float stairFirst = 1.0f;  // multiplier (and height) of the first block
+  float stairStep = 0.2f;   // each block this much higher
   float stairDepth = 3.0f;
-  float stairOffset = 30.0f; // z from the finish line to the first block
+  float stairOffset = 30.0f;  // z from the finish line to the first block
   float trackWidth = 10.0f;
   std::vector<std::string> levels;
   std::vector<std::string> alternativeLevels;

@@ -24,8 +24,7 @@ class UiBuilder {
   explicit UiBuilder(World& w) : w_(w) {}
 
   /// An element: anchored in its parent (or the canvas), offset by `pos`, of `size`.
-  GameObject& Element(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos,
-                      Vec2 size);
+  GameObject& Element(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size);
   /// A coloured panel that blocks touches.
   GameObject& Panel(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size,
                     Color color);
@@ -34,8 +33,7 @@ class UiBuilder {
   /// A button whose click runs `onClick`.
   GameObject& Button(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size,
                      const std::string& label, Color color, std::function<void()> onClick);
-  UiInputField& Field(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos,
-                      Vec2 size);
+  UiInputField& Field(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size);
 
  private:
   World& w_;

@@ -85,7 +85,8 @@ std::string DataNode::String() const {
 
 std::string DataNode::AssetPath() const {
   std::string p = String();
-  if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos || p.find('\\') != std::string::npos)
+  if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos ||
+      p.find('\\') != std::string::npos)
     Fail("expected a relative path inside assets/");
   return p;
 }

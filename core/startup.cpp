@@ -9,7 +9,9 @@
 
 namespace stilts {
 
-void Startup::onFirstTick() { StartRoutine(InitializeAllSDK()); }
+void Startup::onFirstTick() {
+  StartRoutine(InitializeAllSDK());
+}
 
 Routine Startup::InitializeAllSDK() {
   co_await WaitSeconds{1.0f};

@@ -88,7 +88,9 @@ Quat Normalized(Quat q) {
   return {q.x / l, q.y / l, q.z / l, q.w / l};
 }
 
-float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float Dot(Quat a, Quat b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 float Angle(Quat a, Quat b) {
   float d = std::min(std::fabs(Dot(a, b)), 1.0f);

@@ -15,7 +15,9 @@ Object::Object() {
   w->Register(*this);
 }
 
-Object::~Object() { world_->Unregister(*this); }
+Object::~Object() {
+  world_->Unregister(*this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Transform
@@ -165,7 +167,9 @@ void Behaviour::SetEnabled(bool e) {
   }
 }
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+  return enabled_ && gameObject().activeInHierarchy();
+}
 
 int Behaviour::ExposedIndex(std::string_view name) const {
   for (size_t i = 0; i < exposed_.size(); ++i)
@@ -173,14 +177,15 @@ int Behaviour::ExposedIndex(std::string_view name) const {
   return -1;
 }
 
-bool Behaviour::Exposes(std::string_view name) const { return ExposedIndex(name) >= 0; }
+bool Behaviour::Exposes(std::string_view name) const {
+  return ExposedIndex(name) >= 0;
+}
 
 static int RequireExposed(const Behaviour& b, int index, std::string_view name) {
   if (index >= 0) return index;
   std::string msg = "'" + b.gameObject().name() + "' has no operation named \"" +
                     std::string(name) + "\" exposed for calls by name; add Expose(\"" +
-                    std::string(name) + "\", &Class::" + std::string(name) +
-                    ") to its constructor";
+                    std::string(name) + "\", &Class::" + std::string(name) + ") to its constructor";
   b.world().log().Error(msg);
   throw std::logic_error(msg);
 }
@@ -195,16 +200,26 @@ void Behaviour::InvokeRepeating(std::string_view name, float firstDelay, float e
                        every > 0 ? every : 1e-6);
 }
 
-void Behaviour::CancelInvoke(std::string_view name) { world().CancelCalls(*this, name, false); }
-void Behaviour::CancelInvoke() { world().CancelCalls(*this, {}, true); }
-bool Behaviour::IsInvoking(std::string_view name) const { return world().HasCall(*this, name); }
+void Behaviour::CancelInvoke(std::string_view name) {
+  world().CancelCalls(*this, name, false);
+}
+void Behaviour::CancelInvoke() {
+  world().CancelCalls(*this, {}, true);
+}
+bool Behaviour::IsInvoking(std::string_view name) const {
+  return world().HasCall(*this, name);
+}
 
 void Behaviour::Call(std::string_view name) {
   exposed_[RequireExposed(*this, ExposedIndex(name), name)].call(*this);
 }
 
-void Behaviour::StartRoutine(Routine routine) { world().AddRoutine(*this, routine.Release()); }
-void Behaviour::StopAllRoutines() { world().StopRoutines(*this); }
+void Behaviour::StartRoutine(Routine routine) {
+  world().AddRoutine(*this, routine.Release());
+}
+void Behaviour::StopAllRoutines() {
+  world().StopRoutines(*this);
+}
 
 std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
   wait = Wait::Seconds;

@@ -42,11 +42,15 @@ float Random::Value() {
   return static_cast<float>(NextU64() >> 40) / static_cast<float>((1u << 24) - 1);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+  return min + (max - min) * Value();
+}
 
 void Log::Write(Level level, std::string_view line) {
   if (echo_) {
-    const char* prefix = level == Level::Error ? "error: " : level == Level::Warning ? "warning: " : "";
+    const char* prefix = level == Level::Error     ? "error: "
+                         : level == Level::Warning ? "warning: "
+                                                   : "";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
   }
   if (capture_) lines_.emplace_back(line);

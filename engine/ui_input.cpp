@@ -72,7 +72,9 @@ UiInputField* Ui::InputFieldAt(Vec2 p) const {
   return nullptr;
 }
 
-void Ui::SetSelected(GameObject* object) { selected_ = object; }
+void Ui::SetSelected(GameObject* object) {
+  selected_ = object;
+}
 
 void Ui::PointerDown(Vec2 p) {
   armed_ = ButtonAt(p);

@@ -56,7 +56,9 @@ World& World::Current() {
   return *tCurrent;
 }
 
-World* World::CurrentOrNull() { return tCurrent; }
+World* World::CurrentOrNull() {
+  return tCurrent;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Handles
@@ -391,7 +393,8 @@ void World::PhysicsPhase(float dt) {
     ++steps;
   }
   // A long stall is not caught up: the game slows down instead of spiralling.
-  if (steps == kMaxPhysicsStepsPerFrame) physicsAccumulator_ = std::min<double>(physicsAccumulator_, time_.fixedDeltaTime);
+  if (steps == kMaxPhysicsStepsPerFrame)
+    physicsAccumulator_ = std::min<double>(physicsAccumulator_, time_.fixedDeltaTime);
   time_.deltaTime = dt;
 }
 
@@ -410,11 +413,11 @@ void World::Frame(float dt) {
   mark(0);
   input_->BeginFrame();
   if (inputSource_) inputSource_->Poll(*this);  // 1
-  PhysicsPhase(dt);                              // 2
+  PhysicsPhase(dt);                             // 2
   mark(1);
-  StartPending();                                // 3
+  StartPending();                                            // 3
   ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4
-  RunCalls();                                    // 5
+  RunCalls();                                                // 5
   ResumeRoutines(Routine::Wait::Seconds);
   ResumeRoutines(Routine::Wait::Frame);
   mark(2);

@@ -12,7 +12,12 @@
 
 namespace stilts {
 
-enum class DependencyStatus { Available, UnavailableDisabled, UnavailableMissing, UnavailableOther };
+enum class DependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableMissing,
+  UnavailableOther
+};
 std::string_view ToString(DependencyStatus s);
 
 /// A remote value with its three readings.
@@ -45,7 +50,8 @@ class CloudServicesSdk {
   // Remote configuration
   virtual void SetDefaults(const std::map<std::string, RemoteValue>& defaults) = 0;
   /// Fetches values from the server; `continuation(success)` runs on the main thread.
-  virtual void FetchAsync(double cacheExpirationSeconds, std::function<void(bool)> continuation) = 0;
+  virtual void FetchAsync(double cacheExpirationSeconds,
+                          std::function<void(bool)> continuation) = 0;
   /// Makes fetched values the ones queries answer. False when there was nothing to activate.
   virtual bool ActivateFetched() = 0;
   /// Current value of a key: activated fetched value, else the registered default, else empty.

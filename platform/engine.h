@@ -80,8 +80,7 @@ class Ref {
   Ref(T* p) { Bind(p); }
   Ref(T& p) { Bind(&p); }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
 
   /// The target, or nullptr when empty.
   T* get() const;
@@ -667,6 +666,8 @@ T* Ref<T>::get() const {
   return world_ ? static_cast<T*>(world_->Resolve(slot_, generation_)) : nullptr;
 }
 
-inline Transform& Component::transform() const { return owner_->transform(); }
+inline Transform& Component::transform() const {
+  return owner_->transform();
+}
 
 }  // namespace stilts

@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 
 /// Declares how a record is read from JSON; list every field that has a member of its name.
-#define STILTS_JSON_RECORD(Type, ...) NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
+#define STILTS_JSON_RECORD(Type, ...) \
+  NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
 
 namespace stilts {
 

@@ -39,15 +39,25 @@ struct Vec3 {
   static constexpr Vec3 Forward() { return {0, 0, 1}; }
 };
 
-constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
-constexpr float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(float s, Vec3 v) {
+  return v * s;
+}
+constexpr float Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 Cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 /// Component-wise product (scales).
-constexpr Vec3 Scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float Length(Vec3 v) { return std::sqrt(Dot(v, v)); }
-inline float Distance(Vec3 a, Vec3 b) { return Length(a - b); }
+constexpr Vec3 Scale(Vec3 a, Vec3 b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float Length(Vec3 v) {
+  return std::sqrt(Dot(v, v));
+}
+inline float Distance(Vec3 a, Vec3 b) {
+  return Length(a - b);
+}
 inline Vec3 Normalized(Vec3 v) {
   float l = Length(v);
   return l > 1e-12f ? v / l : Vec3{};
@@ -62,7 +72,8 @@ struct Quat {
   static Quat AngleAxis(float degrees, Vec3 axis);
   /// Euler angles in degrees, applied z first, then x, then y (the order the scene editor uses).
   static Quat Euler(Vec3 degrees);
-  /// Rotation whose forward (+z) points along `forward` and whose up is as close to `up` as it can be.
+  /// Rotation whose forward (+z) points along `forward` and whose up is as close to `up` as it can
+  /// be.
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
 
   Quat operator*(Quat o) const;
@@ -78,8 +89,12 @@ float Dot(Quat a, Quat b);
 /// Angle between two rotations in degrees.
 float Angle(Quat a, Quat b);
 
-inline float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+inline float Clamp(float v, float lo, float hi) {
+  return std::min(std::max(v, lo), hi);
+}
+inline float Clamp01(float v) {
+  return Clamp(v, 0.0f, 1.0f);
+}
 
 /// Steps `current` toward `target` by at most `maxDelta`, never past it.
 inline float MoveTowards(float current, float target, float maxDelta) {
@@ -96,8 +111,12 @@ inline float PingPong(float t, float length) {
 }
 
 /// Linear interpolation; the factor is clamped to 0..1.
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 /// Spherical interpolation of rotations along the shorter arc; the factor is clamped to 0..1.
 Quat Slerp(Quat a, Quat b, float t);
 

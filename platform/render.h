@@ -55,12 +55,12 @@ struct AnimationClip {
   float duration = 0.5f;
   Vec3 scaleFrom = Vec3::One();  // multiplies the scale at play time
   Vec3 scaleTo = Vec3::One();
-  Vec3 moveBy{};                 // local offset reached at the end
+  Vec3 moveBy{};  // local offset reached at the end
   float spinDegreesPerSecond = 0;
   bool hideAtEnd = false;
-  bool restoreAtEnd = false;     // put scale and position back when done
-  bool absoluteScale = false;    // scaleFrom/scaleTo are the scales themselves (an object
-                                 // kept at scale zero while at rest pops up and back)
+  bool restoreAtEnd = false;   // put scale and position back when done
+  bool absoluteScale = false;  // scaleFrom/scaleTo are the scales themselves (an object
+                               // kept at scale zero while at rest pops up and back)
 };
 
 /// Plays clips on its object. The first clip is the default clip.

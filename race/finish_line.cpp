@@ -41,7 +41,9 @@ void FinishPart::ToggleAlternativeRamp() {
   for (const auto& line : accelerateLines) Show(line, alternativeRampEnabled);
 }
 
-void FinishPart::RemoteConfigReady() { ToggleAlternativeRamp(); }
+void FinishPart::RemoteConfigReady() {
+  ToggleAlternativeRamp();
+}
 
 void SpeedBooster::onZoneEnter(Collider& other) {
   if (auto* p = other.gameObject().GetComponent<PlayerScript>()) p->ToggleBooster(true);

@@ -72,7 +72,9 @@ void GameManager::onFirstTick() {
   Show(coinRewardButton, false);
 }
 
-void GameManager::onTick() { UpdateStandings(); }
+void GameManager::onTick() {
+  UpdateStandings();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Level flow
@@ -189,10 +191,18 @@ void GameManager::AskForRating() {
   if (review && review->CanRequestReview()) review->RequestReview();
 }
 
-void GameManager::Restart() { Invoke("GetReady", 0.1f); }
-void GameManager::BeforeGetReady() { Invoke("GetReady", 0.1f); }
-void GameManager::LevelPassWithAd() { Invoke("GetReady", 0.1f); }
-void GameManager::CloseChestMenu() { Invoke("GetReady", 0.1f); }
+void GameManager::Restart() {
+  Invoke("GetReady", 0.1f);
+}
+void GameManager::BeforeGetReady() {
+  Invoke("GetReady", 0.1f);
+}
+void GameManager::LevelPassWithAd() {
+  Invoke("GetReady", 0.1f);
+}
+void GameManager::CloseChestMenu() {
+  Invoke("GetReady", 0.1f);
+}
 
 void GameManager::ActivateChestMenu() {
   Show(chestMenu, true);
@@ -214,8 +224,12 @@ void GameManager::GiveKeys() {
   CancelNoThanksShow();
 }
 
-void GameManager::StartCountdownForNoThanks() { Invoke("ShowNoThanksButton", 3.0f); }
-void GameManager::ShowNoThanksButton() { Show(chestNoThanks, true); }
+void GameManager::StartCountdownForNoThanks() {
+  Invoke("ShowNoThanksButton", 3.0f);
+}
+void GameManager::ShowNoThanksButton() {
+  Show(chestNoThanks, true);
+}
 
 void GameManager::CancelNoThanksShow() {
   CancelInvoke("ShowNoThanksButton");

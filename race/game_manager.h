@@ -99,7 +99,6 @@ class GameManager : public Behaviour {
   void StartCountdownForNoThanks();
   void ShowNoThanksButton();
 
-
  private:
   struct RacerView {
     Ref<GameObject> object;

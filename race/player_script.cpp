@@ -67,9 +67,13 @@ void PlayerScript::onPhysicsTick() {
 // ---------------------------------------------------------------------------------------------
 // Start, growth and name
 
-bool PlayerScript::UiHoldsSelection() const { return world().ui().HasSelection(); }
+bool PlayerScript::UiHoldsSelection() const {
+  return world().ui().HasSelection();
+}
 
-bool PlayerScript::SkinPanelOpen() const { return SkinManager::Instance()._IsPopUpActive; }
+bool PlayerScript::SkinPanelOpen() const {
+  return SkinManager::Instance()._IsPopUpActive;
+}
 
 void PlayerScript::HandleFingerDown(const Finger& finger) {
   if (!gM) return;  // not started yet: no race to start
@@ -130,7 +134,9 @@ void PlayerScript::SetMaxSpeed(int i) {
   Prefs().SetInt(keys::MaxSpeed, i);
 }
 
-void PlayerScript::SetScaleUpSpeedPlus(int i) { scaleUpSpeed = progress::GrowthStep(i); }
+void PlayerScript::SetScaleUpSpeedPlus(int i) {
+  scaleUpSpeed = progress::GrowthStep(i);
+}
 
 void PlayerScript::ToggleBooster(bool toggle) {
   world().log().Info(std::string("booster toggle changed: ") + (toggle ? "True" : "False"));
@@ -152,7 +158,9 @@ void PlayerScript::EventManager_OnSkinChange(const SkinData&) {
   ApplySelectedSkin();
 }
 
-void PlayerScript::SetSkin() { _activeSkin = SkinManager::Instance().GetSelectedSkin(); }
+void PlayerScript::SetSkin() {
+  _activeSkin = SkinManager::Instance().GetSelectedSkin();
+}
 
 void PlayerScript::ApplySelectedSkin() {
   if (skinController && _activeSkin) skinController->SetSkin(_activeSkin->GetSkinData());
@@ -228,7 +236,8 @@ void PlayerScript::FinishStep() {
     ProgressionAnalyticsScr::Instance().LevelEnd(levelName);
     progress::AdvanceDisplayedLevel(prefs);
     int reached = progress::ReachedLevel(prefs);
-    if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
+    if (reached < static_cast<int>(gM->levels.size()))
+      prefs.SetInt(keys::ReachedLevel, reached + 1);
   }
   if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
     if (UiText* slot = gM->finishRankings[gM->reachedGamersCount].get()) slot->text = playerName;
@@ -253,7 +262,9 @@ void PlayerScript::StartEndGameProcess(float s) {
   gM->lastReward = n;
 }
 
-void PlayerScript::ActivateEndLevelMenu() { Invoke("ActivateInvoke", 2.0f); }
+void PlayerScript::ActivateEndLevelMenu() {
+  Invoke("ActivateInvoke", 2.0f);
+}
 
 void PlayerScript::ActivateSkin() {
   SkinManager& skins = SkinManager::Instance();
@@ -273,6 +284,8 @@ void PlayerScript::ActivateInvoke() {
   Show(coinReward, false);
 }
 
-void PlayerScript::ShowRaceAgainButton() { Show(gM->raceAgainButton, true); }
+void PlayerScript::ShowRaceAgainButton() {
+  Show(gM->raceAgainButton, true);
+}
 
 }  // namespace stilts

@@ -177,7 +177,8 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
     float y0 = std::min(tl.y, br.y), y1 = std::max(tl.y, br.y);
     // A turned element (the gauge's needle) turns about its pivot; only plain images turn.
     float turn = o.transform().localEulerAngles().z;
-    if (image && !button && !field && !text && std::fabs(turn) > 0.01f && std::fabs(turn) < 359.99f) {
+    if (image && !button && !field && !text && std::fabs(turn) > 0.01f &&
+        std::fabs(turn) < 359.99f) {
       DrawTurnedImage(*image, *rect, turn, x0, y0, x1, y1);
       continue;
     }
@@ -213,8 +214,8 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void UiRenderer::DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees,
-                                 float x0, float y0, float x1, float y1) {
+void UiRenderer::DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees, float x0,
+                                 float y0, float x1, float y1) {
   if (image.color.a <= 0) return;
   // Pivot in pixels; screen y points down, so a turn counter-clockwise on the canvas is negative.
   float px = x0 + rect.pivot.x * (x1 - x0), py = y1 - rect.pivot.y * (y1 - y0);

@@ -16,20 +16,21 @@ void LocalGameplayAnalytics::SubscribeToAdImpressions() {
   log_->Write("gameplay_analytics", {{"event", "subscribe_ad_impressions"}});
 }
 
-void LocalGameplayAnalytics::ProgressionEvent(ProgressionStatus status, std::string_view progression) {
+void LocalGameplayAnalytics::ProgressionEvent(ProgressionStatus status,
+                                              std::string_view progression) {
   static constexpr const char* kStatus[] = {"start", "complete", "fail"};
   log_->Write("gameplay_analytics", {{"event", "progression"},
-                                 {"status", kStatus[static_cast<int>(status)]},
-                                 {"progression", progression}});
+                                     {"status", kStatus[static_cast<int>(status)]},
+                                     {"progression", progression}});
 }
 
 void LocalGameplayAnalytics::AdEvent(AdAction action, AdType, std::string_view adSdkName,
-                                 std::string_view placement) {
+                                     std::string_view placement) {
   log_->Write("gameplay_analytics", {{"event", "ad"},
-                                 {"action", action == AdAction::Show ? "show" : "clicked"},
-                                 {"adType", "rewarded_video"},
-                                 {"adSdkName", adSdkName},
-                                 {"placement", placement}});
+                                     {"action", action == AdAction::Show ? "show" : "clicked"},
+                                     {"adType", "rewarded_video"},
+                                     {"adSdkName", adSdkName},
+                                     {"placement", placement}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +149,9 @@ void LocalSocialSdk::Init(std::function<void()> onInitComplete, std::function<vo
                  });
 }
 
-void LocalSocialSdk::ActivateApp() { log_->Write("social", {{"event", "activate_app"}}); }
+void LocalSocialSdk::ActivateApp() {
+  log_->Write("social", {{"event", "activate_app"}});
+}
 
 void LocalStoreReview::RequestReview() {
   if (shown_) return;

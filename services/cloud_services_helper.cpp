@@ -2,9 +2,13 @@
 
 namespace stilts {
 
-CloudServicesSdk* CloudServicesHelper::Sdk() const { return world().Service<CloudServicesSdk>(); }
+CloudServicesSdk* CloudServicesHelper::Sdk() const {
+  return world().Service<CloudServicesSdk>();
+}
 
-void CloudServicesHelper::Initialize() { CheckDependencies(); }
+void CloudServicesHelper::Initialize() {
+  CheckDependencies();
+}
 
 void CloudServicesHelper::CheckDependencies() {
   CloudServicesSdk* sdk = Sdk();
@@ -61,7 +65,8 @@ void CloudServicesHelper::SetupRemoteNotifications() {
   Ref<CloudServicesHelper> self(this);
   Sdk()->OnTokenReceived([](const std::string&) {});
   Sdk()->OnMessageReceived([self](const PushMessage& m) {
-    if (self && self->PushNotificationReceived.HasListeners()) self->PushNotificationReceived.Raise(m);
+    if (self && self->PushNotificationReceived.HasListeners())
+      self->PushNotificationReceived.Raise(m);
   });
 }
 
@@ -105,10 +110,14 @@ bool CloudServicesHelper::IsWheelRewardEnabled() const {
 
 std::string_view ToString(DependencyStatus s) {
   switch (s) {
-    case DependencyStatus::Available: return "Available";
-    case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    case DependencyStatus::Available:
+      return "Available";
+    case DependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case DependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case DependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "Unknown";
 }

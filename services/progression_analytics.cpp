@@ -40,8 +40,7 @@ void ProgressionAnalyticsScr::RewardedAdShowed(std::string_view reward) {
 }
 
 void ProgressionAnalyticsScr::RewardedAdClicked(std::string_view reward) {
-  if (auto* sdk = Sdk())
-    sdk->AdEvent(AdAction::Clicked, AdType::RewardedVideo, kAdSdkName, reward);
+  if (auto* sdk = Sdk()) sdk->AdEvent(AdAction::Clicked, AdType::RewardedVideo, kAdSdkName, reward);
 }
 
 }  // namespace stilts

@@ -16,8 +16,13 @@ void SocialSdkScr::Initialize() {
     return;
   }
   Ref<SocialSdkScr> self(this);
-  sdk->Init([self] { if (self) self->InitCallback(); },
-            [self](bool shown) { if (self) self->OnHideGame(shown); });
+  sdk->Init(
+      [self] {
+        if (self) self->InitCallback();
+      },
+      [self](bool shown) {
+        if (self) self->OnHideGame(shown);
+      });
 }
 
 void SocialSdkScr::InitCallback() {

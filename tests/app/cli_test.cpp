@@ -58,8 +58,9 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, BootsIntoTheGameSceneHeadless) {
   Outcome r = Stilts("--headless --frames 120 --verbose --data-dir " + (dir / "data").string());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  for (const char* line : {"ProgressionAnalytics initialized in: 0", "CloudServices initialized in:",
-                           "SocialSdk initialized in:", "scene \"SampleScene\" loaded"})
+  for (const char* line :
+       {"ProgressionAnalytics initialized in: 0", "CloudServices initialized in:",
+        "SocialSdk initialized in:", "scene \"SampleScene\" loaded"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
 }
 
@@ -73,8 +74,9 @@ TEST_F(Cli, BadOptionsAndValuesAreOneLineErrors) {
 }
 
 TEST_F(Cli, ScriptedRacesReportAndCarryProgressOver) {
-  fs::path script = Write("finger.txt", "# pump the legs\n0.5 down\n0.6 up\n1 down\n4 up\n5 down\n"
-                                        "8 up\n9 down\n12 up\n13 down\n16 up\n17 down\n20 up\n");
+  fs::path script = Write("finger.txt",
+                          "# pump the legs\n0.5 down\n0.6 up\n1 down\n4 up\n5 down\n"
+                          "8 up\n9 down\n12 up\n13 down\n16 up\n17 down\n20 up\n");
   std::string data = (dir / "data").string();
   Outcome first = Stilts("--headless --races 3 --input " + script.string() + " --data-dir " + data);
   ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -90,12 +92,14 @@ TEST_F(Cli, ScriptedRacesReportAndCarryProgressOver) {
     last = j;
   }
 
-  Outcome second = Stilts("--headless --races 1 --input " + script.string() + " --data-dir " + data);
+  Outcome second =
+      Stilts("--headless --races 1 --input " + script.string() + " --data-dir " + data);
   ASSERT_EQ(second.exitCode, 0) << second.err;
   nlohmann::json next = nlohmann::json::parse(second.OutLines().at(0));
   // The balance carries over between launches (a chest room may add to the stairs' pay).
   EXPECT_GE(next["coins"].get<int>(), last["coins"].get<int>() + next["coinsPaid"].get<int>());
-  EXPECT_LT(next["coins"].get<int>(), last["coins"].get<int>() + next["coinsPaid"].get<int>() + 700);
+  EXPECT_LT(next["coins"].get<int>(),
+            last["coins"].get<int>() + next["coinsPaid"].get<int>() + 700);
   int wins = 0;
   for (const auto& l : lines) wins += nlohmann::json::parse(l)["result"] == "won";
   EXPECT_EQ(next["level"], "Level(" + std::to_string(wins + 1) + ")");
@@ -128,7 +132,7 @@ TEST_F(Cli, BrokenLevelFileIsRefusedWithItsJsonPath) {
   j["obstacles"][0]["size"][1] = "tall";
   std::ofstream(level) << j.dump();
   Outcome r = Stilts("--headless --frames 10 --data-dir " + (dir / "data").string(),
-                 "STILTS_ASSETS=" + assets.string());
+                     "STILTS_ASSETS=" + assets.string());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("02-low-bars.json: /obstacles/0/size/1"), std::string::npos) << r.err;
 }

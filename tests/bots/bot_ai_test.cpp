@@ -49,7 +49,8 @@ TEST_F(Bots, PlainCollidersLeaveTheDecisionAndObstaclesSwitchGrowthOff) {
   EXPECT_TRUE(ProbeScaleUp(p, true, 0)) << "a plain collider ahead changes nothing";
 
   Vec3 q{0, 2, 7000};
-  for (auto [offset, name] : {std::pair{Vec3{0.5f, 5, 8}, "far"}, {Vec3{0.5f, 0, 3}, "forward"},
+  for (auto [offset, name] : {std::pair{Vec3{0.5f, 5, 8}, "far"},
+                              {Vec3{0.5f, 0, 3}, "forward"},
                               {Vec3{0.5f, 3, 0}, "upward"}}) {
     GameObject& bar = Box(q + offset, {3, 1, 1}, "upperObstacle");
     EXPECT_FALSE(ProbeScaleUp(q, true, 0)) << name;

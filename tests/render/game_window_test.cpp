@@ -74,11 +74,19 @@ class GameWindow : public ::testing::Test {
   }
 };
 
-bool Sky(Image::Px p) { return p.b > 0.75f && p.b > p.r + 0.1f && p.g > 0.5f; }
-bool Track(Image::Px p) { return p.g > 0.5f && p.g > p.r + 0.15f && p.g > p.b + 0.15f; }
-bool Gold(Image::Px p) { return p.r > 0.85f && p.g > 0.6f && p.b < 0.35f; }
+bool Sky(Image::Px p) {
+  return p.b > 0.75f && p.b > p.r + 0.1f && p.g > 0.5f;
+}
+bool Track(Image::Px p) {
+  return p.g > 0.5f && p.g > p.r + 0.15f && p.g > p.b + 0.15f;
+}
+bool Gold(Image::Px p) {
+  return p.r > 0.85f && p.g > 0.6f && p.b < 0.35f;
+}
 // The default skin's legs are a dark slate, darker than shadows on the grass.
-bool Leg(Image::Px p) { return p.r + p.g + p.b < 0.6f && p.b >= p.g; }
+bool Leg(Image::Px p) {
+  return p.r + p.g + p.b < 0.6f && p.b >= p.g;
+}
 
 TEST_F(GameWindow, RaceFramesShowTheWorldTheHudAndGrowingLegs) {
   // At rest: the race is prepared and waits for the first touch.

@@ -10,9 +10,9 @@
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/store_review.h"
-#include "race/game_manager.h"
 #include "progression/upgrades_menu.h"
 #include "race/finish_line.h"
+#include "race/game_manager.h"
 #include "race/player_script.h"
 #include "sdk/event_log.h"
 
