@@ -40,12 +40,17 @@ void UiInputField::Backspace() {
 
 std::vector<UiRect*> Ui::Elements() const {
   std::vector<UiRect*> out;
+  Elements(out);
+  return out;
+}
+
+void Ui::Elements(std::vector<UiRect*>& out) const {
+  out.clear();
   for (const auto& o : World::Current().objects())
     if (o && o->activeInHierarchy() && !o->pendingDestroy())
       if (auto* r = o->GetComponent<UiRect>()) out.push_back(r);
   std::stable_sort(out.begin(), out.end(),
                    [](const UiRect* a, const UiRect* b) { return a->layer < b->layer; });
-  return out;
 }
 
 bool Ui::IsPointOverUi(Vec2 p) const {

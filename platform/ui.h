@@ -115,6 +115,8 @@ class Ui {
 
   /// Active UI elements in drawing order (by layer, then creation order; later is on top).
   std::vector<UiRect*> Elements() const;
+  /// The same into a list the caller keeps, so drawing every frame allocates nothing.
+  void Elements(std::vector<UiRect*>& out) const;
 
  private:
   Ref<GameObject> selected_;

@@ -161,7 +161,8 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   TouchInput& input = world.input();
   GameObject* selected = ui.currentSelected().get();
   elements_ = 0;
-  for (UiRect* rect : ui.Elements()) {
+  ui.Elements(drawList_);
+  for (UiRect* rect : drawList_) {
     GameObject& o = rect->gameObject();
     auto* image = o.GetComponent<UiImage>();
     auto* button = o.GetComponent<UiButton>();

@@ -64,6 +64,7 @@ class UiRenderer {
   CanvasFit fit_;
   double clock_ = 0;
   int elements_ = 0;
+  std::vector<UiRect*> drawList_;  // reused every frame
 };
 
 }  // namespace stilts::render
