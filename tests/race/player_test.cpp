@@ -124,12 +124,17 @@ TEST_F(PlayerRacer, OverheadObstacleLowersTheLegLimitUntilLeft) {
 }
 
 TEST_F(PlayerRacer, BoostPadSwapsTheDriveWhileInside) {
+  PlayerScript defaults;  // the booster values a racer has unless the scene gives others
+  EXPECT_FLOAT_EQ(defaults.boosterTorqueMultiplier, 2.0f);
+  EXPECT_FLOAT_EQ(defaults.boosterForceMultiplier, 2.0f);
+  EXPECT_FLOAT_EQ(defaults.boosterMaxSpeedMultiplier, 2.0f);
+
   PlayerScript& p = player();
   p.ToggleBooster(true);
   EXPECT_TRUE(p.isBoosted);
-  EXPECT_FLOAT_EQ(p.currentTorqueMultiplier, 2.0f);
-  EXPECT_FLOAT_EQ(p.currentForceMultiplier, 2.0f);
-  EXPECT_FLOAT_EQ(p.currentMaxSpeedMultiplier, 2.0f);
+  EXPECT_FLOAT_EQ(p.currentTorqueMultiplier, p.boosterTorqueMultiplier);
+  EXPECT_FLOAT_EQ(p.currentForceMultiplier, p.boosterForceMultiplier);
+  EXPECT_FLOAT_EQ(p.currentMaxSpeedMultiplier, p.boosterMaxSpeedMultiplier);
   p.ToggleBooster(false);
   EXPECT_FALSE(p.isBoosted);
   EXPECT_FLOAT_EQ(p.currentMaxSpeedMultiplier, 1.0f);
