@@ -6,15 +6,22 @@ namespace stilts {
 
 namespace {
 
+// Each tuning value is declared once: its key, its field, its range and what it means.
+template <class Record>
 struct FloatTunable {
   const char* key;
-  float RacerTuning::*field;
+  float Record::*field;
   float min, max;
   const char* description;
 };
 
+template <class Record, size_t N>
+void ReadFloats(const DataNode& n, Record& r, const FloatTunable<Record> (&table)[N]) {
+  for (const auto& t : table) r.*t.field = n.Float(t.key, r.*t.field, t.min, t.max);
+}
+
 // minSize must stay above zero: the forward force divides by the leg size.
-constexpr FloatTunable kRacerTunables[] = {
+constexpr FloatTunable<RacerTuning> kRacerTunables[] = {
     {"maxSize", &RacerTuning::maxSize, 0.5f, 10, "leg size reached while the finger is held"},
     {"minSize", &RacerTuning::minSize, 0.05f, 10, "leg size shrunk back to; above zero"},
     {"size", &RacerTuning::size, 0.05f, 10, "leg size at scene start"},
@@ -31,8 +38,36 @@ constexpr FloatTunable kRacerTunables[] = {
      "spin cap factor on a boost pad"},
 };
 
+constexpr FloatTunable<BodyTuning> kBodyTunables[] = {
+    {"mass", &BodyTuning::mass, 0.01f, 1000,
+     "racer mass; the perfect start's push is divided by it"},
+    {"legReach", &BodyTuning::legReach, 0.1f, 10, "centre to foot at leg size 1"},
+    {"legThickness", &BodyTuning::legThickness, 0.01f, 2, "width of the leg boxes"},
+    {"friction", &BodyTuning::friction, 0, 5, "grip on the track"},
+    {"linearDamping", &BodyTuning::linearDamping, 0, 1, "speed lost per second (air drag)"},
+    {"angularDamping", &BodyTuning::angularDamping, 0, 1, "spin lost per second"},
+};
+
+constexpr FloatTunable<Tuning> kGaugeTunables[] = {
+    {"speed", &Tuning::gaugeSpeed, 1, 1000, "needle swing, degrees per second"},
+    // At least 63 so the whole perfect band lies inside the swing.
+    {"maxAngle", &Tuning::gaugeMaxAngle, 63, 360, "width of the swing in degrees"},
+};
+
+constexpr FloatTunable<Tuning> kCameraTunables[] = {
+    {"followSpeed", &Tuning::cameraFollowSpeed, 0, 100, "share of the distance covered per second"},
+    {"lookSpeed", &Tuning::cameraLookSpeed, 0, 100, "share of the turn covered per second"},
+};
+
+constexpr FloatTunable<Tuning> kStairTunables[] = {
+    {"first", &Tuning::stairFirst, 0.1f, 50, "multiplier (and height) of the first block"},
+    {"step", &Tuning::stairStep, 0, 10, "each further block this much higher"},
+    {"depth", &Tuning::stairDepth, 0.5f, 20, "length of a block along the track"},
+    {"offset", &Tuning::stairOffset, 0, 200, "finish line to the first block"},
+};
+
 RacerTuning ReadRacer(const DataNode& n, RacerTuning base) {
-  for (const auto& t : kRacerTunables) base.*t.field = n.Float(t.key, base.*t.field, t.min, t.max);
+  ReadFloats(n, base, kRacerTunables);
   if (base.minSize > base.maxSize) n["minSize"].Fail("must not exceed maxSize");
   return base;
 }
@@ -46,14 +81,9 @@ Tuning LoadTuning(const std::string& assetDir) {
   Tuning t;
 
   DataNode body = root["body"];
-  t.body.mass = body.Float("mass", t.body.mass, 0.01f, 1000);
+  ReadFloats(body, t.body, kBodyTunables);
   t.body.body = body.Vector3("body", t.body.body);
-  t.body.legReach = body.Float("legReach", t.body.legReach, 0.1f, 10);
-  t.body.legThickness = body.Float("legThickness", t.body.legThickness, 0.01f, 2);
   t.body.foot = body.Vector3("foot", t.body.foot);
-  t.body.friction = body.Float("friction", t.body.friction, 0, 5);
-  t.body.linearDamping = body.Float("linearDamping", t.body.linearDamping, 0, 1);
-  t.body.angularDamping = body.Float("angularDamping", t.body.angularDamping, 0, 1);
 
   t.player = ReadRacer(root["player"], t.player);
   DataNode bots = root["bots"];
@@ -64,21 +94,15 @@ Tuning LoadTuning(const std::string& assetDir) {
   if (marks.size() != 4) marks.Fail("expected four start marks (player, then three bots)");
   for (const DataNode& m : marks.Items()) t.startMarks.push_back(m.Vector3());
 
-  DataNode gauge = root["gauge"];
-  t.gaugeSpeed = gauge.Float("speed", t.gaugeSpeed, 1, 1000);
-  t.gaugeMaxAngle = gauge.Float("maxAngle", t.gaugeMaxAngle, 63, 360);
+  ReadFloats(root["gauge"], t, kGaugeTunables);
 
   DataNode cam = root["camera"];
   t.cameraOffset = cam.Vector3("offset", t.cameraOffset);
-  t.cameraFollowSpeed = cam.Float("followSpeed", t.cameraFollowSpeed, 0, 100);
-  t.cameraLookSpeed = cam.Float("lookSpeed", t.cameraLookSpeed, 0, 100);
+  ReadFloats(cam, t, kCameraTunables);
 
   DataNode stairs = root["stairs"];
   t.stairCount = stairs.Int("count", t.stairCount, 1, 200);
-  t.stairFirst = stairs.Float("first", t.stairFirst, 0.1f, 50);
-  t.stairStep = stairs.Float("step", t.stairStep, 0, 10);
-  t.stairDepth = stairs.Float("depth", t.stairDepth, 0.5f, 20);
-  t.stairOffset = stairs.Float("offset", t.stairOffset, 0, 200);
+  ReadFloats(stairs, t, kStairTunables);
   t.trackWidth = root.Float("trackWidth", t.trackWidth, 2, 100);
 
   DataNode levels = root["levels"];
