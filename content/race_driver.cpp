@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "progression/chests.h"
+#include "progression/coin_reward.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 
@@ -132,15 +133,9 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
         current_.stairsMultiplier = std::strtod(label.c_str(), nullptr) / 10.0;
       }
     }
-    if (GameObject* popup = ps->coinReward.get()) {
-      for (Transform* child : popup->transform().children()) {
-        GameObject& b = child->gameObject();
-        if (b.activeInHierarchy() && b.GetComponent<UiButton>() && b.name() != "X2Button") {
-          Click(w, b);
-          return;
-        }
-      }
-    }
+    // Without watching the video: continue, or decline when that is what is offered.
+    if (auto* popup = ps->coinReward->GetComponent<CoinReward>())
+      if (!ClickIfShown(w, popup->nextButton)) ClickIfShown(w, popup->_noThanks);
     return;
   }
   // The chest room: open every closed chest while keys last, decline the offer, leave.

@@ -111,15 +111,10 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     keyImages.push_back(key);
   }
   GameObject& exitButton = ui.Button("ExitRace", &hud.transform(), kTopLeft, {50, -100}, {80, 44},
-                                     "EXIT", UiStyle::kRed, [] {
-                                       if (GameManager* gm = GameManager::Instance()) gm->Restart();
-                                     });
+                                     "EXIT", UiStyle::kRed);
   exitButton.SetActive(false);  // shown once a race runs
-  GameObject& coinRewardButton =
-      ui.Button("CoinRewardButton", &hud.transform(), kTopRight, {-80, -100}, {140, 44},
-                "+300 VIDEO", UiStyle::kPurple, [] {
-                  if (GameManager* gm = GameManager::Instance()) gm->CoinsReward();
-                });
+  GameObject& coinRewardButton = ui.Button("CoinRewardButton", &hud.transform(), kTopRight,
+                                           {-80, -100}, {140, 44}, "+300 VIDEO", UiStyle::kPurple);
 
   // Live standings and the progress bar.
   GameObject& ranks =
@@ -187,20 +182,14 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     finishRankings[n] =
         &ui.Text("Finish" + std::to_string(n), &em, kTop,
                  {0, -150.0f - 46.0f * static_cast<float>(n)}, {380, 40}, "---", 28);
-  auto gmCall = [](const char* op) {
-    return [op] {
-      if (GameManager* gm = GameManager::Instance()) gm->Call(op);
-    };
-  };
-  GameObject& nextButton = ui.Button("NextLevelButton", &em, kBottom, {0, 150}, {300, 70}, "NEXT",
-                                     UiStyle::kGreen, gmCall("BeforeGetReady"));
+  GameObject& nextButton =
+      ui.Button("NextLevelButton", &em, kBottom, {0, 150}, {300, 70}, "NEXT", UiStyle::kGreen);
   GameObject& chestButton = ui.Button("ChestMenuButton", &em, kBottom, {0, 150}, {300, 70},
-                                      "OPEN CHESTS", UiStyle::kGold, gmCall("ActivateChestMenu"));
-  GameObject& skipButton =
-      ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 70}, "SKIP LEVEL (VIDEO)",
-                UiStyle::kPurple, gmCall("LevelPassReward"));
+                                      "OPEN CHESTS", UiStyle::kGold);
+  GameObject& skipButton = ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 70},
+                                     "SKIP LEVEL (VIDEO)", UiStyle::kPurple);
   GameObject& againButton = ui.Button("RaceAgainButton", &em, kBottom, {0, 60}, {300, 64},
-                                      "RACE AGAIN", UiStyle::kButton, gmCall("Restart"));
+                                      "RACE AGAIN", UiStyle::kButton);
 
   // ---- Coin reward popup
   GameObject& popup =
@@ -209,26 +198,14 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   ui.Text("RewardTitle", &pt, kTop, {0, -50}, {380, 50}, "FINISH BONUS", 36);
   UiText& multiplier =
       ui.Text("Multiplier", &pt, kCenter, {0, 30}, {300, 80}, "10X", 64, UiStyle::kGold);
-  auto playerCall = [](const char* op) {
-    return [op] {
-      if (GameManager* gm = GameManager::Instance())
-        if (gm->player)
-          if (auto* ps = gm->player->GetComponent<PlayerScript>()) ps->Call(op);
-    };
-  };
-  GameObject& popupNext = ui.Button("ContinueButton", &pt, kBottom, {0, 60}, {260, 64}, "CONTINUE",
-                                    UiStyle::kGreen, playerCall("ActivateSkin"));
+  GameObject& popupNext =
+      ui.Button("ContinueButton", &pt, kBottom, {0, 60}, {260, 64}, "CONTINUE", UiStyle::kGreen);
   GameObject& popupX2 =
-      ui.Button("X2Button", &pt, kBottom, {0, 60}, {260, 64}, "x2 (VIDEO)", UiStyle::kPurple, [] {
-        if (GameManager* gm = GameManager::Instance())
-          if (auto* cr = gm->player ? gm->player->GetComponent<PlayerScript>() : nullptr)
-            if (cr->coinReward)
-              if (auto* c = cr->coinReward->GetComponent<CoinReward>()) c->Get2X();
-      });
-  GameObject& popupNoThanks = ui.Button("NoThanks", &pt, kBottom, {0, 10}, {200, 40}, "no thanks",
-                                        UiStyle::kPanel, playerCall("ActivateEndLevelMenu"));
+      ui.Button("X2Button", &pt, kBottom, {0, 60}, {260, 64}, "x2 (VIDEO)", UiStyle::kPurple);
+  GameObject& popupNoThanks =
+      ui.Button("NoThanks", &pt, kBottom, {0, 10}, {200, 40}, "no thanks", UiStyle::kPanel);
   popup.SetActive(false);
-  popup.AddComponentWith<CoinReward>([&](CoinReward& c) {
+  CoinReward& coinReward = popup.AddComponentWith<CoinReward>([&](CoinReward& c) {
     c.nextButton = popupNext;
     c._2xButton = popupX2;
     c._noThanks = popupNoThanks;
@@ -269,9 +246,8 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   for (int i = 0; i < 9; ++i) {
     float x = -150.0f + 150.0f * static_cast<float>(i % 3);
     float y = 170.0f - 150.0f * static_cast<float>(i / 3);
-    // The chest's own tap action is added below, once its script exists.
     GameObject& chest = ui.Button("Chest" + std::to_string(i), &cr, kCenter, {x, y}, {120, 110}, "",
-                                  UiStyle::kOrange, [] {});
+                                  UiStyle::kOrange);
     UiText& reward =
         ui.Text("Reward", &chest.transform(), kCenter, {0, 0}, {110, 40}, "", 30, UiStyle::kGold);
     auto& anim = chest.AddComponent<Animation>();
@@ -280,18 +256,15 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
         {"RewardFromChest", 0.4f, {1.2f, 1.2f, 1}, {1, 1, 1}, {}, 0, false, false});
     ChestScript& script =
         chest.AddComponentWith<ChestScript>([&](ChestScript& c) { c.rewardText = &reward; });
-    Ref<ChestScript> scriptRef(&script);
-    chest.GetComponent<UiButton>()->AddListener([scriptRef] {
-      if (scriptRef) scriptRef->GetRewardFromChest();
-    });
+    OnClick(chest, Bind(script, "GetRewardFromChest"));
     chests.push_back(chest);
   }
   GameObject& offer = ui.Button("CloseChestMenu", &cr, kBottom, {0, 140}, {320, 64},
-                                "+3 KEYS (VIDEO)", UiStyle::kPurple, gmCall("GiveKeys"));
-  GameObject& leave = ui.Button("ChestNextButton", &cr, kBottom, {0, 60}, {300, 64}, "CONTINUE",
-                                UiStyle::kGreen, gmCall("CloseChestMenu"));
-  GameObject& noThanks = ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {200, 44}, "no thanks",
-                                   UiStyle::kPanel, gmCall("CloseChestMenu"));
+                                "+3 KEYS (VIDEO)", UiStyle::kPurple);
+  GameObject& leave =
+      ui.Button("ChestNextButton", &cr, kBottom, {0, 60}, {300, 64}, "CONTINUE", UiStyle::kGreen);
+  GameObject& noThanks =
+      ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {200, 44}, "no thanks", UiStyle::kPanel);
   chestRoom.SetActive(false);
   ChestsScript& room =
       chestRoom.AddComponentWith<ChestsScript>([&](ChestsScript& c) { c.chests = chests; });
@@ -347,35 +320,26 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   GameObject& menu =
       ui.Panel("UpgradesMenu", nullptr, kBottom, {0, 330}, {480, 150}, UiStyle::kPanel);
   Transform& mt = menu.transform();
-  UpgradesMenu* upgrades = nullptr;
-  auto menuCall = [&upgrades](void (UpgradesMenu::*op)()) {
-    return [&upgrades, op] {
-      if (GameManager* g = GameManager::Instance())
-        if (g->upgradesMenu) (g->upgradesMenu.get()->*op)();
-    };
-  };
   ui.Text("SpeedTitle", &mt, {0.25f, 1}, {0, -22}, {220, 30}, "SPEED", 24);
   UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {0, -50}, {220, 30}, "1/14", 22);
-  GameObject& speedBuy = ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "",
-                                   UiStyle::kGreen, menuCall(&UpgradesMenu::SpeedUpgrade));
+  GameObject& speedBuy =
+      ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
   UiText& speedCost = *speedBuy.GetComponent<UiText>();
-  GameObject& speedFree =
-      ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "FREE (VIDEO)",
-                UiStyle::kPurple, menuCall(&UpgradesMenu::ShowSpeedRewarded));
+  GameObject& speedFree = ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60},
+                                    "FREE (VIDEO)", UiStyle::kPurple);
   ui.Text("ScaleTitle", &mt, {0.75f, 1}, {0, -22}, {220, 30}, "GROWTH", 24);
   UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {0, -50}, {220, 30}, "1/7", 22);
-  GameObject& scaleBuy = ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "",
-                                   UiStyle::kGreen, menuCall(&UpgradesMenu::ScalingSpeedUpgrade));
+  GameObject& scaleBuy =
+      ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
   UiText& scaleCost = *scaleBuy.GetComponent<UiText>();
-  GameObject& scaleFree =
-      ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "FREE (VIDEO)",
-                UiStyle::kPurple, menuCall(&UpgradesMenu::ShowScalingRewarded));
+  GameObject& scaleFree = ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60},
+                                    "FREE (VIDEO)", UiStyle::kPurple);
   UiText& noMoney = ui.Text("NotEnoughMoney", &mt, kCenter, {0, 100}, {300, 40}, "NOT ENOUGH COINS",
                             28, UiStyle::kRed);
   noMoney.gameObject().transform().SetLocalScale({0, 0, 1});
   noMoney.gameObject().AddComponent<Animation>().clips.push_back(
       {"Shake", 0.9f, {1, 1, 1}, {1.1f, 1.1f, 1}, {}, 0, false, true, true});
-  upgrades = &menu.AddComponentWith<UpgradesMenu>([&](UpgradesMenu& m) {
+  UpgradesMenu* upgrades = &menu.AddComponentWith<UpgradesMenu>([&](UpgradesMenu& m) {
     m.speedUpgradeButton = speedBuy;
     m.freeSpeedUpgradeButton = speedFree;
     m.speedLevelText = &speedLevel;
@@ -388,6 +352,25 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     m.notEnoughMoney = noMoney.gameObject();
   });
   gm.upgradesMenu = upgrades;
+
+  // ---- Which control calls which operation.
+  PlayerScript& playerScript = *p.root->GetComponent<PlayerScript>();
+  OnClick(exitButton, Bind(gm, "Restart"));
+  OnClick(coinRewardButton, Bind(gm, "CoinsReward"));
+  OnClick(nextButton, Bind(gm, "BeforeGetReady"));
+  OnClick(chestButton, Bind(gm, "ActivateChestMenu"));
+  OnClick(skipButton, Bind(gm, "LevelPassReward"));
+  OnClick(againButton, Bind(gm, "Restart"));
+  OnClick(popupNext, Bind(playerScript, "ActivateSkin"));
+  OnClick(popupNoThanks, Bind(playerScript, "ActivateEndLevelMenu"));
+  OnClick(popupX2, Bind(coinReward, "Get2X"));
+  OnClick(offer, Bind(gm, "GiveKeys"));
+  OnClick(leave, Bind(gm, "CloseChestMenu"));
+  OnClick(noThanks, Bind(gm, "CloseChestMenu"));
+  OnClick(speedBuy, Bind(*upgrades, "SpeedUpgrade"));
+  OnClick(speedFree, Bind(*upgrades, "ShowSpeedRewarded"));
+  OnClick(scaleBuy, Bind(*upgrades, "ScalingSpeedUpgrade"));
+  OnClick(scaleFree, Bind(*upgrades, "ShowScalingRewarded"));
 
   // ---- Camera: a rig follows the player's height and progress; the camera glides after it.
   GameObject& rig = w.CreateObject("CameraRig");

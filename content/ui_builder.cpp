@@ -31,12 +31,10 @@ UiText& UiBuilder::Text(const std::string& name, Transform* parent, Vec2 anchor,
 }
 
 GameObject& UiBuilder::Button(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos,
-                              Vec2 size, const std::string& label, Color color,
-                              std::function<void()> onClick) {
+                              Vec2 size, const std::string& label, Color color) {
   GameObject& o = Panel(name, parent, anchor, pos, size, color);
   auto& b = o.AddComponent<UiButton>();
   b.label = label;
-  b.AddListener(std::move(onClick));
   auto& t = o.AddComponent<UiText>();
   t.text = label;
   t.fontSize = size.y > 60 ? 30 : 24;

@@ -30,9 +30,9 @@ class UiBuilder {
                     Color color);
   UiText& Text(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size,
                const std::string& text, float fontSize, Color color = Color::White());
-  /// A button whose click runs `onClick`.
+  /// A button; what a click does is wired with OnClick once its target exists.
   GameObject& Button(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size,
-                     const std::string& label, Color color, std::function<void()> onClick);
+                     const std::string& label, Color color);
   UiInputField& Field(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size);
 
  private:
@@ -46,6 +46,10 @@ std::function<void()> Bind(T& target, std::string op) {
   return [ref, op = std::move(op)] {
     if (ref) ref->Call(op);
   };
+}
+
+inline void OnClick(GameObject& button, std::function<void()> action) {
+  button.GetComponent<UiButton>()->AddListener(std::move(action));
 }
 
 }  // namespace stilts
