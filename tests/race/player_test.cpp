@@ -148,11 +148,14 @@ TEST_F(PlayerRacer, BoostPadSwapsTheDriveWhileInside) {
   pad.AddComponent<BoxCollider>().SetTrigger(true);
   pad.AddComponent<SpeedBooster>();
   TapWorld();
+  // Until the racer is well past this pad (and short of any the level itself has).
   bool wasBoosted = false;
-  for (int i = 0; i < 240; ++i) {
+  float past = pad.transform().position().z + 5;
+  for (int i = 0; i < 240 && p.transform().position().z < past; ++i) {
     w.Frame(kFrame);
     wasBoosted |= p.isBoosted;
   }
+  ASSERT_GE(p.transform().position().z, past);
   EXPECT_TRUE(wasBoosted);
   EXPECT_FALSE(p.isBoosted) << "the pad switches the booster off on the way out";
 }

@@ -108,9 +108,17 @@ TEST_F(GameWindow, RaceFramesShowTheWorldTheHudAndGrowingLegs) {
   // The finger held since just after the race became ready: the legs are long now.
   Image held = Shot("held", 230, "0.3 down\n");
   ASSERT_EQ(held.w, 540);
-  int legsAtRest = rest.Count(0, 1, 0.3f, 0.57f, Leg);
-  int legsHeld = held.Count(0, 1, 0.3f, 0.57f, Leg);
-  EXPECT_GT(legsHeld, 2 * legsAtRest + 200) << legsAtRest << " vs " << legsHeld;
+  // How tall the player's legs stand on screen, whatever way the cross happens to be turned:
+  // the rows, over the player's lane, that show leg pixels.
+  auto legRows = [](const Image& img) {
+    int rows = 0;
+    for (int y = img.h / 4; y < img.h * 3 / 4; ++y)
+      rows += img.Count(0.3f, 0.65f, static_cast<float>(y) / img.h,
+                        static_cast<float>(y + 1) / img.h, Leg) >= 2;
+    return rows;
+  };
+  int atRest = legRows(rest), whileHeld = legRows(held);
+  EXPECT_GT(whileHeld, 2 * atRest) << atRest << " rows at rest vs " << whileHeld << " held";
 }
 
 }  // namespace
