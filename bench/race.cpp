@@ -24,10 +24,11 @@ void BM_FullRace(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRace)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// The same 64 races on T threads; compare races per wall second against T = 1.
+// The same 120 races on T threads; compare races per wall second against T = 1. Enough races
+// that the last round of a pool does not leave most threads idle.
 void BM_Simulator(benchmark::State& state) {
   SimOptions o;
-  o.racesPerLevel = 16;
+  o.racesPerLevel = 30;
   o.threads = static_cast<int>(state.range(0));
   o.assetDir = DefaultAssetDir();
   int races = 0;
