@@ -9,7 +9,11 @@ std::string keys::SkinOwned(int skinId) {
 }
 
 SettingsStore& Prefs() {
-  SettingsStore* s = World::Current().Service<SettingsStore>();
+  return Prefs(World::Current());
+}
+
+SettingsStore& Prefs(World& world) {
+  SettingsStore* s = world.Service<SettingsStore>();
   if (!s) throw std::logic_error("no SettingsStore in this world: the app or test sets one up");
   return *s;
 }

@@ -8,6 +8,8 @@
 
 namespace stilts {
 
+class World;
+
 namespace keys {
 inline constexpr std::string_view ReachedLevel = "ReachedLevel";
 inline constexpr std::string_view DisplayedLevel = "DisplayedLevel";
@@ -31,6 +33,8 @@ inline constexpr std::string_view PlayerName = "Player";
 
 /// The store of the current world (set up by the app or the test fixture).
 SettingsStore& Prefs();
+/// The store of the given world; behaviours pass their own `world()`.
+SettingsStore& Prefs(World& world);
 
 namespace progress {
 /// "ReachedLevel", default 0.

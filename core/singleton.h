@@ -11,8 +11,10 @@ template <class T>
 class Singleton : public Behaviour {
  public:
   /// The live T: found in the loaded scenes, or created on an object named after the class.
-  static T& Instance() {
-    World& w = World::Current();
+  static T& Instance() { return Instance(World::Current()); }
+
+  /// The live T of the given world; behaviours pass their own `world()`.
+  static T& Instance(World& w) {
     Slot& slot = SlotOf(w);
     if (!slot.instance) slot.instance = w.FindComponent<T>();
     if (!slot.instance) {

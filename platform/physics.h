@@ -200,6 +200,9 @@ namespace Physics {
 /// is not hit.
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                   bool hitTriggers = true);
+/// The same in the given world; behaviours pass their own `world()`.
+std::optional<RaycastHit> Raycast(World& world, Vec3 origin, Vec3 direction, float maxDistance,
+                                  bool hitTriggers = true);
 }  // namespace Physics
 
 }  // namespace stilts

@@ -125,6 +125,11 @@ void Rigidbody::SetFriction(float friction) {
 // ---------------------------------------------------------------------------------------------
 // Ray casts
 
+std::optional<RaycastHit> Physics::Raycast(World& world, Vec3 origin, Vec3 direction,
+                                           float maxDistance, bool hitTriggers) {
+  return world.physics().Raycast(origin, direction, maxDistance, hitTriggers);
+}
+
 std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                            bool hitTriggers) {
   return World::Current().physics().Raycast(origin, direction, maxDistance, hitTriggers);
