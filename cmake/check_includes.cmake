@@ -1,0 +1,30 @@
+# Fails when a source of a layer includes a folder or a library the layer may not see.
+# Called at build time with -DLAYER=name -DALLOWED="a;b" -DFORBIDDEN_SYSTEM="regex" -DFILES="..."
+# -DSTAMP=file. Quoted includes must start with an allowed folder; angle includes must not match
+# the layer's forbidden system headers; no include may climb out with "../".
+set(errors "")
+foreach(file ${FILES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${lines})
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(path ${CMAKE_MATCH_1})
+      if(path MATCHES "\\.\\./")
+        string(APPEND errors "  ${file}: ${line} (climbs out of its folder)\n")
+      elseif(path MATCHES "^([^/]+)/")
+        list(FIND ALLOWED ${CMAKE_MATCH_1} found)
+        if(found EQUAL -1)
+          string(APPEND errors "  ${file}: ${line} (${LAYER} may include only: ${ALLOWED})\n")
+        endif()
+      endif()
+    elseif(FORBIDDEN_SYSTEM AND line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      if(CMAKE_MATCH_1 MATCHES "${FORBIDDEN_SYSTEM}")
+        string(APPEND errors "  ${file}: ${line} (${LAYER} may not use this library)\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "layer '${LAYER}' includes across a forbidden line:\n${errors}"
+                      "See docs/ARCHITECTURE.md for what each folder may include.")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,49 @@
+# One static library per layer. A layer compiles against an include tree that holds only the
+# folders it may see, and a build step rejects includes across its lines, so a forbidden include
+# fails the build instead of waiting for review. docs/ARCHITECTURE.md has the map.
+
+# System headers that only the engine, render, audio and sdk layers may use.
+set(STILTS_PRIVATE_LIBRARIES
+    "^(sqlite3\\.h|SDL|GL/|EGL/|bt[A-Z]|Bullet|LinearMath/|BulletCollision/|BulletDynamics/|imgui|backends/|tiny_obj_loader|stb)")
+
+# stilts_layer(target FOLDERS dir... [SEES dir...] [SYSTEM_OK])
+#   FOLDERS: the folders whose sources form the library (each may include itself).
+#   SEES: the other folders it may include. SYSTEM_OK: it may use the private libraries.
+function(stilts_layer target)
+  cmake_parse_arguments(L "SYSTEM_OK" "" "FOLDERS;SEES" ${ARGN})
+  set(sources "")
+  set(scanned "")
+  foreach(dir ${L_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND sources ${found})
+    list(APPEND scanned ${found} ${headers})
+  endforeach()
+
+  set(tree ${CMAKE_BINARY_DIR}/layers/${target})
+  file(REMOVE_RECURSE ${tree})
+  file(MAKE_DIRECTORY ${tree})
+  set(allowed ${L_FOLDERS} ${L_SEES})
+  foreach(dir ${allowed})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${tree}/${dir} SYMBOLIC)
+  endforeach()
+
+  set(forbidden "")
+  if(NOT L_SYSTEM_OK)
+    set(forbidden "${STILTS_PRIVATE_LIBRARIES}")
+  endif()
+  set(stamp ${CMAKE_BINARY_DIR}/layers/${target}.checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLAYER=${target} "-DALLOWED=${allowed}"
+            "-DFORBIDDEN_SYSTEM=${forbidden}" "-DFILES=${scanned}" -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${scanned} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of layer ${target}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+
+  add_library(${target} STATIC ${sources})
+  add_dependencies(${target} ${target}_includes)
+  target_include_directories(${target} PRIVATE ${tree})
+endfunction()
