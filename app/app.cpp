@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/composition.h"
 #include "app/options.h"
 #include "app/sim_command.h"
-#include "content/autopilot.h"
 #include "content/game.h"
-#include "content/input_script.h"
-#include "content/race_driver.h"
-#include "core/data_error.h"
+#include "data/data_node.h"
+#include "headless/autopilot.h"
+#include "headless/input_script.h"
+#include "headless/race_driver.h"
+#include "headless/report.h"
 #include "platform/settings_store.h"
 #ifdef STILTS_WINDOWED
 #include "render/window.h"
@@ -44,10 +46,7 @@ int RunFrames(const Options& o) {
 int RunRaces(const Options& o, RaceFinger& finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
-  RaceDriver driver(finger, [](const RaceResult& r) {
-    std::printf("%s\n", ToJsonLine(r).c_str());
-    std::fflush(stdout);
-  });
+  RaceDriver driver(finger, PrintRaceLine);
   world.SetInputSource(&driver);
   // Generous: a race that outlasts this has a data fault the driver failed to see.
   const double limit = 20.0 + 300.0 * static_cast<double>(*o.races);
@@ -78,10 +77,7 @@ int RunWindowed(const Options& o, RaceFinger* finger) {
   world.SetFrameRenderer(&window);
   std::unique_ptr<RaceDriver> driver;
   if (finger) {
-    driver = std::make_unique<RaceDriver>(*finger, [](const RaceResult& r) {
-      std::printf("%s\n", ToJsonLine(r).c_str());
-      std::fflush(stdout);
-    });
+    driver = std::make_unique<RaceDriver>(*finger, PrintRaceLine);
     window.SetChainedInput(driver.get());
   }
   auto last = std::chrono::steady_clock::now();

@@ -1,45 +1,125 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdio>
+#include <functional>
 
 namespace stilts {
 
 namespace {
 
 template <class T>
-bool ParseNumber(const std::string& s, T& out, T min) {
+bool Whole(const std::string& s, T& out, T min) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && out >= min;
+}
+
+constexpr const char* kAtLeastOne = "a whole number of at least 1";
+constexpr const char* kPath = "a path";
+
+// One row per option: its name, its value's placeholder (none for a flag), its help line, what
+// a bad value should have been, and how the value lands in Options. Adding an option is adding
+// a row; the usage text is built from the rows.
+struct Row {
+  const char* name;
+  const char* arg;
+  const char* help;
+  const char* expected;
+  std::function<bool(Options&, const std::string&)> set;
+};
+
+bool Path(std::string& field, const std::string& v) {
+  field = v;
+  return !v.empty();
+}
+
+const std::vector<Row>& GameRows() {
+  static const std::vector<Row> rows = {
+      {"--headless", nullptr, "run without a window (virtual 1/60 s frames)", nullptr,
+       [](Options& o, auto&) { return o.headless = true; }},
+      {"--frames", "N", "run N frames, then exit", kAtLeastOne,
+       [](Options& o, auto& v) { return Whole(v, o.frames.emplace(), 1L); }},
+      {"--races", "N", "play N races, printing one JSON line per race", kAtLeastOne,
+       [](Options& o, auto& v) { return Whole(v, o.races.emplace(), 1L); }},
+      {"--input", "FILE",
+       "scripted finger: lines \"<seconds> down|up\" from the moment a race is ready", kPath,
+       [](Options& o, auto& v) { return Path(o.inputFile, v); }},
+      {"--autoplay", nullptr, "the autopilot plays the player's racer", nullptr,
+       [](Options& o, auto&) { return o.autoplay = true; }},
+      {"--seed", "S", "random seed (default 1)", "a whole number",
+       [](Options& o, auto& v) { return Whole(v, o.seed, uint64_t{0}); }},
+      {"--data-dir", "DIR", "where saved progress lives (default $XDG_DATA_HOME/stilts)", kPath,
+       [](Options& o, auto& v) { return Path(o.dataDir, v); }},
+      {"--remote-config", "FILE", "remote configuration values to serve", kPath,
+       [](Options& o, auto& v) { return Path(o.remoteConfig, v); }},
+      {"--screenshot", "FILE", "write the last frame as PNG (window)", kPath,
+       [](Options& o, auto& v) { return Path(o.screenshot, v); }},
+      {"--size", "WxH", "window size (default 540x960)", "WxH, each at least 64",
+       [](Options& o, const std::string& v) {
+         auto x = v.find('x');
+         return x != std::string::npos && Whole(v.substr(0, x), o.width, 64) &&
+                Whole(v.substr(x + 1), o.height, 64);
+       }},
+      {"--verbose", nullptr, "echo the debug log to stderr", nullptr,
+       [](Options& o, auto&) { return o.verbose = true; }},
+      {"--help", nullptr, "this text", nullptr, [](Options& o, auto&) { return o.help = true; }},
+  };
+  return rows;
+}
+
+// After `stilts sim`; these come before the game rows, so --races and --seed mean theirs.
+const std::vector<Row>& SimRows() {
+  static const std::vector<Row> rows = {
+      {"--races", "N", "races per level (default 100)", kAtLeastOne,
+       [](Options& o, auto& v) { return Whole(v, o.simRaces, 1L); }},
+      {"--level", "I|all", "which level (default all)", "a level index or 'all'",
+       [](Options& o, const std::string& v) {
+         if (v != "all") return Whole(v, o.simLevel, 0);
+         o.simLevel = -1;
+         return true;
+       }},
+      {"--seed", "S", "base seed (default 1)", "a whole number",
+       [](Options& o, auto& v) { return Whole(v, o.seed, uint64_t{0}); }},
+      {"--threads", "T", "worker threads (default: one per core)", kAtLeastOne,
+       [](Options& o, auto& v) { return Whole(v, o.threads, 1); }},
+      {"--json", nullptr, "print the report as one JSON object", nullptr,
+       [](Options& o, auto&) { return o.json = true; }},
+  };
+  return rows;
+}
+
+const Row* Find(const std::string& name, bool sim) {
+  const std::string& n = name == "-h" ? "--help" : name;
+  if (sim)
+    for (const Row& r : SimRows())
+      if (n == r.name) return &r;
+  for (const Row& r : GameRows())
+    if (n == r.name) return &r;
+  return nullptr;
+}
+
+void AppendRows(std::string& out, const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    std::string left = std::string(r.name) + (r.arg ? std::string(" ") + r.arg : "");
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-21s %s\n", left.c_str(), r.help);
+    out += line;
+  }
 }
 
 }  // namespace
 
 std::string UsageText() {
-  return R"(usage: stilts [options]            play in a window
+  std::string out = R"(usage: stilts [options]            play in a window
        stilts --headless [options] play without a display
        stilts sim [sim options]    run the balancing simulator
 
 options:
-  --headless            run without a window (virtual 1/60 s frames)
-  --frames N            run N frames, then exit
-  --races N             play N races, printing one JSON line per race
-  --input FILE          scripted finger: lines "<seconds> down|up" from the moment a race is ready
-  --autoplay            the autopilot plays the player's racer
-  --seed S              random seed (default 1)
-  --data-dir DIR        where saved progress lives (default $XDG_DATA_HOME/stilts)
-  --remote-config FILE  remote configuration values to serve
-  --screenshot FILE     write the last frame as PNG (window)
-  --size WxH            window size (default 540x960)
-  --verbose             echo the debug log to stderr
-  --help                this text
-
-sim options:
-  --races N             races per level (default 100)
-  --level I|all         which level (default all)
-  --seed S              base seed (default 1)
-  --threads T           worker threads (default: one per core)
-  --json                print the report as one JSON object
 )";
+  AppendRows(out, GameRows());
+  out += "\nsim options:\n";
+  AppendRows(out, SimRows());
+  return out;
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -49,69 +129,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     o.headless = true;
     i = 1;
   }
-  auto value = [&](const std::string& name, std::string& v) {
-    if (i + 1 >= args.size()) {
-      error = "option " + name + " needs a value";
-      return false;
-    }
-    v = args[++i];
-    return true;
-  };
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    std::string v;
-    auto bad = [&](const char* what) {
-      error = "bad value for " + a + ": '" + v + "' (" + what + ")";
-      return false;
-    };
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
-    } else if (a == "--verbose") {
-      o.verbose = true;
-    } else if (a == "--json" && o.sim) {
-      o.json = true;
-    } else if (a == "--frames") {
-      long n;
-      if (!value(a, v)) return false;
-      if (!ParseNumber(v, n, 1L)) return bad("a whole number of at least 1");
-      o.frames = n;
-    } else if (a == "--races") {
-      long n;
-      if (!value(a, v)) return false;
-      if (!ParseNumber(v, n, 1L)) return bad("a whole number of at least 1");
-      (o.sim ? o.simRaces : o.races.emplace()) = n;
-    } else if (a == "--seed") {
-      if (!value(a, v)) return false;
-      if (!ParseNumber(v, o.seed, uint64_t{0})) return bad("a whole number");
-    } else if (a == "--threads" && o.sim) {
-      if (!value(a, v)) return false;
-      if (!ParseNumber(v, o.threads, 1)) return bad("a whole number of at least 1");
-    } else if (a == "--level" && o.sim) {
-      if (!value(a, v)) return false;
-      if (v == "all")
-        o.simLevel = -1;
-      else if (!ParseNumber(v, o.simLevel, 0))
-        return bad("a level index or 'all'");
-    } else if (a == "--input" || a == "--data-dir" || a == "--remote-config" ||
-               a == "--screenshot") {
-      if (!value(a, v)) return false;
-      if (v.empty()) return bad("a path");
-      (a == "--input"           ? o.inputFile
-       : a == "--data-dir"      ? o.dataDir
-       : a == "--remote-config" ? o.remoteConfig
-                                : o.screenshot) = v;
-    } else if (a == "--size") {
-      if (!value(a, v)) return false;
-      auto x = v.find('x');
-      if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.width, 64) ||
-          !ParseNumber(v.substr(x + 1), o.height, 64))
-        return bad("WxH, each at least 64");
-    } else {
+    const Row* row = Find(a, o.sim);
+    if (!row) {
       error = "unknown option '" + a + "' (see --help)";
+      return false;
+    }
+    std::string v;
+    if (row->arg) {
+      if (i + 1 >= args.size()) {
+        error = "option " + a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+    }
+    if (!row->set(o, v)) {
+      error = "bad value for " + a + ": '" + v + "' (" + row->expected + ")";
       return false;
     }
   }

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/composition.h"
 #include "content/game.h"
-#include "content/simulator.h"
+#include "headless/report.h"
+#include "headless/simulator.h"
 
 namespace stilts {
 
@@ -29,28 +30,6 @@ void PrintTable(const SimReport& r) {
               r.threads, r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
 }
 
-void PrintJson(const SimReport& r) {
-  nlohmann::ordered_json j;
-  j["races"] = r.races;
-  j["threads"] = r.threads;
-  j["wallSeconds"] = r.wallSeconds;
-  j["simulatedSeconds"] = r.simulatedSeconds;
-  j["levels"] = nlohmann::json::array();
-  for (const LevelStats& l : r.levels) {
-    nlohmann::ordered_json e;
-    e["index"] = l.index;
-    e["races"] = l.races;
-    e["playerWinRate"] = l.playerWinRate;
-    e["meanRaceSeconds"] = l.meanRaceSeconds;
-    e["p90RaceSeconds"] = l.p90RaceSeconds;
-    e["botWinRates"] = l.botWinRates;
-    e["meanCoinsPaid"] = l.meanCoinsPaid;
-    e["stuckRaces"] = l.stuckRaces;
-    j["levels"].push_back(e);
-  }
-  std::printf("%s\n", j.dump().c_str());
-}
-
 }  // namespace
 
 int RunSimCommand(const Options& o) {
@@ -59,6 +38,7 @@ int RunSimCommand(const Options& o) {
   s.level = o.simLevel;
   s.seed = o.seed;
   s.threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
+  s.setUp = SetUpSimulatedRace;
   s.assetDir = DefaultAssetDir();
   if (s.level >= LevelCount(s.assetDir)) {
     std::fprintf(stderr, "stilts: --level %d: there are %d levels\n", s.level,
@@ -76,7 +56,7 @@ int RunSimCommand(const Options& o) {
     };
   SimReport report = RunSimulation(s);
   if (o.json)
-    PrintJson(report);
+    std::printf("%s\n", ToJsonLine(report).c_str());
   else
     PrintTable(report);
   return 0;

@@ -10,8 +10,9 @@
 #include <chrono>
 #include <vector>
 
-#include "content/autopilot.h"
+#include "app/composition.h"
 #include "content/game.h"
+#include "headless/autopilot.h"
 #include "render/window.h"
 
 namespace {

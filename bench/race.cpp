@@ -3,8 +3,9 @@
 
 #include <thread>
 
+#include "app/composition.h"
 #include "content/game.h"
-#include "content/simulator.h"
+#include "headless/simulator.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ void BM_FullRace(benchmark::State& state) {
   uint64_t seed = 1;
   for (auto _ : state) {
     double s = 0;
-    SimulateRace(DefaultAssetDir(), static_cast<int>(state.range(0)), seed++, &s);
+    SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), static_cast<int>(state.range(0)), seed++,
+                 &s);
     simulated += s;
   }
   state.counters["game_s_per_cpu_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
@@ -30,6 +32,7 @@ void BM_Simulator(benchmark::State& state) {
   SimOptions o;
   o.racesPerLevel = 30;
   o.threads = static_cast<int>(state.range(0));
+  o.setUp = SetUpSimulatedRace;
   o.assetDir = DefaultAssetDir();
   int races = 0;
   for (auto _ : state) races += RunSimulation(o).races;

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "content/level.h"
 #include "content/sample_scene.h"
-#include "content/tuning.h"
 #include "core/startup.h"
+#include "data/level_data.h"
+#include "data/tuning.h"
 #include "skins/skin_catalog.h"
 
 namespace stilts {
@@ -40,23 +40,6 @@ void ValidateGameData(const std::string& assetDir) {
   for (const auto& f : tuning.levels) LoadLevelData(assetDir + "/" + f);
   for (const auto& f : tuning.alternativeLevels) LoadLevelData(assetDir + "/" + f);
   LoadSkinCatalog(assetDir);
-}
-
-void SetUpGame(World& world, const GameConfig& config) {
-  std::string assets = config.assetDir.empty() ? DefaultAssetDir() : config.assetDir;
-  // A broken data file stops the game here, before any play.
-  if (config.validateData) ValidateGameData(assets);
-  world.log().SetEcho(config.echoLog);
-  world.SetService<SettingsStore>(config.dataDir.empty()
-                                      ? MemorySettingsStore()
-                                      : OpenSettingsStore(config.dataDir, &world.log()));
-  SdkOptions sdk = config.sdk;
-  if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
-  if (sdk.eventLogPath.empty() && !config.dataDir.empty())
-    sdk.eventLogPath = config.dataDir + "/events.jsonl";
-  InstallLocalSdks(world, sdk);
-  RegisterScenes(world, assets);
-  world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
 }
 
 }  // namespace stilts

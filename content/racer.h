@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "content/tuning.h"
+#include "data/tuning.h"
 #include "platform/engine.h"
 
 namespace stilts {

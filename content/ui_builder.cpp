@@ -1,6 +1,24 @@
 #include "content/ui_builder.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
 namespace stilts {
+
+void FailUnexposedBinding(const Behaviour& target, const std::type_info& type,
+                          const std::string& op) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  if (name.rfind("stilts::", 0) == 0) name.erase(0, 8);
+  throw std::logic_error("Bind: " + name + " on '" + target.gameObject().name() +
+                         "' exposes no operation \"" + op + "\"; fix the name or add Expose(\"" +
+                         op + "\", &" + name + "::" + op + ") to its constructor");
+}
 
 GameObject& UiBuilder::Element(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos,
                                Vec2 size) {

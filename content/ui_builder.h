@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -39,9 +40,16 @@ class UiBuilder {
   World& w_;
 };
 
-/// A click binding by operation name, as a scene editor stores it.
+/// Throws std::logic_error naming `op`, the target's class and its object.
+[[noreturn]] void FailUnexposedBinding(const Behaviour& target, const std::type_info& type,
+                                       const std::string& op);
+
+/// A click binding by operation name, as a scene editor stores it. The name is checked here,
+/// while the scene is built: a misspelt operation throws std::logic_error naming it and the
+/// target's class, rather than on the first press of the button.
 template <class T>
 std::function<void()> Bind(T& target, std::string op) {
+  if (!target.Exposes(op)) FailUnexposedBinding(target, typeid(T), op);
   Ref<T> ref(&target);
   return [ref, op = std::move(op)] {
     if (ref) ref->Call(op);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data_error.h"
+#include "data/data_node.h"
 #include "skins/skin_item.h"
 
 namespace stilts {

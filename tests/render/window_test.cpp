@@ -16,85 +16,21 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "render/synthetic_events.h"
+#include "tests/support/render_scene.h"
 
 namespace stilts::render {
 namespace {
 
-constexpr Color kTrack{0.55f, 0.65f, 0.50f, 1};
-constexpr Color kRacer{0.95f, 0.25f, 0.10f, 1};
-constexpr Color kGauge{0.90f, 0.10f, 0.80f, 1};
-constexpr Color kText = Color::Yellow();
+using render_scene::kGauge;
+using render_scene::kText;
+using render_scene::kTrack;
+using Scene = render_scene::Scene;
 
 #define REQUIRE_DISPLAY()                                               \
   do {                                                                  \
     std::string why;                                                    \
     if (!DisplayAvailable(&why)) GTEST_SKIP() << "no display: " << why; \
   } while (0)
-
-GameObject& Solid(World& w, const char* name, Vec3 pos, Vec3 scale, Color color) {
-  GameObject& o = w.CreateObject(name);
-  o.transform().SetLocalPosition(pos);
-  o.transform().SetLocalScale(scale);
-  o.AddComponent<MeshFilter>().mesh.name = "box";
-  o.AddComponent<MeshRenderer>().materials[0].color = color;
-  return o;
-}
-
-UiRect& Element(World& w, const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
-  GameObject& o = w.CreateObject(name);
-  auto& r = o.AddComponent<UiRect>();
-  r.anchor = r.pivot = anchor;
-  r.size = size;
-  o.transform().SetLocalPosition({pos.x, pos.y, 0});
-  return r;
-}
-
-// A camera above and behind the start, a long track, one racer, a score, a gauge and a button.
-struct Scene {
-  World world;
-  GameObject* racer = nullptr;
-  UiRect* score = nullptr;
-  UiRect* gauge = nullptr;
-  UiRect* button = nullptr;
-  UiRect* field = nullptr;
-  int clicks = 0;
-  std::vector<std::string> edits;
-
-  Scene() {
-    GameObject& cam = world.CreateObject("Camera");
-    cam.AddComponent<Camera>();
-    cam.transform().SetPosition({0, 5, -8});
-    cam.transform().LookAt({0, 0.5f, 12});
-    Solid(world, "Track", {0, -0.5f, 45}, {8, 1, 110}, kTrack);
-    racer = &Solid(world, "Racer", {0, 0.5f, 3}, {1, 1, 1}, kRacer);
-
-    score = &Element(world, "Score", {0, 1}, {24, -24}, {220, 90});
-    auto& t = score->gameObject().AddComponent<UiText>();
-    t.text = "123";
-    t.fontSize = 72;
-    t.color = kText;
-    t.align = TextAlign::Left;
-
-    gauge = &Element(world, "Gauge", {0.5f, 1}, {0, -150}, {400, 30});
-    auto& g = gauge->gameObject().AddComponent<UiImage>();
-    g.color = kGauge;
-    g.fillAmount = 0.5f;
-
-    button = &Element(world, "Go", {0.5f, 0}, {0, 60}, {300, 100});
-    button->raycastTarget = true;
-    button->gameObject().AddComponent<UiImage>().color = {0.2f, 0.8f, 0.3f, 1};
-    auto& b = button->gameObject().AddComponent<UiButton>();
-    b.label = "GO";
-    b.AddListener([this] { ++clicks; });
-
-    field = &Element(world, "Name", {0.5f, 0.5f}, {0, 0}, {320, 70});
-    field->raycastTarget = true;
-    auto& f = field->gameObject().AddComponent<UiInputField>();
-    f.placeholder = "Your name";
-    f.characterLimit = 4;
-    f.AddEndEditListener([this](const std::string& s) { edits.push_back(s); });
-  }
-};
 
 struct Image {
   int w = 0, h = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/composition.h"
 #include "bots/bot_ai.h"
 #include "content/game.h"
 #include "core/saved_progress.h"

@@ -1,4 +1,4 @@
-#include "content/input_script.h"
+#include "headless/input_script.h"
 
 #include <cmath>
 #include <fstream>

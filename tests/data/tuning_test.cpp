@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "content/game.h"
-#include "content/tuning.h"
-#include "core/data_error.h"
+#include "data/data_node.h"
+#include "data/tuning.h"
 
 namespace stilts {
 namespace {

@@ -1,5 +1,5 @@
 // The scene-editor values: racer shape and drive, gauge, camera, stairs and the level list.
-// Each value is declared once with its default, range and meaning (content/tuning.cpp).
+// Each value is declared once with its default, range and meaning (data/tuning.cpp).
 #pragma once
 
 #include <string>

@@ -1,8 +1,9 @@
 // The autopilot and the balancing simulator on the real levels.
 #include <gtest/gtest.h>
 
+#include "app/composition.h"
 #include "content/game.h"
-#include "content/simulator.h"
+#include "headless/simulator.h"
 
 namespace stilts {
 namespace {
@@ -12,6 +13,7 @@ TEST(Simulator, SameSeedSameReportWhateverTheThreads) {
   o.racesPerLevel = 2;
   o.level = 0;
   o.seed = 5;
+  o.setUp = SetUpSimulatedRace;
   o.assetDir = DefaultAssetDir();
   o.threads = 1;
   SimReport one = RunSimulation(o);
@@ -31,7 +33,7 @@ TEST(Simulator, SameSeedSameReportWhateverTheThreads) {
 
 TEST(Simulator, AutopilotFinishesEveryLevelAndSomeoneWins) {
   for (int level = 0; level < LevelCount(DefaultAssetDir()); ++level) {
-    RaceResult r = SimulateRace(DefaultAssetDir(), level, 11);
+    RaceResult r = SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), level, 11);
     SCOPED_TRACE(level);
     EXPECT_TRUE(r.result == "won" || r.result == "lost") << r.result;
     EXPECT_FALSE(r.anyStuck);

@@ -1,4 +1,4 @@
-#include "content/autopilot.h"
+#include "headless/autopilot.h"
 
 #include "bots/obstacle_probes.h"
 #include "platform/input.h"

@@ -3,7 +3,7 @@
 // zone, as an attentive player would.
 #pragma once
 
-#include "content/race_driver.h"
+#include "headless/race_driver.h"
 
 namespace stilts {
 

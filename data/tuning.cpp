@@ -1,6 +1,6 @@
-#include "content/tuning.h"
+#include "data/tuning.h"
 
-#include "core/data_error.h"
+#include "data/data_node.h"
 
 namespace stilts {
 

@@ -1,4 +1,4 @@
-#include "core/data_error.h"
+#include "data/data_node.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,14 +1,15 @@
-#include "content/simulator.h"
+#include "headless/simulator.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <thread>
 
-#include "content/autopilot.h"
 #include "content/game.h"
-#include "content/tuning.h"
+#include "data/tuning.h"
+#include "headless/autopilot.h"
 #include "race/game_manager.h"
 
 namespace stilts {
@@ -30,16 +31,11 @@ int LevelCount(const std::string& assetDir) {
   return static_cast<int>(LoadTuning(assetDir).levels.size());
 }
 
-RaceResult SimulateRace(const std::string& assetDir, int level, uint64_t seed,
-                        double* simulatedSeconds) {
+RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
+                        uint64_t seed, double* simulatedSeconds) {
   World w(WorldConfig{seed, false});
   w.log().SetCapture(false);
-  GameConfig config;
-  config.seed = seed;
-  config.assetDir = assetDir;
-  config.skipBoot = true;  // straight into the race scene: services answer their defaults
-  config.validateData = false;
-  SetUpGame(w, config);
+  setUp(w, assetDir, seed);
   GameManager::Instance()->LoadLevelOverride = level;
 
   Autopilot pilot;
@@ -61,6 +57,8 @@ RaceResult SimulateRace(const std::string& assetDir, int level, uint64_t seed,
 }
 
 SimReport RunSimulation(const SimOptions& o) {
+  if (!o.setUp)
+    throw std::logic_error("RunSimulation: SimOptions::setUp is empty; pass SetUpSimulatedRace");
   auto start = std::chrono::steady_clock::now();
   ValidateGameData(o.assetDir);
   std::vector<int> levels;
@@ -77,7 +75,7 @@ SimReport RunSimulation(const SimOptions& o) {
     for (int i; (i = next.fetch_add(1)) < total;) {
       int level = levels[i / o.racesPerLevel];
       uint64_t seed = Mix(Mix(o.seed, static_cast<uint64_t>(level)), i % o.racesPerLevel);
-      results[i] = SimulateRace(o.assetDir, level, seed, &seconds[i]);
+      results[i] = SimulateRace(o.setUp, o.assetDir, level, seed, &seconds[i]);
       int d = done.fetch_add(1) + 1;
       if (o.progress) o.progress(d, total);
     }

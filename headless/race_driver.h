@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "content/input_script.h"
+#include "headless/input_script.h"
 #include "platform/engine.h"
 
 namespace stilts {
@@ -34,9 +34,6 @@ struct RaceResult {
   int winnerIndex = -1;
   bool anyStuck = false;
 };
-
-/// One JSON object on one line, the headless run's report format.
-std::string ToJsonLine(const RaceResult& r);
 
 /// Presses and releases the primary pointer during a race.
 class RaceFinger {

@@ -1,7 +1,6 @@
-#include "content/race_driver.h"
+#include "headless/race_driver.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "bots/bot_ai.h"
 #include "core/saved_progress.h"
@@ -13,22 +12,6 @@
 #include "race/player_script.h"
 
 namespace stilts {
-
-std::string ToJsonLine(const RaceResult& r) {
-  nlohmann::ordered_json j;
-  j["race"] = r.race;
-  j["level"] = r.level;
-  j["levelIndex"] = r.levelIndex;
-  j["result"] = r.result;
-  j["place"] = r.place;
-  j["finishOrder"] = r.finishOrder;
-  j["raceSeconds"] = std::round(r.raceSeconds * 100) / 100;
-  j["stairsMultiplier"] = r.stairsMultiplier;
-  j["coinsPaid"] = r.coinsPaid;
-  j["coins"] = r.coins;
-  j["keys"] = r.keys;
-  return j.dump();
-}
 
 void ScriptFinger::Drive(World& world, double sinceReady, Vec2 point) {
   while (next_ < events_.size() && events_[next_].seconds <= sinceReady + 1e-9) {

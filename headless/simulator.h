@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "content/race_driver.h"
+#include "headless/race_driver.h"
+#include "platform/engine.h"
 
 namespace stilts {
 
+/// Sets up a fresh world for one simulated race of the data in `assetDir` (the composition
+/// root's SetUpSimulatedRace), so the simulator stays clear of the store and the SDKs.
+using RaceWorldSetUp = std::function<void(World&, const std::string& assetDir, uint64_t seed)>;
+
 struct SimOptions {
+  RaceWorldSetUp setUp;
   int racesPerLevel = 100;
   int level = -1;  // -1: every level
   uint64_t seed = 1;
@@ -42,8 +48,8 @@ struct SimReport {
 };
 
 /// One autopilot race of `level` from a fresh install, in a world of its own.
-RaceResult SimulateRace(const std::string& assetDir, int level, uint64_t seed,
-                        double* simulatedSeconds = nullptr);
+RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
+                        uint64_t seed, double* simulatedSeconds = nullptr);
 
 SimReport RunSimulation(const SimOptions& options);
 

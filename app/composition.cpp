@@ -1,0 +1,34 @@
+#include "app/composition.h"
+
+#include "content/game.h"
+#include "platform/settings_store.h"
+
+namespace stilts {
+
+void SetUpGame(World& world, const GameConfig& config) {
+  std::string assets = config.assetDir.empty() ? DefaultAssetDir() : config.assetDir;
+  // A broken data file stops the game here, before any play.
+  if (config.validateData) ValidateGameData(assets);
+  world.log().SetEcho(config.echoLog);
+  world.SetService<SettingsStore>(config.dataDir.empty()
+                                      ? MemorySettingsStore()
+                                      : OpenSettingsStore(config.dataDir, &world.log()));
+  SdkOptions sdk = config.sdk;
+  if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
+  if (sdk.eventLogPath.empty() && !config.dataDir.empty())
+    sdk.eventLogPath = config.dataDir + "/events.jsonl";
+  InstallLocalSdks(world, sdk);
+  RegisterScenes(world, assets);
+  world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
+}
+
+void SetUpSimulatedRace(World& world, const std::string& assetDir, uint64_t seed) {
+  GameConfig config;
+  config.seed = seed;
+  config.assetDir = assetDir;
+  config.skipBoot = true;  // straight into the race scene: services answer their defaults
+  config.validateData = false;
+  SetUpGame(world, config);
+}
+
+}  // namespace stilts

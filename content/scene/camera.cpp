@@ -1,0 +1,34 @@
+#include "bots/camera_script.h"
+#include "bots/decorations.h"
+#include "content/scene/scene_parts.h"
+#include "platform/render.h"
+#include "race/game_manager.h"
+
+namespace stilts {
+
+// A rig follows the player's height and progress; the camera glides after it.
+void BuildCamera(SceneParts& s) {
+  World& w = s.w;
+  const Tuning& t = s.tuning;
+  GameObject& player = *s.racers.front();
+  GameObject& rig = w.CreateObject("CameraRig");
+  rig.transform().SetPosition({t.startMarks[0].x, t.startMarks[0].y, t.startMarks[0].z});
+  rig.AddComponentWith<TargetScript>([&](TargetScript& ts) { ts.plyr = player; });
+  GameObject& camTarget = w.CreateObject("CameraTarget", &rig.transform());
+  camTarget.transform().SetLocalPosition(t.cameraOffset);
+  GameObject& camera = w.CreateObject("Main Camera");
+  camera.transform().SetPosition(camTarget.transform().position());
+  camera.transform().LookAt(player.transform().position());
+  camera.AddComponent<Camera>();
+  GameObject& looker = w.CreateObject("Looker", &camera.transform());
+  camera.AddComponentWith<CameraScript>([&](CameraScript& c) {
+    c.target = camTarget;
+    c.target1 = camTarget;
+    c.looker = looker;
+    c.followSpeed = t.cameraFollowSpeed;
+    c.lookSpeed = t.cameraLookSpeed;
+  });
+  s.gm->mainCamera = camera;
+}
+
+}  // namespace stilts

@@ -1,0 +1,90 @@
+#include <type_traits>
+
+#include "bots/bot_ai.h"
+#include "content/racer.h"
+#include "content/scene/scene_parts.h"
+#include "content/world_label.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+#include "skins/skin_controller.h"
+
+namespace stilts {
+
+namespace {
+
+// The tuning both racer kinds share (their fields carry the same names).
+template <class Racer>
+void ApplyTuning(Racer& r, const RacerTuning& t) {
+  r.maxSize = t.maxSize;
+  r.minSize = t.minSize;
+  r.size = t.size;
+  r.scaleDownSpeed = t.scaleDownSpeed;
+  r.acceleration = t.acceleration;
+  r.force = t.force;
+  r.maxSizeMesh = t.maxSizeMesh;
+  r.minSizeMesh = t.minSizeMesh;
+  r.meshSize = t.minSizeMesh;
+  if constexpr (std::is_same_v<Racer, PlayerScript>) {
+    r.boosterTorqueMultiplier = t.boosterTorqueMultiplier;
+    r.boosterForceMultiplier = t.boosterForceMultiplier;
+    r.boosterMaxSpeedMultiplier = t.boosterMaxSpeedMultiplier;
+  }
+}
+
+UiText& Label(UiBuilder& ui, const std::string& name, GameObject& target, Vec3 offset,
+              float fontSize, Color color) {
+  UiText& text = ui.Text(name, nullptr, {0, 0}, {-1000, -1000}, {160, 30}, "", fontSize, color);
+  text.gameObject().GetComponent<UiRect>()->layer = -1;  // under the HUD and every menu
+  text.gameObject().AddComponentWith<WorldLabel>([&](WorldLabel& l) {
+    l.target = &target;
+    l.offset = offset;
+  });
+  return text;
+}
+
+void BuildPlayer(SceneParts& s) {
+  const Tuning& t = s.tuning;
+  RacerParts p = BuildRacerBody(s.w, "Player", "Player", t.startMarks[0], t.body);
+  UiText& playerRank = Label(s.ui, "PlayerRank", *p.root, {0, 3.2f, 0}, 30, UiStyle::kGold);
+  s.player = &p.root->AddComponentWith<PlayerScript>([&](PlayerScript& ps) {
+    ApplyTuning(ps, t.player);
+    ps.legsMainObject = p.legs;
+    ps.legsMeshContainerObject = p.legsMesh;
+    ps.skinController = p.skin;
+    ps.playerNameField = s.hud.nameField;
+    ps.ratingIndexText = &playerRank;
+    ps.coinReward = s.coinPopup.root;
+    ps.coinRewardCountText = s.coinPopup.multiplier;
+  });
+  s.gm->player = p.root;
+  s.gm->gamers.push_back(p.root);
+  s.racers.push_back(p.root);
+}
+
+void BuildBot(SceneParts& s, int i) {
+  const Tuning& t = s.tuning;
+  std::string n = std::to_string(i + 1);
+  RacerParts b = BuildRacerBody(s.w, "Bot" + n, "Bot", t.startMarks[i + 1], t.body);
+  UiText& rank = Label(s.ui, "BotRank" + n, *b.root, {0, 3.2f, 0}, 26, Color::White());
+  UiText& name = Label(s.ui, "BotName" + n, *b.root, {0, 2.4f, 0}, 20, {0.9f, 0.95f, 1, 1});
+  b.root->AddComponentWith<BotAI>([&](BotAI& bot) {
+    ApplyTuning(bot, t.bots[i]);
+    bot.legsMainObject = b.legs;
+    bot.legsMeshContainerObject = b.legsMesh;
+    bot.skinController = b.skin;
+    bot.ratingIndexText = &rank;
+    bot.nameText = &name;
+  });
+  s.gm->bots.push_back(b.root);
+  s.gm->gamers.push_back(b.root);
+  s.racers.push_back(b.root);
+}
+
+}  // namespace
+
+void BuildRacers(SceneParts& s) {
+  BuildPlayer(s);
+  for (int i = 0; i < 3; ++i) BuildBot(s, i);
+}
+
+}  // namespace stilts

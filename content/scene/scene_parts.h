@@ -1,0 +1,130 @@
+// What the builders of "SampleScene" share while they assemble it. Each screen or subsystem
+// has a builder of its own (one file each in content/scene/) that reads the parts built before
+// it and records its own for the ones after; BuildSampleScene calls them in order, and the
+// order is part of the scene (creation order is update and draw order).
+//
+// A new screen adds its parts struct here, a `BuildX(SceneParts&)` in a file of its own, a call
+// in content/sample_scene.cpp, and its buttons in bindings.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/ui_builder.h"
+#include "data/tuning.h"
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+class CoinReward;
+class GameManager;
+class PlayerScript;
+class UpgradesMenu;
+
+namespace layout {
+constexpr Vec2 kTop{0.5f, 1}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0};
+constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1};
+}  // namespace layout
+
+struct HudParts {
+  GameObject* root = nullptr;
+  UiText* coinText = nullptr;
+  UiText* levelText = nullptr;
+  std::vector<Ref<GameObject>> keyImages;
+  GameObject* exitButton = nullptr;
+  GameObject* coinRewardButton = nullptr;
+  GameObject* ranks = nullptr;
+  std::vector<Ref<UiText>> rankTexts;
+  std::vector<Ref<GameObject>> reachedPoints;
+  UiInputField* nameField = nullptr;
+};
+
+struct GaugeParts {
+  GameObject* pointer = nullptr;
+  UiText* perfectText = nullptr;
+};
+
+struct EndMenuParts {
+  GameObject* root = nullptr;
+  GameObject* success = nullptr;
+  GameObject* fail = nullptr;
+  std::vector<Ref<UiText>> finishRankings;
+  GameObject* nextButton = nullptr;
+  GameObject* chestButton = nullptr;
+  GameObject* skipButton = nullptr;
+  GameObject* againButton = nullptr;
+};
+
+struct CoinPopupParts {
+  GameObject* root = nullptr;
+  UiText* multiplier = nullptr;
+  GameObject* continueButton = nullptr;
+  GameObject* x2Button = nullptr;
+  GameObject* noThanks = nullptr;
+  CoinReward* coinReward = nullptr;
+};
+
+struct ChestRoomParts {
+  GameObject* offerButton = nullptr;
+  GameObject* leaveButton = nullptr;
+  GameObject* noThanks = nullptr;
+};
+
+struct UpgradesParts {
+  UpgradesMenu* menu = nullptr;
+  GameObject* speedBuy = nullptr;
+  GameObject* speedFree = nullptr;
+  GameObject* scaleBuy = nullptr;
+  GameObject* scaleFree = nullptr;
+};
+
+struct SceneParts {
+  SceneParts(World& world, std::string assets, Tuning t)
+      : w(world), ui(world), assetDir(std::move(assets)), tuning(std::move(t)) {}
+
+  World& w;
+  UiBuilder ui;
+  std::string assetDir;
+  Tuning tuning;
+  std::vector<Template> levels, alternativeLevels;
+
+  HudParts hud;
+  GaugeParts gauge;
+  EndMenuParts endMenu;
+  CoinPopupParts coinPopup;
+  GameManager* gm = nullptr;
+  ChestRoomParts chestRoom;
+  PlayerScript* player = nullptr;
+  std::vector<Ref<GameObject>> racers;  // the player first, then the bots
+  UpgradesParts upgrades;
+};
+
+/// The level templates from the tuning's level lists.
+void BuildLevels(SceneParts& s);
+/// Coins, level number, keys, exit and video buttons, live standings and the progress bar.
+void BuildHud(SceneParts& s);
+/// The start gauge: dial, perfect band, needle and the "perfect start" pop.
+void BuildGauge(SceneParts& s);
+/// The player's name field.
+void BuildNameField(SceneParts& s);
+/// The end-of-race menu: win or fail banner, finish order and its buttons.
+void BuildEndMenu(SceneParts& s);
+/// The finish bonus popup with its multiplier.
+void BuildCoinPopup(SceneParts& s);
+/// The race manager, given the HUD, gauge and end menu built before it.
+void BuildRaceManager(SceneParts& s);
+/// The chest room: nine chests and the ways out.
+void BuildChestRoom(SceneParts& s);
+/// The finish stairs.
+void BuildStairs(SceneParts& s);
+/// The player's racer and the three bots, each on its start mark with its labels.
+void BuildRacers(SceneParts& s);
+/// The speed and growth upgrades.
+void BuildUpgrades(SceneParts& s);
+/// Which control calls which operation.
+void BuildBindings(SceneParts& s);
+/// The camera rig following the player, and the camera gliding after it.
+void BuildCamera(SceneParts& s);
+
+}  // namespace stilts

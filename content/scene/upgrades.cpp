@@ -1,0 +1,47 @@
+#include "content/scene/scene_parts.h"
+#include "platform/render.h"
+#include "progression/upgrades_menu.h"
+#include "race/game_manager.h"
+
+namespace stilts {
+
+using namespace layout;
+
+void BuildUpgrades(SceneParts& s) {
+  UiBuilder& ui = s.ui;
+  UpgradesParts& u = s.upgrades;
+  GameObject& menu =
+      ui.Panel("UpgradesMenu", nullptr, kBottom, {0, 330}, {480, 150}, UiStyle::kPanel);
+  Transform& mt = menu.transform();
+  ui.Text("SpeedTitle", &mt, {0.25f, 1}, {0, -22}, {220, 30}, "SPEED", 24);
+  UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {0, -50}, {220, 30}, "1/14", 22);
+  u.speedBuy = &ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
+  u.speedFree = &ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "FREE (VIDEO)",
+                           UiStyle::kPurple);
+  ui.Text("ScaleTitle", &mt, {0.75f, 1}, {0, -22}, {220, 30}, "GROWTH", 24);
+  UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {0, -50}, {220, 30}, "1/7", 22);
+  u.scaleBuy =
+      &ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
+  u.scaleFree = &ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60},
+                           "FREE (VIDEO)", UiStyle::kPurple);
+  UiText& noMoney = ui.Text("NotEnoughMoney", &mt, kCenter, {0, 100}, {300, 40}, "NOT ENOUGH COINS",
+                            28, UiStyle::kRed);
+  noMoney.gameObject().transform().SetLocalScale({0, 0, 1});
+  noMoney.gameObject().AddComponent<Animation>().clips.push_back(
+      {"Shake", 0.9f, {1, 1, 1}, {1.1f, 1.1f, 1}, {}, 0, false, true, true});
+  u.menu = &menu.AddComponentWith<UpgradesMenu>([&](UpgradesMenu& m) {
+    m.speedUpgradeButton = u.speedBuy;
+    m.freeSpeedUpgradeButton = u.speedFree;
+    m.speedLevelText = &speedLevel;
+    m.speedUpgradeCostText = u.speedBuy->GetComponent<UiText>();
+    m.scalingSpeedUpgradeButton = u.scaleBuy;
+    m.freeScalingSpeedUpgradeButton = u.scaleFree;
+    m.scalingSpeedLevelText = &scaleLevel;
+    m.scalingSpeedUpgradeCostText = u.scaleBuy->GetComponent<UiText>();
+    m.racers = s.racers;
+    m.notEnoughMoney = noMoney.gameObject();
+  });
+  s.gm->upgradesMenu = u.menu;
+}
+
+}  // namespace stilts

@@ -1,0 +1,37 @@
+// Level data records: the track, overhead obstacles, coins, boost pads, the finish line and the
+// finish section, as read from assets/levels/*.json.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace stilts {
+
+/// A box in the level: track tile, ramp, obstacle bar, boost pad or finish-section piece.
+struct PieceData {
+  Vec3 position;
+  Vec3 size{1, 1, 1};
+  Vec3 rotation;  // Euler degrees
+  Color color{0.55f, 0.6f, 0.65f, 1};
+};
+
+struct LevelData {
+  std::string file;
+  std::string name;
+  float finishZ = 0;
+  Color groundColor{0.45f, 0.75f, 0.45f, 1};
+  std::vector<PieceData> track;
+  std::vector<PieceData> obstacles;
+  std::vector<Vec3> coins;
+  std::vector<PieceData> boosters;
+  /// Positions relative to the finish line (x, y, z - finishZ).
+  std::vector<PieceData> finishSection;
+  std::vector<PieceData> accelerateLines;
+};
+
+/// Reads one level file; throws DataError naming the file and the JSON path of a bad value.
+LevelData LoadLevelData(const std::string& path);
+
+}  // namespace stilts

@@ -1,0 +1,21 @@
+// The reports headless runs print: one JSON line per race, and the simulator's summary. Both
+// are built here so their field names and rounding cannot drift apart.
+#pragma once
+
+#include <string>
+
+#include "headless/race_driver.h"
+#include "headless/simulator.h"
+
+namespace stilts {
+
+/// One race as one JSON object on one line (the headless run's report format).
+std::string ToJsonLine(const RaceResult& r);
+
+/// The simulator's report as one JSON object on one line.
+std::string ToJsonLine(const SimReport& r);
+
+/// Prints `r` as its JSON line on stdout and flushes, so a reader sees each race as it ends.
+void PrintRaceLine(const RaceResult& r);
+
+}  // namespace stilts
