@@ -11,6 +11,7 @@
 #include "content/bot_names.h"
 #include "content/level.h"
 #include "content/racer.h"
+#include "content/skin_screens.h"
 #include "content/ui_builder.h"
 #include "content/world_label.h"
 #include "platform/physics.h"
@@ -392,6 +393,9 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
     c.lookSpeed = tuning.cameraLookSpeed;
   });
   gm.mainCamera = camera;
+
+  // ---- Skins: the button on the start screen, the panel with its preview, the popup.
+  BuildSkinScreens(w, ui, tuning.body, hud, menu, camera);
 }
 
 }  // namespace stilts
