@@ -12,6 +12,7 @@
 #include "content/game.h"
 #include "content/input_script.h"
 #include "content/race_driver.h"
+#include "content/skin_screens.h"
 #include "core/data_error.h"
 #include "platform/settings_store.h"
 #ifdef STILTS_WINDOWED
@@ -65,7 +66,7 @@ int RunRaces(const Options& o, RaceFinger& finger) {
 #ifdef STILTS_WINDOWED
 // Plays in a window. With --frames the clock runs in fixed 1/60 s steps (screenshots come out
 // the same every run); otherwise it follows the wall clock.
-int RunWindowed(const Options& o, RaceFinger* finger) {
+int RunWindowed(Options o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
   render::WindowOptions wo;
@@ -91,6 +92,7 @@ int RunWindowed(const Options& o, RaceFinger* finger) {
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     world.Frame(o.frames ? kHeadlessFrame : std::clamp(dt, 0.001f, 0.1f));
+    if (!o.open.empty() && OpenSkinScreen(world, o.open)) o.open.clear();
   }
   if (!o.screenshot.empty() && !window.SaveScreenshot(o.screenshot)) return 1;
   return 0;

@@ -29,6 +29,8 @@ options:
   --data-dir DIR        where saved progress lives (default $XDG_DATA_HOME/stilts)
   --remote-config FILE  remote configuration values to serve
   --screenshot FILE     write the last frame as PNG (window)
+  --open SCREEN         once the first race is ready, open "skins" (the skin panel) or
+                        "skin-popup" (the skin progression popup revealing a skin)
   --size WxH            window size (default 540x960)
   --verbose             echo the debug log to stderr
   --help                this text
@@ -104,6 +106,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
        : a == "--data-dir"      ? o.dataDir
        : a == "--remote-config" ? o.remoteConfig
                                 : o.screenshot) = v;
+    } else if (a == "--open") {
+      if (!value(a, v)) return false;
+      if (v != "skins" && v != "skin-popup") return bad("skins or skin-popup");
+      o.open = v;
     } else if (a == "--size") {
       if (!value(a, v)) return false;
       auto x = v.find('x');

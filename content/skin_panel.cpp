@@ -3,7 +3,10 @@
 #include <stdexcept>
 
 #include "content/skin_screens.h"
+#include "core/saved_progress.h"
+#include "core/scene_refs.h"
 #include "platform/render.h"
+#include "race/game_manager.h"
 #include "skins/skin_controller.h"
 #include "skins/skin_icon.h"
 #include "skins/skin_manager.h"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr Vec2 kTop{0.5f, 1}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0}, kTopRight{1, 1};
 constexpr int kColumns = 5;
+constexpr Color kOpaquePanel{0.08f, 0.1f, 0.16f, 0.97f};
 constexpr Vec2 kButtonSize{98, 176};
 
 GameObject& Part(UiBuilder& ui, const char* name, Transform& parent, Vec2 pos, Vec2 size) {
@@ -65,9 +69,14 @@ SkinController& BuildRacerModel(World& w, GameObject& root, const BodyTuning& b)
 
 }  // namespace
 
+void RaiseLayer(GameObject& root, int layer) {
+  if (UiRect* r = root.GetComponent<UiRect>()) r->layer = layer;
+  for (Transform* child : root.transform().children()) RaiseLayer(child->gameObject(), layer);
+}
+
 GameObject& BuildSkinIcon(UiBuilder& ui, Transform* parent, Vec2 anchor, Vec2 pos, float size) {
   GameObject& icon =
-      ui.Panel("SkinIcon", parent, anchor, pos, {size, size}, {0.86f, 0.9f, 0.97f, 1});
+      ui.Panel("SkinIcon", parent, anchor, pos, {size, size}, {0.36f, 0.4f, 0.5f, 1});
   icon.GetComponent<UiRect>()->raycastTarget = false;
   Transform& t = icon.transform();
   const float reach = size * 0.36f, leg = size * 0.09f, foot = size * 0.2f, thin = size * 0.1f;
@@ -88,7 +97,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
   // The preview rides in front of the camera, turned to show the face of its wheel of legs, in
   // the band of the game view that the panel leaves open.
   GameObject& mount = w.CreateObject("SkinPreviewMount", &camera.transform());
-  mount.transform().SetLocalPosition({0, 1.4f, 7.5f});
+  mount.transform().SetLocalPosition({0, 2.1f, 12.0f});
   mount.transform().SetLocalEulerAngles({0, 90, 0});
   GameObject& preview = w.CreateObject("SkinPreview", &mount.transform());
   SkinController& previewSkin = BuildRacerModel(w, preview, body);
@@ -96,14 +105,14 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
       preview.AddComponentWith<SkinPlayerPreviewController>([&](SkinPlayerPreviewController& p) {
         p.skinController = previewSkin;
         p.legsMeshContainerObject = preview.transform().children()[1]->gameObject();
-        p.maxSizeMesh = 1.5f;
-        p.minSizeMesh = 0.7f;
+        p.maxSizeMesh = 1.3f;
+        p.minSizeMesh = 0.6f;
         p.meshSize = p.minSizeMesh;
       });
 
   GameObject& panel = ui.Element("SkinPanel", nullptr, kCenter, {}, {540, 960});
   Transform& pt = panel.transform();
-  GameObject& top = ui.Panel("SkinPanelTop", &pt, kTop, {0, -95}, {540, 190}, UiStyle::kPanel);
+  GameObject& top = ui.Panel("SkinPanelTop", &pt, kTop, {0, -95}, {540, 190}, kOpaquePanel);
   ui.Text("SkinPanelTitle", &top.transform(), kCenter, {-60, 10}, {300, 60}, "SKINS", 48,
           UiStyle::kGold);
   GameObject& close = ui.Button("CloseSkinPanel", &top.transform(), kTopRight, {-85, -95},
@@ -114,7 +123,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
   const int rows = (count + kColumns - 1) / kColumns;
   const float gridH = static_cast<float>(rows) * (kButtonSize.y + 12) + 30;
   GameObject& grid =
-      ui.Panel("SkinButtons", &pt, kBottom, {0, gridH / 2 + 10}, {530, gridH}, UiStyle::kPanel);
+      ui.Panel("SkinButtons", &pt, kBottom, {0, gridH / 2 + 10}, {530, gridH}, kOpaquePanel);
   for (int i = 0; i < count; ++i) {
     const float x =
         (static_cast<float>(i % kColumns) - (kColumns - 1) / 2.0f) * (kButtonSize.x + 6);
@@ -131,13 +140,13 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
         ->raycastTarget = false;
     GameObject& icon = BuildSkinIcon(ui, &bt, kTop, {0, -50}, 80);
     UiText& name = ui.Text("SkinName", &bt, kBottom, {0, 40}, {96, 30}, "", 18);
-    GameObject& lock = ui.Panel("Lock", &bt, kCenter, {}, kButtonSize, {0.05f, 0.06f, 0.1f, 0.72f});
+    GameObject& lock = ui.Panel("Lock", &bt, kCenter, {}, kButtonSize, {0.05f, 0.06f, 0.1f, 0.45f});
     lock.GetComponent<UiRect>()->raycastTarget = false;
-    ui.Panel("Shackle", &lock.transform(), kCenter, {0, 26}, {30, 30}, {0.8f, 0.82f, 0.88f, 1})
+    ui.Panel("Shackle", &lock.transform(), kTopRight, {-20, -16}, {18, 18}, {0.8f, 0.82f, 0.88f, 1})
         .GetComponent<UiImage>()
-        ->rounding = 15;
-    ui.Panel("Padlock", &lock.transform(), kCenter, {0, 4}, {44, 34}, UiStyle::kGold);
-    ui.Text("Locked", &lock.transform(), kCenter, {0, -34}, {96, 24}, "LOCKED", 16);
+        ->rounding = 9;
+    ui.Panel("Padlock", &lock.transform(), kTopRight, {-20, -28}, {26, 20}, UiStyle::kGold);
+    ui.Text("Locked", &lock.transform(), kBottom, {0, 16}, {96, 20}, "LOCKED", 14, UiStyle::kGold);
     button.AddComponentWith<SkinButtonController>([&](SkinButtonController& b) {
       b._skinImage = icon.GetComponent<UiImage>();
       b._skinName = name;
@@ -152,6 +161,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
         p.mainCanvas = mainCanvas;
         p.previewPlayer = previewController;
       });
+  RaiseLayer(panel, 2);
   panel.SetActive(false);
   OnClick(close, Bind(controller, "HideSkinPanel"));
   return controller;
@@ -160,16 +170,38 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
 void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObject& mainCanvas,
                       GameObject& startScreen, GameObject& camera) {
   SkinManager& skins = SkinManager::Instance(w);
-  SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
-  SkinProgressionPopupController& popup = BuildSkinPopup(w, ui);
+  // The button first, so the panel and the popup draw over it.
   GameObject& wheel = ui.Button("SkinsButton", &startScreen.transform(), kTopRight, {-75, 36},
                                 {130, 52}, "SKINS", UiStyle::kPurple);
+  SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
+  SkinProgressionPopupController& popup = BuildSkinPopup(w, ui);
   OnClick(wheel, Bind(panel, "ShowSkinPanel"));
 
   skins.wheelButton = wheel;
   skins.SkinProgressionPopupController = popup;
   skins.IsWheelRewardEnabledLoaded();  // the button follows the flag from the start
   RequireSkinPopup(w);
+}
+
+bool OpenSkinScreen(World& w, const std::string& screen) {
+  GameManager* gm = GameManager::Instance();
+  if (!gm || !gm->finishLine || w.time().time < 1.0) return false;
+  SkinManager& skins = SkinManager::Instance(w);
+  if (screen == "skins") {
+    Show(skins.wheelButton, true);
+    if (GameObject* b = skins.wheelButton.get())
+      if (UiButton* button = b->GetComponent<UiButton>()) button->Click();
+    return true;
+  }
+  if (screen == "skin-popup") {
+    // The sixth win of a bar, as if the player had just won it.
+    skins._isWheelChangeEnabled = true;
+    Prefs(w).SetInt(SkinManager::SKIN_PROGESSION_KEY, SkinManager::REQUIRED_PROGRESSION - 1);
+    skins.SkinProgressionUpdate();
+    skins.ShowSkinPopup();
+    return true;
+  }
+  throw std::invalid_argument("no skin screen called \"" + screen + "\"");
 }
 
 void RequireSkinPopup(World& w) {

@@ -26,7 +26,8 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui) {
   GameObject& popup =
       ui.Panel("SkinProgressionPopup", nullptr, kCenter, {}, {540, 960}, {0, 0, 0, 0.55f});
   Transform& root = popup.transform();
-  GameObject& card = ui.Panel("SkinCard", &root, kCenter, {0, 20}, {460, 640}, UiStyle::kPanel);
+  GameObject& card =
+      ui.Panel("SkinCard", &root, kCenter, {0, 20}, {460, 640}, {0.08f, 0.1f, 0.16f, 0.96f});
   Transform& ct = card.transform();
   ui.Text("SkinPopupTitle", &ct, kTop, {0, -55}, {400, 60}, "NEW SKIN", 48, UiStyle::kGold);
 
@@ -83,6 +84,7 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui) {
     a.boxOpenedImage = opened;
     a.popup = controller;
   });
+  RaiseLayer(popup, 2);
   popup.SetActive(false);
   return controller;
 }
