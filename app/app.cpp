@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/sim_command.h"
 #include "content/game.h"
+#include "content/scene/skin_screens.h"
 #include "data/data_node.h"
 #include "headless/autopilot.h"
 #include "headless/input_script.h"
@@ -64,7 +65,7 @@ int RunRaces(const Options& o, RaceFinger& finger) {
 #ifdef STILTS_WINDOWED
 // Plays in a window. With --frames the clock runs in fixed 1/60 s steps (screenshots come out
 // the same every run); otherwise it follows the wall clock.
-int RunWindowed(const Options& o, RaceFinger* finger) {
+int RunWindowed(Options o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
   render::WindowOptions wo;
@@ -87,6 +88,7 @@ int RunWindowed(const Options& o, RaceFinger* finger) {
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     world.Frame(o.frames ? kHeadlessFrame : std::clamp(dt, 0.001f, 0.1f));
+    if (!o.open.empty() && OpenSkinScreen(world, o.open)) o.open.clear();
   }
   if (!o.screenshot.empty() && !window.SaveScreenshot(o.screenshot)) return 1;
   return 0;

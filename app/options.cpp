@@ -54,6 +54,12 @@ const std::vector<Row>& GameRows() {
        [](Options& o, auto& v) { return Path(o.remoteConfig, v); }},
       {"--screenshot", "FILE", "write the last frame as PNG (window)", kPath,
        [](Options& o, auto& v) { return Path(o.screenshot, v); }},
+      {"--open", "SCREEN", "once the first race is ready, open \"skins\" or \"skin-popup\"",
+       "skins or skin-popup",
+       [](Options& o, const std::string& v) {
+         o.open = v;
+         return v == "skins" || v == "skin-popup";
+       }},
       {"--size", "WxH", "window size (default 540x960)", "WxH, each at least 64",
        [](Options& o, const std::string& v) {
          auto x = v.find('x');

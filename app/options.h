@@ -19,6 +19,7 @@ struct Options {
   std::string dataDir;
   std::string remoteConfig;
   std::string screenshot;
+  std::string open;  // a screen to open once the first race is ready ("skins", "skin-popup")
   int width = 540, height = 960;
   bool verbose = false;
 

@@ -23,6 +23,7 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   BuildUpgrades(s);
   BuildBindings(s);
   BuildCamera(s);
+  BuildSkins(s);
 }
 
 }  // namespace stilts

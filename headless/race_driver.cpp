@@ -10,6 +10,7 @@
 #include "progression/coin_reward.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
+#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -52,6 +53,7 @@ void RaceDriver::BeginRace(World& w, GameManager& gm) {
   readyAt_ = w.time().time;
   finishedAt_ = menuSince_ = -1;
   playerFinished_ = false;
+  skinClaimAsked_ = false;
   for (int i = 0; i < 4; ++i) {
     float z = i < static_cast<int>(gm.gamers.size()) && gm.gamers[i]
                   ? gm.gamers[i]->transform().position().z
@@ -94,6 +96,8 @@ void RaceDriver::TrackRacers(World& w, GameManager& gm) {
 void RaceDriver::Finish(GameManager& gm) {
   current_.coins = gm.coinCount;
   current_.keys = gm.keyCount;
+  if (const SkinItem* worn = SkinManager::Instance(gm.world()).GetSelectedSkin())
+    current_.skin = worn->GetItemProperty().Id();
   current_.finishOrder.clear();
   for (int n = 0; n < gm.reachedGamersCount && n < static_cast<int>(gm.finishRankings.size()); ++n)
     if (gm.finishRankings[n]) current_.finishOrder.push_back(gm.finishRankings[n]->text);
@@ -103,6 +107,20 @@ void RaceDriver::Finish(GameManager& gm) {
   ++completed_;
   phase_ = Phase::Idle;
   onResult_(current_);
+}
+
+// The skin progression popup: wait for its way out and take it; a player who watches ads first
+// asks once for the claim video.
+bool RaceDriver::SkinPopup(World& w) {
+  SkinProgressionPopupController* popup =
+      SkinManager::Instance(w).SkinProgressionPopupController.get();
+  if (!popup || !popup->gameObject().activeInHierarchy()) return false;
+  if (watchAds && !skinClaimAsked_ && ClickIfShown(w, popup->claimButton)) {
+    skinClaimAsked_ = true;
+    return true;
+  }
+  if (!ClickIfShown(w, popup->nextButton)) ClickIfShown(w, popup->noThanksButton);
+  return true;
 }
 
 void RaceDriver::Menus(World& w, GameManager& gm) {
@@ -121,6 +139,7 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
       if (!ClickIfShown(w, popup->nextButton)) ClickIfShown(w, popup->_noThanks);
     return;
   }
+  if (SkinPopup(w)) return;
   // The chest room: open every closed chest while keys last, decline the offer, leave.
   if (Shown(gm.chestMenu)) {
     if (gm.keyCount > 0) {

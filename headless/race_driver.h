@@ -29,6 +29,8 @@ struct RaceResult {
   int coinsPaid = 0;
   int coins = 0;
   int keys = 0;
+  /// The id of the skin the player wears.
+  int skin = 0;
   /// For the simulator: who won (0 = player, 1..3 = bots, -1 = nobody) and whether any racer
   /// stopped making progress before finishing.
   int winnerIndex = -1;
@@ -72,6 +74,9 @@ class RaceDriver : public InputSource {
   void Poll(World& world) override;
   int completedRaces() const { return completed_; }
 
+  /// Accept the video offers the popups make (a player who watches ads); off: decline them.
+  bool watchAds = false;
+
   /// A spot over the game world, clear of every menu, where race touches land.
   static constexpr Vec2 kWorldPoint{270, 560};
 
@@ -79,6 +84,7 @@ class RaceDriver : public InputSource {
   enum class Phase { Idle, Waiting, Racing, Menus };
   void Click(World& w, GameObject& button);
   bool ClickIfShown(World& w, const Ref<GameObject>& button);
+  bool SkinPopup(World& w);
   void TrackRacers(World& w, GameManager& gm);
   void Finish(GameManager& gm);
   void Menus(World& w, GameManager& gm);
@@ -100,6 +106,7 @@ class RaceDriver : public InputSource {
   Ref<PlayerScript> player_;
   Ref<BotAI> bots_[3];
   bool playerFinished_ = false;
+  bool skinClaimAsked_ = false;
   int seenPreparations_ = 0;
 };
 

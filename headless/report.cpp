@@ -19,6 +19,7 @@ std::string ToJsonLine(const RaceResult& r) {
   j["coinsPaid"] = r.coinsPaid;
   j["coins"] = r.coins;
   j["keys"] = r.keys;
+  j["skin"] = r.skin;
   return j.dump();
 }
 

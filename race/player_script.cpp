@@ -267,13 +267,11 @@ void PlayerScript::ActivateEndLevelMenu() {
 }
 
 void PlayerScript::ActivateSkin() {
-  SkinManager& skins = SkinManager::Instance();
+  SkinManager& skins = SkinManager::Instance(world());
   if (skins._isWheelChangeEnabled) {
     Show(coinReward, false);
-    if (isWonLevel && !skins.IsAllSkinsClaimed()) {
-      skins.ShowSkinPopup();
-      return;
-    }
+    // Without a popup to take over, the end of race goes on here rather than stalling.
+    if (isWonLevel && !skins.IsAllSkinsClaimed() && skins.ShowSkinPopup()) return;
   }
   ActivateInvoke();
 }

@@ -65,12 +65,16 @@ class SkinItem {
   const ItemProperty& GetItemProperty() const { return _itemProperty; }
 
   /// True exactly when "Skin_<id>" holds 1; any other value counts as locked.
-  bool IsClaimed() const;
+  bool IsClaimed(World& world) const;
   /// Stores 1 under "Skin_<id>" and flushes.
-  void Claim() const;
+  void Claim(World& world) const;
   /// For a claimed skin: stores it as worn, flushes, then raises the skin change event. A locked
   /// skin is ignored without a word.
-  void Select() const;
+  void Select(World& world) const;
+  // The same on the current world, for code outside any behaviour.
+  bool IsClaimed() const { return IsClaimed(World::Current()); }
+  void Claim() const { Claim(World::Current()); }
+  void Select() const { Select(World::Current()); }
 
  private:
   ItemProperty _itemProperty;

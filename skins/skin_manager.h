@@ -70,8 +70,10 @@ class SkinManager : public Singleton<SkinManager> {
   /// A won race: one step of the bar; the sixth draws a locked skin and starts the bar afresh.
   /// Does nothing while the flag is off or every skin is owned.
   void SkinProgressionUpdate();
-  /// Opens the progression popup on the current value.
-  void ShowSkinPopup();
+  /// Opens the progression popup on the current value. False when there is no popup to open (or
+  /// it could not be shown): the caller then continues the end of race itself, so a won race
+  /// never stalls on a missing popup.
+  bool ShowSkinPopup();
   /// Asks the ad service for a rewarded video that claims the drawn skin.
   void ShowClaimRewardeVideo();
   /// The claim video was granted: claims and wears the drawn skin and tells the popup.

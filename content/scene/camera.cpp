@@ -17,6 +17,7 @@ void BuildCamera(SceneParts& s) {
   GameObject& camTarget = w.CreateObject("CameraTarget", &rig.transform());
   camTarget.transform().SetLocalPosition(t.cameraOffset);
   GameObject& camera = w.CreateObject("Main Camera");
+  s.camera = &camera;
   camera.transform().SetPosition(camTarget.transform().position());
   camera.transform().LookAt(player.transform().position());
   camera.AddComponent<Camera>();

@@ -72,6 +72,7 @@ struct ChestRoomParts {
 };
 
 struct UpgradesParts {
+  GameObject* root = nullptr;
   UpgradesMenu* menu = nullptr;
   GameObject* speedBuy = nullptr;
   GameObject* speedFree = nullptr;
@@ -98,6 +99,7 @@ struct SceneParts {
   PlayerScript* player = nullptr;
   std::vector<Ref<GameObject>> racers;  // the player first, then the bots
   UpgradesParts upgrades;
+  GameObject* camera = nullptr;
 };
 
 /// The level templates from the tuning's level lists.
@@ -126,5 +128,7 @@ void BuildUpgrades(SceneParts& s);
 void BuildBindings(SceneParts& s);
 /// The camera rig following the player, and the camera gliding after it.
 void BuildCamera(SceneParts& s);
+/// The skins button on the start screen, the skin panel with its preview, the progression popup.
+void BuildSkins(SceneParts& s);
 
 }  // namespace stilts

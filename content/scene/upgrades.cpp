@@ -12,6 +12,7 @@ void BuildUpgrades(SceneParts& s) {
   UpgradesParts& u = s.upgrades;
   GameObject& menu =
       ui.Panel("UpgradesMenu", nullptr, kBottom, {0, 330}, {480, 150}, UiStyle::kPanel);
+  u.root = &menu;
   Transform& mt = menu.transform();
   ui.Text("SpeedTitle", &mt, {0.25f, 1}, {0, -22}, {220, 30}, "SPEED", 24);
   UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {0, -50}, {220, 30}, "1/14", 22);

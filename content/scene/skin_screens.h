@@ -1,0 +1,42 @@
+// The skin screens of "SampleScene": the skins button on the start screen, the skin panel with
+// its preview racer, and the skin progression popup with its box-opening animation.
+#pragma once
+
+#include "data/tuning.h"
+#include "content/ui_builder.h"
+#include "platform/engine.h"
+
+namespace stilts {
+
+class SkinPanelController;
+class SkinProgressionPopupController;
+
+/// A skin icon drawn from the skin's own colours (see skins/skin_icon.h), `size` units square.
+GameObject& BuildSkinIcon(UiBuilder& ui, Transform* parent, Vec2 anchor, Vec2 pos, float size);
+
+/// Puts a screen and everything under it on a drawing layer above the menus.
+void RaiseLayer(GameObject& root, int layer);
+
+/// The panel (hidden) with one button per catalogue skin and the preview racer, which rides in
+/// front of `camera`. `mainCanvas` is hidden while the panel is open.
+SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& body,
+                                    GameObject& mainCanvas, GameObject& camera);
+
+/// The progression popup (hidden), its animator and box-opening animation.
+SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui);
+
+/// Builds the skin screens, wires them to the scene's SkinManager (wheelButton under
+/// `startScreen`, the popup reference) and throws std::logic_error when the popup cannot work.
+void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObject& mainCanvas,
+                      GameObject& startScreen, GameObject& camera);
+
+/// Opens a skin screen the way a player reaches it, once the first race is ready: "skins" clicks
+/// the skins button (shown whatever the flag), "skin-popup" completes a bar and opens the popup.
+/// False while the race is not ready yet; throws std::invalid_argument for another name.
+bool OpenSkinScreen(World& w, const std::string& screen);
+
+/// Refuses a scene whose skin manager has no working progression popup: without it a won race
+/// with skin rewards on would have nothing to continue from. Throws std::logic_error saying so.
+void RequireSkinPopup(World& w);
+
+}  // namespace stilts
