@@ -1,4 +1,5 @@
 // The player's end of race: win or loss, the finish stairs and the menus that follow.
+#include "content/tuning.h"
 #include "tests/support/race_fixture.h"
 
 namespace stilts {
@@ -59,17 +60,18 @@ TEST_F(Finish, LossAfterABotKeepsTheLevelButTakesTheNextSlot) {
 }
 
 TEST_F(Finish, WinWithTwoKeysOffersTheChestsAndTheLastLevelOnlyCounts) {
-  Boot([](SettingsStore& s) {
+  const int n = static_cast<int>(LoadTuning(DefaultAssetDir()).levels.size());
+  Boot([n](SettingsStore& s) {
     s.SetInt(keys::KeyCount, 2);
-    s.SetInt(keys::ReachedLevel, 4);  // the level count
+    s.SetInt(keys::ReachedLevel, n);  // the level count
   });
   TapWorld();
   CrossTheLine();
   EXPECT_EQ(gm().keyCount, 3);
   EXPECT_TRUE(Shown(gm().chestMenuButton));
   EXPECT_FALSE(Shown(gm().nextLevelButton));
-  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 4);
-  EXPECT_EQ(Prefs().GetInt(keys::DisplayedLevel, 0), 5);
+  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), n);
+  EXPECT_EQ(Prefs().GetInt(keys::DisplayedLevel, 0), n + 1);
 }
 
 TEST_F(Finish, StairsPayTenTimesTheBlockOnce) {

@@ -1,6 +1,7 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
 #include <set>
 
+#include "content/tuning.h"
 #include "tests/support/race_fixture.h"
 
 namespace stilts {
@@ -49,15 +50,16 @@ TEST_F(LevelFlow, OverrideForcesItsLevelAndNeverAsksForRating) {
 }
 
 TEST_F(LevelFlow, ReachedLevelAtTheLevelCountDrawsAtRandomAndAboveItWraps) {
-  Boot([](SettingsStore& s) { s.SetInt(keys::ReachedLevel, 4); });  // four levels in the data
-  ASSERT_EQ(gm().levels.size(), 4u);
+  const int n = static_cast<int>(LoadTuning(DefaultAssetDir()).levels.size());
+  Boot([n](SettingsStore& s) { s.SetInt(keys::ReachedLevel, n); });
+  ASSERT_EQ(gm().levels.size(), static_cast<size_t>(n));
   std::set<int> seen{gm().loadedLevelIndex};
   for (int i = 0; i < 12; ++i) {
     NextRace();
     seen.insert(gm().loadedLevelIndex);
   }
   EXPECT_GT(seen.size(), 1u);
-  Prefs().SetInt(keys::ReachedLevel, 5);
+  Prefs().SetInt(keys::ReachedLevel, n + 1);
   NextRace();
   EXPECT_EQ(gm().loadedLevelIndex, 1);
 }
