@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/events_command.h"
 #include "app/options.h"
 #include "app/sim_command.h"
 #include "content/autopilot.h"
@@ -30,6 +31,7 @@ GameConfig ConfigFrom(const Options& o) {
   c.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   c.echoLog = o.verbose;
   c.sdk.remoteConfigPath = o.remoteConfig;
+  c.sdk.servicesConfigPath = o.servicesConfig;
   return c;
 }
 
@@ -74,6 +76,8 @@ int RunWindowed(const Options& o, RaceFinger* finger) {
   wo.vsync = !o.frames;
   wo.assetDir = DefaultAssetDir();
   render::Window window(wo);
+  // Service SDK workers run beside the frames in real time, as on a device.
+  world.SetRealTimeWorkers(!o.frames);
   world.SetInputSource(&window);
   world.SetFrameRenderer(&window);
   std::unique_ptr<RaceDriver> driver;
@@ -107,6 +111,7 @@ std::unique_ptr<RaceFinger> MakeFinger(const Options& o) {
 }  // namespace
 
 int RunApp(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "events") return RunEventsCommand({args.begin() + 1, args.end()});
   Options o;
   std::string error;
   if (!ParseOptions(args, o, error)) {

@@ -28,6 +28,7 @@ options:
   --seed S              random seed (default 1)
   --data-dir DIR        where saved progress lives (default $XDG_DATA_HOME/stilts)
   --remote-config FILE  remote configuration values to serve
+  --services FILE       service configuration (attribution tokens) instead of assets/services.json
   --screenshot FILE     write the last frame as PNG (window)
   --size WxH            window size (default 540x960)
   --verbose             echo the debug log to stderr
@@ -97,12 +98,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       else if (!ParseNumber(v, o.simLevel, 0))
         return bad("a level index or 'all'");
     } else if (a == "--input" || a == "--data-dir" || a == "--remote-config" ||
-               a == "--screenshot") {
+               a == "--services" || a == "--screenshot") {
       if (!value(a, v)) return false;
       if (v.empty()) return bad("a path");
       (a == "--input"           ? o.inputFile
        : a == "--data-dir"      ? o.dataDir
        : a == "--remote-config" ? o.remoteConfig
+       : a == "--services"      ? o.servicesConfig
                                 : o.screenshot) = v;
     } else if (a == "--size") {
       if (!value(a, v)) return false;

@@ -18,6 +18,7 @@ struct Options {
   uint64_t seed = 1;
   std::string dataDir;
   std::string remoteConfig;
+  std::string servicesConfig;
   std::string screenshot;
   int width = 540, height = 960;
   bool verbose = false;
