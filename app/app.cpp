@@ -60,7 +60,8 @@ int RunRaces(const Options& o, RaceFinger& finger) {
     }
     world.Frame(kHeadlessFrame);
   }
-  world.Advance(0.5);  // let the next preparation run and save
+  // Stop before the next preparation: it would report the start of a race nobody plays. Every
+  // saved value was written when it changed.
   return 0;
 }
 
