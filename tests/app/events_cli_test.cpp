@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Run(const std::string& args, int& exitCode) {
+std::string Stilts(const std::string& args, int& exitCode) {
   std::string out;
   FILE* p = popen((std::string(STILTS_BINARY) + " " + args + " 2>/dev/null").c_str(), "r");
   char buf[4096];
@@ -26,7 +26,7 @@ TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
   fs::path dir = mkdtemp(tmpl);
   int code = 0;
   std::string races =
-      Run("--headless --autoplay --races 10 --data-dir " + (dir / "d").string(), code);
+      Stilts("--headless --autoplay --races 10 --data-dir " + (dir / "d").string(), code);
   ASSERT_EQ(code, 0);
   std::map<std::string, std::pair<long, long>> expected;  // level → wins, losses
   long lines = 0;
@@ -40,7 +40,7 @@ TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
   ASSERT_EQ(lines, 10);
 
   auto summary =
-      nlohmann::json::parse(Run("events --json --data-dir " + (dir / "d").string(), code));
+      nlohmann::json::parse(Stilts("events --json --data-dir " + (dir / "d").string(), code));
   ASSERT_EQ(code, 0);
   long starts = 0;
   for (auto& [level, f] : summary["levels"].items()) {
@@ -54,10 +54,10 @@ TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
   EXPECT_EQ(starts, 10);
   EXPECT_EQ(summary["unreadableLines"], 0);
 
-  std::string text = Run("events --data-dir " + (dir / "d").string(), code);
+  std::string text = Stilts("events --data-dir " + (dir / "d").string(), code);
   EXPECT_EQ(code, 0);
   EXPECT_NE(text.find("Level(1)"), std::string::npos) << text;
-  Run("events --data-dir " + (dir / "nothing").string(), code);
+  Stilts("events --data-dir " + (dir / "nothing").string(), code);
   EXPECT_EQ(code, 1);
   fs::remove_all(dir);
 }
