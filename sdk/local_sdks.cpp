@@ -151,7 +151,8 @@ void LocalCloudServices::FetchAsync(double, std::function<void(bool)> continuati
       try {
         nlohmann::json j = nlohmann::json::parse(*text);
         if (!j.is_object())
-          problem = std::string("holds ") + j.type_name() + ", not an object of key and value";
+          problem =
+              std::string("holds a JSON ") + j.type_name() + ", not an object of key and value";
         else
           for (auto it = j.begin(); it != j.end(); ++it) values[it.key()] = FromJson(it.value());
       } catch (const nlohmann::json::parse_error& e) {

@@ -108,7 +108,7 @@ TEST_F(Services, BrokenRemoteConfigsKeepTheDefaultsAndSayWhatIsWrong) {
     const char* says;
   } cases[] = {
       {"garbage", "use_speed_up_ramp = false", "is not valid JSON"},
-      {"array", R"([{"use_speed_up_ramp": false}])", "holds array"},
+      {"array", R"([{"use_speed_up_ramp": false}])", "holds a JSON array"},
       {"empty", "", "is empty"},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "binary"},
       {"deep", std::string(100000, '[') + std::string(100000, ']'), "nests deeper"},
