@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/composition.h"
+#include "app/events_command.h"
 #include "app/options.h"
 #include "app/sim_command.h"
 #include "content/game.h"
@@ -58,7 +59,8 @@ int RunRaces(const Options& o, RaceFinger& finger) {
     }
     world.Frame(kHeadlessFrame);
   }
-  world.Advance(0.5);  // let the next preparation run and save
+  // Stop before the next preparation: it would report the start of a race nobody plays. Every
+  // saved value was written when it changed.
   return 0;
 }
 
@@ -74,6 +76,8 @@ int RunWindowed(Options o, RaceFinger* finger) {
   wo.vsync = !o.frames;
   wo.assetDir = DefaultAssetDir();
   render::Window window(wo);
+  // Service SDK workers run beside the frames in real time, as on a device.
+  world.SetRealTimeWorkers(!o.frames);
   world.SetInputSource(&window);
   world.SetFrameRenderer(&window);
   std::unique_ptr<RaceDriver> driver;
@@ -105,6 +109,7 @@ std::unique_ptr<RaceFinger> MakeFinger(const Options& o) {
 }  // namespace
 
 int RunApp(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "events") return RunEventsCommand({args.begin() + 1, args.end()});
   Options o;
   std::string error;
   if (!ParseOptions(args, o, error)) {

@@ -15,6 +15,7 @@ void SetUpGame(World& world, const GameConfig& config) {
                                       : OpenSettingsStore(config.dataDir, &world.log()));
   SdkOptions sdk = config.sdk;
   if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
+  if (sdk.servicesConfigPath.empty()) sdk.servicesConfigPath = assets + "/services.json";
   if (sdk.eventLogPath.empty() && !config.dataDir.empty())
     sdk.eventLogPath = config.dataDir + "/events.jsonl";
   InstallLocalSdks(world, sdk);

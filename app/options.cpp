@@ -52,6 +52,8 @@ const std::vector<Row>& GameRows() {
        [](Options& o, auto& v) { return Path(o.dataDir, v); }},
       {"--remote-config", "FILE", "remote configuration values to serve", kPath,
        [](Options& o, auto& v) { return Path(o.remoteConfig, v); }},
+      {"--services", "FILE", "service configuration instead of assets/services.json", kPath,
+       [](Options& o, auto& v) { return Path(o.servicesConfig, v); }},
       {"--screenshot", "FILE", "write the last frame as PNG (window)", kPath,
        [](Options& o, auto& v) { return Path(o.screenshot, v); }},
       {"--open", "SCREEN", "once the first race is ready, open \"skins\" or \"skin-popup\"",

@@ -18,6 +18,7 @@ struct Options {
   uint64_t seed = 1;
   std::string dataDir;
   std::string remoteConfig;
+  std::string servicesConfig;
   std::string screenshot;
   std::string open;  // a screen to open once the first race is ready ("skins", "skin-popup")
   int width = 540, height = 960;

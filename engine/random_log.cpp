@@ -53,7 +53,11 @@ void Log::Write(Level level, std::string_view line) {
                                                    : "";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(line.size()), line.data());
   }
-  if (capture_) lines_.emplace_back(line);
+  if (!capture_) return;
+  // A long run must not grow without bound: drop the older half at twice the limit.
+  if (lines_.size() >= 2 * kCaptureLines)
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(kCaptureLines));
+  lines_.emplace_back(line);
 }
 
 bool Log::Contains(std::string_view text) const {

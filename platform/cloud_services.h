@@ -40,6 +40,16 @@ struct PushMessage {
 
 class CloudServicesSdk {
  public:
+  // The analytics service's standard event and parameter names, which its own reports read.
+  static constexpr std::string_view kEventLevelStart = "level_start";
+  static constexpr std::string_view kEventLevelEnd = "level_end";
+  static constexpr std::string_view kEventSpendVirtualCurrency = "spend_virtual_currency";
+  static constexpr std::string_view kEventEarnVirtualCurrency = "earn_virtual_currency";
+  static constexpr std::string_view kParameterLevelName = "level_name";
+  static constexpr std::string_view kParameterSuccess = "success";
+  static constexpr std::string_view kParameterVirtualCurrencyName = "virtual_currency_name";
+  static constexpr std::string_view kParameterValue = "value";
+
   virtual ~CloudServicesSdk() = default;
   /// Checks (and where possible repairs) the services' dependencies. `continuation` runs on a
   /// worker thread, not the main thread.
@@ -57,7 +67,7 @@ class CloudServicesSdk {
   /// Current value of a key: activated fetched value, else the registered default, else empty.
   virtual RemoteValue GetValue(std::string_view key) const = 0;
 
-  // Event analytics and crash log
+  // Event analytics and crash log; safe from any thread, never wait for an answer.
   virtual void LogEvent(std::string_view name, const std::vector<EventParameter>& parameters) = 0;
   virtual void CrashLogLine(std::string_view line) = 0;
   virtual void CrashLogException(std::string_view description) = 0;

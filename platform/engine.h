@@ -448,6 +448,8 @@ class Log {
   /// True when a captured line contains `text`.
   bool Contains(std::string_view text) const;
   void Clear() { lines_.clear(); }
+  /// The capture keeps between this many and twice as many of the latest lines.
+  static constexpr size_t kCaptureLines = 2000;
 
  private:
   bool echo_ = false;
@@ -566,6 +568,9 @@ class World {
   /// Runs `work` on a worker thread now; the first frame whose time reaches now + `dueAfter`
   /// waits for it to finish (so headless runs stay deterministic).
   void RunOnWorker(float dueAfter, std::function<void()> work);
+  /// Workers started from now on run after `dueAfter` seconds of wall time, beside the frames,
+  /// and no frame waits for them (a window). Off by default: headless runs stay deterministic.
+  void SetRealTimeWorkers(bool on) { realTimeWorkers_ = on; }
 
   // Services: one instance per interface type, owned by the world.
   template <class I>
@@ -657,6 +662,7 @@ class World {
   std::vector<std::function<void()>> mainThreadQueue_;
   std::vector<std::unique_ptr<WorkerTask>> workers_;
   bool compactBehaviours_ = false;
+  bool realTimeWorkers_ = false;
   bool profiling_ = false;
   FrameProfile profile_;
 };

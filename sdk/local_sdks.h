@@ -2,11 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/ad_impressions.h"
+#include "platform/attribution.h"
 #include "platform/cloud_services.h"
 #include "platform/engine.h"
 #include "platform/gameplay_analytics.h"
@@ -16,11 +20,20 @@
 
 namespace stilts {
 
+/// A push message the local messaging service delivers, `afterSeconds` after the game starts
+/// listening.
+struct ScheduledPush {
+  float afterSeconds = 0;
+  PushMessage message;
+};
+
 struct SdkOptions {
-  /// JSON Lines event log; empty keeps events in memory.
+  /// JSON Lines event log; empty keeps only the recent events in memory.
   std::string eventLogPath;
   /// The values the remote-configuration server serves (a JSON object of key → value).
   std::string remoteConfigPath;
+  /// Deployment configuration of the services (attribution tokens); empty: placeholders.
+  std::string servicesConfigPath;
   /// Virtual seconds the cloud dependency check takes, and its result.
   float dependencyCheckSeconds = 0.25f;
   DependencyStatus dependencyStatus = DependencyStatus::Available;
@@ -29,7 +42,16 @@ struct SdkOptions {
   /// Virtual seconds the social SDK takes to start, and whether it manages.
   float socialStartSeconds = 0.1f;
   bool socialStartSucceeds = true;
+  /// Messages the messaging service pushes during the run.
+  std::vector<ScheduledPush> pushMessages;
+  /// Where a service says what went wrong with its data (any thread). Default: one line on
+  /// stderr, whatever the log's echo, since a bad remote config must never pass unnoticed.
+  std::function<void(const std::string&)> warn;
 };
+
+/// The attribution configuration in a services file, checked: throws std::runtime_error naming
+/// the file and the bad key. A file without an "attribution" section keeps the placeholders.
+AttributionConfig LoadAttributionConfig(const std::string& path);
 
 class LocalGameplayAnalytics final : public GameplayAnalyticsSdk {
  public:
@@ -48,6 +70,10 @@ class LocalGameplayAnalytics final : public GameplayAnalyticsSdk {
 
 class LocalCloudServices final : public CloudServicesSdk {
  public:
+  /// The deepest nesting a remote config may have; real ones are flat.
+  static constexpr int kMaxRemoteConfigDepth = 16;
+  static constexpr size_t kMaxRemoteConfigBytes = 1024 * 1024;
+
   LocalCloudServices(World& world, EventLog& log, SdkOptions options);
   void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) override;
   void DefaultInstance() override {}
@@ -61,7 +87,12 @@ class LocalCloudServices final : public CloudServicesSdk {
   void OnTokenReceived(std::function<void(const std::string&)> listener) override;
   void OnMessageReceived(std::function<void(const PushMessage&)> listener) override;
 
+  /// Pushes a message now, on a messaging thread of its own (call from the main thread).
+  void PushNow(PushMessage message);
+
  private:
+  void Deliver(const PushMessage& message);
+
   World* world_;
   EventLog* log_;
   SdkOptions options_;
@@ -69,6 +100,21 @@ class LocalCloudServices final : public CloudServicesSdk {
   std::map<std::string, RemoteValue, std::less<>> defaults_, fetched_, active_;
   bool hasFetched_ = false;
   std::vector<std::function<void(const PushMessage&)>> messageListeners_;
+  bool pushesScheduled_ = false;
+};
+
+/// Records attribution events and ad-revenue reports in the event log.
+class LocalAttribution final : public AttributionSdk {
+ public:
+  LocalAttribution(EventLog& log, AttributionConfig config)
+      : log_(&log), config_(std::move(config)) {}
+  const AttributionConfig& config() const override { return config_; }
+  void TrackEvent(const AttributionEvent& event) override;
+  void TrackAdRevenue(std::string_view source, std::string_view payload) override;
+
+ private:
+  EventLog* log_;
+  AttributionConfig config_;
 };
 
 class LocalSocialSdk final : public SocialSdk {
@@ -99,7 +145,8 @@ class LocalStoreReview final : public StoreReview {
   bool shown_ = false;
 };
 
-/// Installs the event log and every local SDK as services of `world`.
+/// Installs the event log, the impression feed and every local SDK as services of `world`.
+/// Throws std::runtime_error for a broken services file.
 void InstallLocalSdks(World& world, const SdkOptions& options);
 
 }  // namespace stilts

@@ -1,20 +1,27 @@
 // Wrapper around the cloud services: start-up, the five remote flags and the one fetch per
-// launch.
+// launch, event analytics, the crash log, push messages and ad impression reports.
 #pragma once
 
 #include <atomic>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/listener_list.h"
 #include "core/singleton.h"
+#include "platform/ad_impressions.h"
 #include "platform/cloud_services.h"
+#include "services/impression_reporting.h"
+#include "services/life_line.h"
+#include "services/thread_listener_list.h"
 
 namespace stilts {
 
 class CloudServicesHelper : public Singleton<CloudServicesHelper> {
  public:
   static constexpr const char* kClassName = "CloudServicesHelper";
+  using ImpressionObject = stilts::ImpressionObject;
 
   static constexpr std::string_view AlternativeLevelsKey = "use_alternative_levels";
   static constexpr std::string_view AlternativeRampKey = "use_speed_up_ramp";
@@ -27,16 +34,20 @@ class CloudServicesHelper : public Singleton<CloudServicesHelper> {
   static constexpr bool BestPrizeEnabled = false;
   static constexpr bool WheelRewardEnable = false;
 
+  CloudServicesHelper();
+
   /// Set once, from the dependency check's worker thread; read by the boot sequence each frame.
-  bool IsCloudServicesInitialized() const { return initialized_.load(std::memory_order_acquire); }
+  bool IsCloudServicesInitialized() const { return initialized_->load(std::memory_order_acquire); }
   bool IsRemoteDataActive() const { return remoteDataActive_; }
 
-  ListenerList<const PushMessage&> PushNotificationReceived;
-  ListenerList<> CloudServicesInitialized;
+  /// Raised on the messaging service's thread with each push message.
+  ThreadListenerList<const PushMessage&> PushNotificationReceived;
+  /// Raised once, on the dependency check's worker thread, when the services are up.
+  ThreadListenerList<> CloudServicesInitialized;
   /// Raised once per launch on the main thread, after the fetch (successful or not) is activated.
   ListenerList<> RemoteConfigReady;
 
-  /// Starts the dependency check and returns at once.
+  /// Starts the dependency check and returns at once. Call once, from the main thread.
   void Initialize();
 
   RemoteValue GetRemoteValue(std::string_view valueId) const;
@@ -51,17 +62,41 @@ class CloudServicesHelper : public Singleton<CloudServicesHelper> {
   bool IsBestPrizeEnabled() const;
   bool IsWheelRewardEnabled() const;
 
+  // Event analytics: nothing at all is sent (or kept for later) until the services are up.
+  void LogEvent(std::string_view eventId);
+  void LogLevelStart(std::string_view levelId);
+  void LogLevelCompleted(std::string_view levelId, bool completeStatus);
+  void LogCurrencySpent(std::string_view currencyName, int amount);
+  void LogCurrencyEarned(std::string_view currencyName, int amount);
+
+  // Crash log: works whether or not the services are up.
+  void LogError(std::string_view error);
+  /// Records the exception as a non-fatal error.
+  void LogException(const std::exception& exception);
+
+  /// The primary ad network's impression-tracked listener; runs on the network's thread.
+  void OnImpressionTrackedEvent(const std::string& adUnitId, const ImpressionData& impression);
+
+  void onDestroyed() override;
+
  private:
-  CloudServicesSdk* Sdk() const;
+  CloudServicesSdk* Sdk() const { return sdk_; }
   void CheckDependencies();
   void SetDefaultRemoteConfigValues();
   void FetchRemoteConfigDataAsync();
   void FetchComplete(bool success);
   void SetupRemoteNotifications();
+  void RemoteTokenReceived(const std::string& token);
+  void RemoteMessageReceived(const PushMessage& message);
   bool Flag(std::string_view key, bool fallback) const;
 
-  std::atomic<bool> initialized_{false};
+  CloudServicesSdk* sdk_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> initialized_;
   bool remoteDataActive_ = false;
+  ImpressionReporter reporter_;
+  AdImpressionFeed* feed_ = nullptr;
+  AdImpressionFeed::Token impressionToken_ = 0;
+  LifeLine<CloudServicesHelper> life_{this};
 };
 
 }  // namespace stilts

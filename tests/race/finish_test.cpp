@@ -1,5 +1,5 @@
 // The player's end of race: win or loss, the finish stairs and the menus that follow.
-#include "content/tuning.h"
+#include "data/tuning.h"
 #include "tests/support/race_fixture.h"
 
 namespace stilts {

@@ -1,7 +1,7 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
 #include <set>
 
-#include "content/tuning.h"
+#include "data/tuning.h"
 #include "tests/support/race_fixture.h"
 
 namespace stilts {

@@ -61,8 +61,8 @@ class RaceFixture : public ::testing::Test {
   std::vector<std::string> Progressions(const std::string& status) {
     std::vector<std::string> out;
     for (const auto& e : w.Service<EventLog>()->Events())
-      if (e.value("event", "") == "progression" && e.value("status", "") == status)
-        out.push_back(e.value("progression", ""));
+      if (e.value("event", "") == "progression" && e["parameters"].value("status", "") == status)
+        out.push_back(e["parameters"].value("progression", ""));
     return out;
   }
 

@@ -1,0 +1,65 @@
+// `stilts events` over the log that headless races leave behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Stilts(const std::string& args, int& exitCode) {
+  std::string out;
+  FILE* p = popen((std::string(STILTS_BINARY) + " " + args + " 2>/dev/null").c_str(), "r");
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int status = pclose(p);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
+  char tmpl[] = "/tmp/stilts-events-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  int code = 0;
+  std::string races =
+      Stilts("--headless --autoplay --races 10 --data-dir " + (dir / "d").string(), code);
+  ASSERT_EQ(code, 0);
+  std::map<std::string, std::pair<long, long>> expected;  // level → wins, losses
+  long lines = 0;
+  std::istringstream in(races);
+  for (std::string l; std::getline(in, l);) {
+    auto r = nlohmann::json::parse(l);
+    ++lines;
+    if (r["result"] == "won") ++expected[r["level"]].first;
+    if (r["result"] == "lost") ++expected[r["level"]].second;
+  }
+  ASSERT_EQ(lines, 10);
+
+  auto summary =
+      nlohmann::json::parse(Stilts("events --json --data-dir " + (dir / "d").string(), code));
+  ASSERT_EQ(code, 0);
+  long starts = 0;
+  for (auto& [level, f] : summary["levels"].items()) {
+    SCOPED_TRACE(level);
+    starts += f["starts"].get<long>();
+    EXPECT_EQ(f["completes"], expected[level].first);
+    EXPECT_EQ(f["fails"], expected[level].second);
+    long s = f["starts"];
+    EXPECT_DOUBLE_EQ(f["completionRate"].get<double>(), s ? double(expected[level].first) / s : 0);
+  }
+  EXPECT_EQ(starts, 10);
+  EXPECT_EQ(summary["unreadableLines"], 0);
+
+  std::string text = Stilts("events --data-dir " + (dir / "d").string(), code);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(text.find("Level(1)"), std::string::npos) << text;
+  Stilts("events --data-dir " + (dir / "nothing").string(), code);
+  EXPECT_EQ(code, 1);
+  fs::remove_all(dir);
+}
+
+}  // namespace
