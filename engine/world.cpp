@@ -1,10 +1,9 @@
 // The world: handle table, object lifetime, scenes, the frame loop, named calls and routines.
 #include <algorithm>
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "engine/physics_world.h"
+#include "engine/worker_task.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -16,14 +15,6 @@ namespace {
 thread_local World* tCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
-
-// A worker starts at once but is held at a gate until the frame that reaches its due time, which
-// opens the gate and waits for it: the work runs on its own thread, at a deterministic moment.
-struct World::WorkerTask {
-  double due;
-  std::promise<void> gate;
-  std::thread thread;
-};
 
 World::World(WorldConfig config) : previous_(tCurrent), random_(config.seed) {
   tCurrent = this;
@@ -346,25 +337,6 @@ void World::ResumeRoutines(Routine::Wait which) {
 void World::PostToMainThread(std::function<void()> work) {
   std::lock_guard lock(mainThreadMutex_);
   mainThreadQueue_.push_back(std::move(work));
-}
-
-void World::RunOnWorker(float dueAfter, std::function<void()> work) {
-  auto task = std::make_unique<WorkerTask>();
-  task->due = time_.time + dueAfter;
-  task->thread = std::thread([gate = task->gate.get_future(), work = std::move(work)]() mutable {
-    gate.wait();
-    work();
-  });
-  workers_.push_back(std::move(task));
-}
-
-void World::JoinDueWorkers(bool all) {
-  for (auto& w : workers_)
-    if (w->thread.joinable() && (all || w->due <= time_.time + kTimeEpsilon)) {
-      w->gate.set_value();
-      w->thread.join();
-    }
-  std::erase_if(workers_, [](const auto& w) { return !w->thread.joinable(); });
 }
 
 void World::DrainMainThread() {
