@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test play release bench format clean
+.PHONY: setup configure build test play release bench format clean web web-test serve
 
 setup:
 	bash scripts/setup
@@ -16,6 +16,23 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) web-test
+
+# The browser build: WebAssembly from the same sources (scripts/web-deps builds its libraries).
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+web: setup
+	JOBS=$(JOBS) bash scripts/web-deps
+	$(WEB_ENV) cmake --preset web
+	$(WEB_ENV) cmake --build build/web -j $(JOBS)
+
+# Headless Chromium on a touch phone viewport plays the page.
+web-test: web
+	@[ web/node_modules/.package-lock.json -nt web/package-lock.json ] || (cd web && npm ci --no-audit --no-fund)
+	node web/test.mjs build/web/app
+
+# Serves the page to phones on the same network (prints the address to open).
+serve: web
+	python3 web/serve.py build/web/app $(if $(PORT),--port $(PORT))
 
 play:
 	$(MAKE) build PRESET=release

@@ -2,10 +2,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "engine/physics_world.h"
+#include "engine/worker_task.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -17,19 +16,6 @@ namespace {
 thread_local World* tCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
-
-// A worker starts at once but is held at a gate until the frame that reaches its due time, which
-// opens the gate and waits for it: the work runs on its own thread, at a deterministic moment.
-// With real-time workers (a window) the work runs after its delay in wall time, beside the
-// frames, and a frame joins only workers that have finished.
-struct World::WorkerTask {
-  double due;
-  std::promise<void> gate;
-  std::thread thread;
-  bool realTime = false;
-  std::atomic<bool> finished{false};
-  std::atomic<bool> cancelled{false};  // the world is going: skip work not yet started
-};
 
 World::World(WorldConfig config) : previous_(tCurrent), random_(config.seed) {
   tCurrent = this;
@@ -352,41 +338,6 @@ void World::ResumeRoutines(Routine::Wait which) {
 void World::PostToMainThread(std::function<void()> work) {
   std::lock_guard lock(mainThreadMutex_);
   mainThreadQueue_.push_back(std::move(work));
-}
-
-void World::RunOnWorker(float dueAfter, std::function<void()> work) {
-  auto task = std::make_unique<WorkerTask>();
-  task->due = time_.time + dueAfter;
-  task->realTime = realTimeWorkers_;
-  if (task->realTime) {
-    task->thread = std::thread([t = task.get(), dueAfter, work = std::move(work)]() mutable {
-      auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(dueAfter);
-      while (std::chrono::steady_clock::now() < until && !t->cancelled.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (!t->cancelled.load()) work();
-      t->finished.store(true, std::memory_order_release);
-    });
-  } else {
-    task->thread = std::thread([gate = task->gate.get_future(), work = std::move(work)]() mutable {
-      gate.wait();
-      work();
-    });
-  }
-  workers_.push_back(std::move(task));
-}
-
-void World::JoinDueWorkers(bool all) {
-  for (auto& w : workers_) {
-    if (!w->thread.joinable()) continue;
-    if (w->realTime) {
-      if (all) w->cancelled.store(true);
-      if (all || w->finished.load(std::memory_order_acquire)) w->thread.join();
-    } else if (all || w->due <= time_.time + kTimeEpsilon) {
-      w->gate.set_value();
-      w->thread.join();
-    }
-  }
-  std::erase_if(workers_, [](const auto& w) { return !w->thread.joinable(); });
 }
 
 void World::DrainMainThread() {

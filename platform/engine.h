@@ -20,7 +20,7 @@
 #pragma once
 
 #include <atomic>
-#include <coroutine>
+#include "platform/coroutine_compat.h"
 #include <cstdint>
 #include <functional>
 #include <memory>

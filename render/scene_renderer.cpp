@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/render.h"
+#include "render/gl_shaders.h"
 
 namespace stilts::render {
 namespace {
@@ -142,7 +143,9 @@ void main() {
 
 GLuint Compile(GLenum type, const char* src, const char* what) {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
+  const std::string text = PlatformGlsl(src);
+  const char* source = text.c_str();
+  glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -241,7 +244,8 @@ SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shad
     glGenFramebuffers(1, &shadowFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum none = GL_NONE;  // the form both desktop GL and GL ES take
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       glDeleteFramebuffers(1, &shadowFbo_);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/input.h"
+#include "render/gl_shaders.h"
 
 namespace stilts::render {
 namespace {
@@ -85,7 +86,7 @@ UiRenderer::UiRenderer(TextureCache& textures, int width, int height) : textures
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplOpenGL3_Init(PlatformGlslVersion())) {
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous);
     throw std::runtime_error("the UI cannot set up its OpenGL drawing");

@@ -1,0 +1,248 @@
+// The game in a browser tab. The browser owns the loop: every animation frame it calls Tick,
+// which runs as many 1/60 s game frames as real time has asked for (none on some frames of a
+// 120 Hz display, two now and then at 90 Hz), so leg growth, which moves once per game frame,
+// keeps the pace of the 60 frames per second the race manager asks for on any display.
+//
+// Saved progress is the native SQLite store on a folder that web/pre.js mounts on IndexedDB and
+// fills before main runs. Files there live in memory until the page copies them to IndexedDB
+// (FS.syncfs), so the copy is made at the store's calm moments and whenever a write happened
+// outside a race: after each race, after a purchase, after a chest.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/web.h"
+#include "content/autopilot.h"
+#include "content/game.h"
+#include "content/race_driver.h"
+#include "core/data_error.h"
+#include "core/saved_progress.h"
+#include "platform/settings_store.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+#include "render/window.h"
+
+namespace stilts {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+// Animation frames jitter by a millisecond or so around the display period; without slack a
+// 60 Hz display would alternate zero and two game frames.
+constexpr double kSlackSeconds = 0.002;
+// After a stall (a hidden tab, a long garbage collection) the game slows down instead of
+// running a burst of frames nobody sees.
+constexpr int kMaxFramesPerTick = 4;
+constexpr double kStallSeconds = 0.25;
+constexpr const char* kDataDir = "/data";
+
+// The store the game writes, passing everything to the SQLite store and noting that IndexedDB
+// is behind until the next copy.
+class BrowserStore final : public SettingsStore {
+ public:
+  explicit BrowserStore(std::unique_ptr<SettingsStore> inner) : inner_(std::move(inner)) {}
+
+  int32_t GetInt(std::string_view key, int32_t d) const override { return inner_->GetInt(key, d); }
+  std::string GetString(std::string_view key, std::string_view d) const override {
+    return inner_->GetString(key, d);
+  }
+  void SetInt(std::string_view key, int32_t value) override {
+    inner_->SetInt(key, value);
+    behind_ = true;
+  }
+  void SetString(std::string_view key, std::string_view value) override {
+    inner_->SetString(key, value);
+    behind_ = true;
+  }
+  bool HasKey(std::string_view key) const override { return inner_->HasKey(key); }
+  // A calm moment: fold the write-ahead log in, then copy the folder out.
+  void Save() override {
+    inner_->Save();
+    behind_ = true;
+    Sync();
+  }
+
+  bool behind() const { return behind_; }
+  int syncs() const { return syncs_; }
+
+  // Starts the copy to IndexedDB; the page queues a second copy behind one still running.
+  void Sync() {
+    if (!behind_) return;
+    behind_ = false;
+    ++syncs_;
+    EM_ASM({
+      if (Module.stiltsSync) Module.stiltsSync();
+    });
+  }
+
+ private:
+  std::unique_ptr<SettingsStore> inner_;
+  bool behind_ = false;
+  int syncs_ = 0;
+};
+
+struct WebGame {
+  std::unique_ptr<World> world;
+  std::unique_ptr<render::Window> window;
+  BrowserStore* store = nullptr;
+  std::unique_ptr<Autopilot> pilot;
+  std::unique_ptr<RaceDriver> driver;
+  Ref<PlayerScript> player;
+
+  double lastTick = -1;
+  double owed = 0;  // real time not yet run as game frames, in seconds
+  long frames = 0;
+  int races = 0;
+  // Wall time of the game frames that were drawn (logic, physics and the WebGL calls).
+  double frameMsSum = 0, frameMsMax = 0;
+  long frameMsCount = 0;
+  double tickIntervalMs = 0;  // smoothed time between animation frames
+  std::string stateText;
+
+  PlayerScript* Player() {
+    if (!player.get())
+      if (GameObject* o = world->FindWithTag("Player")) player = o->GetComponent<PlayerScript>();
+    return player.get();
+  }
+
+  // Mid-race writes (track coins) wait for the finish: a copy costs IndexedDB work that a race
+  // frame should not share.
+  bool Racing() {
+    GameManager* gm = GameManager::Instance();
+    PlayerScript* p = Player();
+    return gm && gm->onPlay && p && !p->finished;
+  }
+
+  void Tick() {
+    double now = emscripten_get_now();
+    if (lastTick < 0) lastTick = now - kFrameSeconds * 1000.0;
+    double elapsed = (now - lastTick) / 1000.0;
+    tickIntervalMs =
+        tickIntervalMs > 0 ? tickIntervalMs * 0.95 + (now - lastTick) * 0.05 : now - lastTick;
+    lastTick = now;
+    if (elapsed > kStallSeconds) elapsed = kFrameSeconds;
+    owed += elapsed;
+
+    int n = 0;
+    while (owed + kSlackSeconds >= kFrameSeconds && n < kMaxFramesPerTick) {
+      owed -= kFrameSeconds;
+      ++n;
+    }
+    owed = std::clamp(owed, -kSlackSeconds, kFrameSeconds);
+    for (int i = 0; i < n; ++i) {
+      bool drawn = i == n - 1;  // only the last frame of a tick reaches the screen
+      world->SetFrameRenderer(drawn ? window.get() : nullptr);
+      double t0 = emscripten_get_now();
+      world->Frame(static_cast<float>(kFrameSeconds));
+      if (drawn) {
+        double ms = emscripten_get_now() - t0;
+        frameMsSum += ms;
+        frameMsMax = std::max(frameMsMax, ms);
+        ++frameMsCount;
+      }
+      if (++frames == 1)
+        EM_ASM({
+          if (Module.onFirstFrame) Module.onFirstFrame();
+        });
+    }
+    if (store->behind() && !Racing()) store->Sync();
+  }
+
+  std::string State() {
+    char buf[512];
+    PlayerScript* p = Player();
+    GameManager* gm = GameManager::Instance();
+    std::snprintf(buf, sizeof buf,
+                  "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
+                  "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
+                  "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
+                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f}",
+                  frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
+                  p && p->finished ? "true" : "false", p ? p->size : 0.0f,
+                  store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
+                  store->behind() ? "true" : "false", window->width(), window->height(),
+                  frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
+                  driver ? driver->completedRaces() : 0, world->time().time);
+    return buf;
+  }
+};
+
+void TickThunk(void* game) {
+  static_cast<WebGame*>(game)->Tick();
+}
+
+}  // namespace
+
+int RunWeb(const WebOptions& o) {
+  auto* game = new WebGame;  // lives as long as the page: the browser's loop outlives main
+  try {
+    game->world = std::make_unique<World>(WorldConfig{o.seed, o.verbose});
+    World& world = *game->world;
+    GameConfig config;
+    config.seed = o.seed;
+    config.echoLog = o.verbose;
+    config.sdk.eventLogPath = std::string(kDataDir) + "/events.jsonl";
+    SetUpGame(world, config);
+    auto store = std::make_unique<BrowserStore>(OpenSettingsStore(kDataDir, &world.log()));
+    game->store = store.get();
+    world.SetService<SettingsStore>(std::move(store));
+
+    render::WindowOptions wo;
+    wo.vsync = false;  // the browser paces frames
+    wo.assetDir = DefaultAssetDir();
+    game->window = std::make_unique<render::Window>(wo);
+    world.SetInputSource(game->window.get());
+    if (o.autoplay) {
+      game->pilot = std::make_unique<Autopilot>();
+      game->driver = std::make_unique<RaceDriver>(
+          *game->pilot, [](const RaceResult& r) { std::printf("%s\n", ToJsonLine(r).c_str()); });
+      game->window->SetChainedInput(game->driver.get());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stilts: %s\n", e.what());
+    EM_ASM(
+        {
+          if (Module.onFatal) Module.onFatal(UTF8ToString($0));
+        },
+        e.what());
+    return 1;
+  }
+  EM_ASM({ Module.stiltsGame = $0; }, game);
+  emscripten_set_main_loop_arg(TickThunk, game, 0, true);
+  return 0;
+}
+
+}  // namespace stilts
+
+// For the page and its tests: the game's state as one JSON object.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_state(void* game) {
+  auto* g = static_cast<stilts::WebGame*>(game);
+  g->stateText = g->State();  // valid until the next call, which is all the page needs
+  return g->stateText.c_str();
+}
+
+namespace stilts {
+
+WebOptions ParseWebArguments(const std::vector<std::string>& args, uint64_t defaultSeed) {
+  WebOptions o;
+  o.seed = defaultSeed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--autoplay") {
+      o.autoplay = true;
+    } else if (args[i] == "--verbose") {
+      o.verbose = true;
+    } else if (args[i] == "--seed" && i + 1 < args.size()) {
+      char* end = nullptr;
+      unsigned long long v = std::strtoull(args[i + 1].c_str(), &end, 10);
+      if (end && *end == '\0' && !args[i + 1].empty()) o.seed = v;
+      ++i;
+    }
+  }
+  return o;
+}
+
+}  // namespace stilts

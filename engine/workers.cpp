@@ -1,0 +1,69 @@
+// Worker tasks on real threads.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "engine/worker_task.h"
+
+namespace stilts {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;  // the frame loop's tolerance on due times
+
+// Headless, a worker starts at once but is held at a gate until the frame that reaches its due
+// time, which opens the gate and waits for it: the work runs on its own thread, at a
+// deterministic moment. With real-time workers (a window) the work runs after its delay in wall
+// time, beside the frames, and a frame joins only workers that have finished.
+struct WorkerThread {
+  std::promise<void> gate;
+  std::thread thread;
+  bool realTime = false;
+  std::atomic<bool> finished{false};
+  std::atomic<bool> cancelled{false};  // the world is going: skip work not yet started
+};
+}  // namespace
+
+void World::RunOnWorker(float dueAfter, std::function<void()> work) {
+  auto runner = std::make_shared<WorkerThread>();
+  runner->realTime = realTimeWorkers_;
+  if (runner->realTime) {
+    runner->thread = std::thread([t = runner.get(), dueAfter, work = std::move(work)]() mutable {
+      auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(dueAfter);
+      while (std::chrono::steady_clock::now() < until && !t->cancelled.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!t->cancelled.load()) work();
+      t->finished.store(true, std::memory_order_release);
+    });
+  } else {
+    runner->thread =
+        std::thread([gate = runner->gate.get_future(), work = std::move(work)]() mutable {
+          gate.wait();
+          work();
+        });
+  }
+  auto task = std::make_unique<WorkerTask>();
+  task->due = time_.time + dueAfter;
+  task->runner = std::move(runner);
+  workers_.push_back(std::move(task));
+}
+
+void World::JoinDueWorkers(bool all) {
+  for (auto& w : workers_) {
+    auto* r = static_cast<WorkerThread*>(w->runner.get());
+    if (r->realTime) {
+      if (all) r->cancelled.store(true);
+      if (!all && !r->finished.load(std::memory_order_acquire)) continue;
+    } else if (all || w->due <= time_.time + kTimeEpsilon) {
+      r->gate.set_value();
+    } else {
+      continue;
+    }
+    r->thread.join();
+    w.reset();
+  }
+  std::erase_if(workers_, [](const auto& w) { return !w; });
+}
+
+}  // namespace stilts

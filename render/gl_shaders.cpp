@@ -1,0 +1,13 @@
+#include "render/gl_shaders.h"
+
+namespace stilts::render {
+
+std::string PlatformGlsl(const char* source) {
+  return source;
+}
+
+const char* PlatformGlslVersion() {
+  return "#version 330 core";
+}
+
+}  // namespace stilts::render

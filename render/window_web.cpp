@@ -1,0 +1,277 @@
+// The game window in a browser: the page's <canvas id="canvas"> with a WebGL2 context, touch and
+// mouse events from the page. The canvas's drawing buffer follows its CSS size times the device
+// pixel ratio every frame, so resizing and rotating the phone need no separate handling.
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/input.h"
+#include "render/canvas.h"
+#include "render/gl.h"
+#include "render/resources.h"
+#include "render/scene_renderer.h"
+#include "render/ui_renderer.h"
+#include "render/window.h"
+
+#ifndef STILTS_ASSET_DIR
+#define STILTS_ASSET_DIR "assets"
+#endif
+
+namespace stilts::render {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCanvas = "#canvas";
+// A phone's GPU and memory: half the desktop's shadow map looks the same at phone sizes.
+constexpr int kShadowMapSize = 1024;
+// Where a cancelled touch goes: off the canvas, so it ends the hold without clicking anything.
+constexpr Vec2 kNowhere{-10000, -10000};
+
+void Report(const std::string& line) {
+  if (World* w = World::CurrentOrNull())
+    w->log().Error(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext() {
+  EmscriptenWebGLContextAttributes a;
+  emscripten_webgl_init_context_attributes(&a);
+  a.majorVersion = 2;
+  a.minorVersion = 0;
+  a.alpha = false;
+  a.depth = true;
+  a.stencil = false;
+  a.antialias = false;  // at a phone's pixel ratio edges are fine without it, and fill is dear
+  a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  return emscripten_webgl_create_context(kCanvas, &a);
+}
+
+}  // namespace
+
+bool DisplayAvailable(std::string* why) {
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = CreateContext();
+  if (ctx <= 0) {
+    if (why) *why = "this browser gives the page no WebGL2 context";
+    return false;
+  }
+  emscripten_webgl_destroy_context(ctx);
+  return true;
+}
+
+struct Window::Impl {
+  WindowOptions options;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = 0;
+  std::unique_ptr<MeshCache> meshes;
+  std::unique_ptr<TextureCache> textures;
+  std::unique_ptr<SceneRenderer> scene;
+  std::unique_ptr<UiRenderer> ui;
+
+  // Events arrive from the browser between frames; Poll hands them to the world in order.
+  enum class Kind { Press, Move, Release };
+  struct Event {
+    Kind kind;
+    Vec2 at;
+  };
+  std::vector<Event> events;
+  enum class Pointer { None, Mouse, Finger } primary = Pointer::None;
+  long finger = 0;
+  UiHover hover;
+  InputSource* chained = nullptr;
+
+  double cssW = 1, cssH = 1;
+  int pixelW = 0, pixelH = 0;
+  bool rendered = false;
+  bool profiling = false;
+  FrameTimings timings;
+
+  ~Impl() {
+    if (gl > 0) {
+      emscripten_webgl_make_context_current(gl);
+      ui.reset();
+      scene.reset();
+      textures.reset();
+      meshes.reset();
+      emscripten_webgl_destroy_context(gl);
+    }
+    emscripten_set_touchstart_callback(kCanvas, nullptr, true, nullptr);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, true, nullptr);
+    emscripten_set_touchend_callback(kCanvas, nullptr, true, nullptr);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, true, nullptr);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, true, nullptr);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, true, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+  }
+
+  // Follows the page: CSS size × device pixel ratio, read afresh each frame (rotation, zoom,
+  // the address bar sliding away all change it).
+  void FollowPage() {
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    cssW = std::max(cssW, 1.0);
+    cssH = std::max(cssH, 1.0);
+    double dpr = emscripten_get_device_pixel_ratio();
+    int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
+    int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
+    if (w != pixelW || h != pixelH) {
+      emscripten_set_canvas_element_size(kCanvas, w, h);
+      pixelW = w;
+      pixelH = h;
+    }
+  }
+
+  Vec2 ToCanvas(double x, double y) const {
+    return CanvasFit::For(static_cast<int>(std::lround(cssW)), static_cast<int>(std::lround(cssH)))
+        .ToCanvas(static_cast<float>(x), static_cast<float>(y));
+  }
+
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    Impl& m = *static_cast<Impl*>(user);
+    for (int i = 0; i < e->numTouches; ++i) {
+      const EmscriptenTouchPoint& t = e->touches[i];
+      if (!t.isChanged) continue;
+      Vec2 p = m.ToCanvas(t.targetX, t.targetY);
+      if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+        if (m.primary != Pointer::None) continue;  // the first finger steers; later ones do not
+        m.primary = Pointer::Finger;
+        m.finger = t.identifier;
+        m.events.push_back({Kind::Press, p});
+      } else if (m.primary == Pointer::Finger && t.identifier == m.finger) {
+        if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+          m.events.push_back({Kind::Move, p});
+        } else {
+          m.primary = Pointer::None;
+          m.events.push_back({Kind::Release, type == EMSCRIPTEN_EVENT_TOUCHCANCEL ? kNowhere : p});
+        }
+      }
+    }
+    return true;  // no scrolling, zooming or emulated mouse events on the game's canvas
+  }
+
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
+    Impl& m = *static_cast<Impl*>(user);
+    Vec2 p = m.ToCanvas(e->targetX, e->targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+      m.hover = {true, p};
+      if (m.primary == Pointer::Mouse) m.events.push_back({Kind::Move, p});
+      return false;
+    }
+    if (e->button != 0) return false;
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && m.primary == Pointer::None) {
+      m.primary = Pointer::Mouse;
+      m.events.push_back({Kind::Press, p});
+      return true;
+    }
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP && m.primary == Pointer::Mouse) {
+      m.primary = Pointer::None;
+      m.events.push_back({Kind::Release, p});
+      return true;
+    }
+    return false;
+  }
+};
+
+Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.options = std::move(options);
+  if (m.options.assetDir.empty()) m.options.assetDir = STILTS_ASSET_DIR;
+  m.gl = CreateContext();
+  if (m.gl <= 0) throw std::runtime_error("this browser gives the page no WebGL2 context");
+  emscripten_webgl_make_context_current(m.gl);
+  m.FollowPage();
+
+  emscripten_set_touchstart_callback(kCanvas, &m, true, &Impl::OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, &m, true, &Impl::OnTouch);
+  emscripten_set_touchend_callback(kCanvas, &m, true, &Impl::OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, &m, true, &Impl::OnTouch);
+  emscripten_set_mousedown_callback(kCanvas, &m, true, &Impl::OnMouse);
+  emscripten_set_mousemove_callback(kCanvas, &m, true, &Impl::OnMouse);
+  // Released outside the canvas still ends the hold.
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &m, true, &Impl::OnMouse);
+
+  m.meshes = std::make_unique<MeshCache>(m.options.assetDir);
+  m.textures = std::make_unique<TextureCache>(m.options.assetDir);
+  m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
+  m.ui = std::make_unique<UiRenderer>(*m.textures, m.pixelW, m.pixelH);
+}
+
+Window::~Window() = default;
+
+void Window::Poll(World& world) {
+  Impl& m = *impl_;
+  TouchInput& input = world.input();
+  for (const Impl::Event& e : m.events) {
+    switch (e.kind) {
+      case Impl::Kind::Press:
+        input.Press(e.at);
+        break;
+      case Impl::Kind::Move:
+        input.Move(e.at);
+        break;
+      case Impl::Kind::Release:
+        input.Release(e.at);
+        break;
+    }
+  }
+  m.events.clear();
+  if (m.chained) m.chained->Poll(world);
+}
+
+void Window::Render(World& world) {
+  Impl& m = *impl_;
+  emscripten_webgl_make_context_current(m.gl);
+  m.FollowPage();
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  Clock::time_point t0 = Clock::now();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  m.scene->Draw(world, m.pixelW, m.pixelH);
+  if (m.profiling) glFinish();
+  Clock::time_point t1 = Clock::now();
+  m.ui->Draw(world, m.pixelW, m.pixelH, m.hover, world.time().deltaTime);
+  if (m.profiling) glFinish();
+  Clock::time_point t2 = Clock::now();
+  m.rendered = true;
+  // The browser presents the drawing buffer when this animation frame returns.
+  const SceneStats& st = m.scene->stats();
+  m.timings = {ms(t0, t1), ms(t1, t2), 0, st.batches, st.objects, m.ui->elementsDrawn()};
+}
+
+void Window::SetChainedInput(InputSource* source) {
+  impl_->chained = source;
+}
+
+bool Window::quitRequested() const {
+  return false;  // a page is closed by the browser, not by the game
+}
+
+bool Window::SaveScreenshot(const std::string&) {
+  Report(
+      "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
+      "kept after it is shown)");
+  return false;
+}
+
+int Window::width() const {
+  return impl_->pixelW;
+}
+
+int Window::height() const {
+  return impl_->pixelH;
+}
+
+void Window::SetProfiling(bool on) {
+  impl_->profiling = on;
+}
+
+const FrameTimings& Window::lastFrameTimings() const {
+  return impl_->timings;
+}
+
+}  // namespace stilts::render

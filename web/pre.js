@@ -1,0 +1,46 @@
+// Runs before the game's main: mounts saved progress on IndexedDB and fills it, reads the page's
+// arguments from its URL, and gives the game the copy-out that keeps IndexedDB up to date.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  FS.mkdir('/data');
+  FS.mount(IDBFS, {}, '/data');
+  addRunDependency('stilts-load');
+  FS.syncfs(true, function (err) {
+    if (err) console.error('stilts: saved progress not loaded from IndexedDB:', err);
+    removeRunDependency('stilts-load');
+  });
+});
+
+// ?autoplay&seed=7&verbose → --autoplay --seed 7 --verbose
+Module.arguments = Module.arguments || [];
+(function () {
+  var q = new URLSearchParams(location.search);
+  q.forEach(function (value, key) {
+    Module.arguments.push('--' + key);
+    if (value !== '') Module.arguments.push(value);
+  });
+})();
+
+// One copy to IndexedDB at a time; a request made meanwhile runs once the running one ends, so
+// the last write is always copied.
+(function () {
+  var running = false, again = false;
+  Module.stiltsSyncs = { started: 0, done: 0, failed: 0, lastMs: 0 };
+  Module.stiltsSync = function () {
+    if (running) { again = true; return; }
+    running = true;
+    Module.stiltsSyncs.started++;
+    var t0 = performance.now();
+    FS.syncfs(false, function (err) {
+      running = false;
+      Module.stiltsSyncs.lastMs = performance.now() - t0;
+      if (err) { Module.stiltsSyncs.failed++; console.error('stilts: saving progress failed:', err); }
+      else Module.stiltsSyncs.done++;
+      if (again) { again = false; Module.stiltsSync(); }
+    });
+  };
+  // A phone may kill a tab it has hidden: copy out what is left while it still can.
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden' && Module.calledRun) Module.stiltsSync();
+  });
+})();
