@@ -30,6 +30,7 @@ GameConfig ConfigFrom(const Options& o) {
   c.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   c.echoLog = o.verbose;
   c.sdk.remoteConfigPath = o.remoteConfig;
+  c.adsConfigPath = o.ads;
   return c;
 }
 
@@ -48,6 +49,7 @@ int RunRaces(const Options& o, RaceFinger& finger) {
     std::printf("%s\n", ToJsonLine(r).c_str());
     std::fflush(stdout);
   });
+  driver.watchAds = o.watchAds;
   world.SetInputSource(&driver);
   // Generous: a race that outlasts this has a data fault the driver failed to see.
   const double limit = 20.0 + 300.0 * static_cast<double>(*o.races);
@@ -82,6 +84,7 @@ int RunWindowed(const Options& o, RaceFinger* finger) {
       std::printf("%s\n", ToJsonLine(r).c_str());
       std::fflush(stdout);
     });
+    driver->watchAds = o.watchAds;
     window.SetChainedInput(driver.get());
   }
   auto last = std::chrono::steady_clock::now();

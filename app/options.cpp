@@ -29,6 +29,8 @@ options:
   --data-dir DIR        where saved progress lives (default $XDG_DATA_HOME/stilts)
   --remote-config FILE  remote configuration values to serve
   --screenshot FILE     write the last frame as PNG (window)
+  --ads FILE            ad network configuration (default assets/ads.json)
+  --watch-ads           the autopilot or script player accepts every video offer
   --size WxH            window size (default 540x960)
   --verbose             echo the debug log to stderr
   --help                this text
@@ -70,6 +72,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.headless = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--watch-ads") {
+      o.watchAds = true;
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--json" && o.sim) {
@@ -97,12 +101,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       else if (!ParseNumber(v, o.simLevel, 0))
         return bad("a level index or 'all'");
     } else if (a == "--input" || a == "--data-dir" || a == "--remote-config" ||
-               a == "--screenshot") {
+               a == "--screenshot" || a == "--ads") {
       if (!value(a, v)) return false;
       if (v.empty()) return bad("a path");
       (a == "--input"           ? o.inputFile
        : a == "--data-dir"      ? o.dataDir
        : a == "--remote-config" ? o.remoteConfig
+       : a == "--ads"           ? o.ads
                                 : o.screenshot) = v;
     } else if (a == "--size") {
       if (!value(a, v)) return false;

@@ -19,6 +19,10 @@ struct Options {
   std::string dataDir;
   std::string remoteConfig;
   std::string screenshot;
+  /// The ad networks' configuration file (default assets/ads.json).
+  std::string ads;
+  /// The headless player accepts every video offer it meets.
+  bool watchAds = false;
   int width = 540, height = 960;
   bool verbose = false;
 

@@ -5,6 +5,7 @@
 #include "content/level.h"
 #include "content/sample_scene.h"
 #include "content/tuning.h"
+#include "content/video_offers.h"
 #include "core/startup.h"
 #include "skins/skin_catalog.h"
 
@@ -55,6 +56,10 @@ void SetUpGame(World& world, const GameConfig& config) {
   if (sdk.eventLogPath.empty() && !config.dataDir.empty())
     sdk.eventLogPath = config.dataDir + "/events.jsonl";
   InstallLocalSdks(world, sdk);
+  InstallAds(
+      world,
+      LoadAdsConfig(config.adsConfigPath.empty() ? assets + "/ads.json" : config.adsConfigPath),
+      config.seed);
   RegisterScenes(world, assets);
   world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
 }

@@ -33,6 +33,8 @@ struct RaceResult {
   /// stopped making progress before finishing.
   int winnerIndex = -1;
   bool anyStuck = false;
+  /// Award kinds of the rewarded videos granted from this race's preparation to its last menu.
+  std::vector<std::string> videos;
 };
 
 /// One JSON object on one line, the headless run's report format.
@@ -74,6 +76,11 @@ class RaceDriver : public InputSource {
 
   void Poll(World& world) override;
   int completedRaces() const { return completed_; }
+  /// Accept every video offer met (the coin and free-upgrade offers before a race, x2, extra
+  /// keys and skip level after it); otherwise no video is ever asked for.
+  bool watchAds = false;
+  /// Before a race, how long the player looks for video offers after the last one.
+  static constexpr double kOfferLookSeconds = 2.0;
 
   /// A spot over the game world, clear of every menu, where race touches land.
   static constexpr Vec2 kWorldPoint{270, 560};
@@ -104,6 +111,12 @@ class RaceDriver : public InputSource {
   Ref<BotAI> bots_[3];
   bool playerFinished_ = false;
   int seenPreparations_ = 0;
+  // Video offers taken in this race, so each is accepted once.
+  bool TakeOfferBeforeRace(World& w, GameManager& gm);
+  bool listening_ = false;
+  double offersUntil_ = 0;
+  bool coinsTaken_ = false, speedTaken_ = false, scaleTaken_ = false;
+  bool x2Taken_ = false, keysTaken_ = false, skipTaken_ = false;
 };
 
 }  // namespace stilts

@@ -12,6 +12,7 @@
 #include "content/level.h"
 #include "content/racer.h"
 #include "content/ui_builder.h"
+#include "content/video_offers.h"
 #include "content/world_label.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -355,6 +356,7 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
 
   // ---- Which control calls which operation.
   PlayerScript& playerScript = *p.root->GetComponent<PlayerScript>();
+  BuildVideoOffers(w, skipButton);
   OnClick(exitButton, Bind(gm, "Restart"));
   OnClick(coinRewardButton, Bind(gm, "CoinsReward"));
   OnClick(nextButton, Bind(gm, "BeforeGetReady"));
