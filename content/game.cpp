@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ads/advertisement_helper.h"
 #include "content/level.h"
 #include "content/sample_scene.h"
 #include "content/tuning.h"
@@ -17,6 +18,8 @@ std::string DefaultAssetDir() {
 }
 
 static void BuildBootScene(World& world) {
+  // The ad service starts loading at its first tick, so it joins at boot rather than first use.
+  world.CreateObject(AdvertisementHelper::kClassName).AddComponent<AdvertisementHelper>();
   GameObject& boot = world.CreateObject("Startup");
   Startup& startup = boot.AddComponent<Startup>();
   for (int i = 0; i < 2; ++i) {

@@ -16,7 +16,8 @@ class AdSimulationClock : public Behaviour {
  public:
   AdSimulation* simulation = nullptr;
   void onTick() override {
-    if (simulation) simulation->Pump();
+    // A simulation replaced by a newer one (tests reconfigure) is no longer pumped.
+    if (simulation && world().Service<AdSimulation>() == simulation) simulation->Pump();
   }
 };
 
