@@ -80,7 +80,7 @@ class RaceDriver : public InputSource {
   /// keys and skip level after it); otherwise no video is ever asked for.
   bool watchAds = false;
   /// Before a race, how long the player looks for video offers after the last one.
-  static constexpr double kOfferLookSeconds = 2.0;
+  static constexpr double kOfferLookSeconds = 3.0;
 
   /// A spot over the game world, clear of every menu, where race touches land.
   static constexpr Vec2 kWorldPoint{270, 560};

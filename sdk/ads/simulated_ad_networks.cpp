@@ -21,7 +21,7 @@ class AdSimulationClock : public Behaviour {
   }
 };
 
-constexpr Color kOverlayBack{0.02f, 0.02f, 0.05f, 0.97f};
+constexpr Color kOverlayBack{0.02f, 0.02f, 0.05f, 1};
 
 float LoadDelay(Random& r, const SimulatedAdFormat& f) {
   return r.Range(f.loadSecondsMin, std::max(f.loadSecondsMin, f.loadSecondsMax));
@@ -90,9 +90,9 @@ void AdSimulation::BuildOverlay() {
   root->GetComponent<UiRect>()->raycastTarget = true;
   root->AddComponent<UiImage>().color = kOverlayBack;
   root->GetComponent<UiImage>()->rounding = 0;
-  // A button without an action, so no touch reaches the game's buttons beneath the video.
-  root->AddComponent<UiButton>();
   Transform* t = &root->transform();
+  // An invisible button without an action, so no touch reaches the game's buttons beneath.
+  element("AdVideoTouchBlocker", t, {0.5f, 0.5f}, {0, 0}, Ui::kCanvas)->AddComponent<UiButton>();
 
   GameObject* title = element("AdVideoTitle", t, {0.5f, 1}, {0, -120}, {500, 60});
   title_ = &title->AddComponent<UiText>();
