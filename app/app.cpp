@@ -34,6 +34,8 @@ GameConfig ConfigFrom(const Options& o) {
   c.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   c.echoLog = o.verbose;
   c.sdk.remoteConfigPath = o.remoteConfig;
+  c.sdk.servicesConfigPath = o.servicesConfig;
+  c.adsConfigPath = o.ads;
   return c;
 }
 
@@ -49,6 +51,7 @@ int RunRaces(const Options& o, RaceFinger& finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
   RaceDriver driver(finger, PrintRaceLine);
+  driver.watchAds = o.watchAds;
   world.SetInputSource(&driver);
   // Generous: a race that outlasts this has a data fault the driver failed to see.
   const double limit = 20.0 + 300.0 * static_cast<double>(*o.races);
@@ -83,6 +86,7 @@ int RunWindowed(Options o, RaceFinger* finger) {
   std::unique_ptr<RaceDriver> driver;
   if (finger) {
     driver = std::make_unique<RaceDriver>(*finger, PrintRaceLine);
+    driver->watchAds = o.watchAds;
     window.SetChainedInput(driver.get());
   }
   auto last = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "app/composition.h"
 
+#include "app/ads_setup.h"
 #include "content/game.h"
 #include "platform/settings_store.h"
 
@@ -19,6 +20,10 @@ void SetUpGame(World& world, const GameConfig& config) {
   if (sdk.eventLogPath.empty() && !config.dataDir.empty())
     sdk.eventLogPath = config.dataDir + "/events.jsonl";
   InstallLocalSdks(world, sdk);
+  InstallAds(world,
+             LoadAdsConfig(config.adsConfigPath.empty() ? assets + "/ads.json"
+                                                        : config.adsConfigPath),
+             config.seed);
   RegisterScenes(world, assets);
   world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
 }

@@ -18,6 +18,8 @@ struct GameConfig {
   /// Root of the data files; defaults to the build's asset directory.
   std::string assetDir;
   SdkOptions sdk;
+  /// The ad networks' configuration; empty reads assets/ads.json.
+  std::string adsConfigPath;
   bool echoLog = false;
   /// Opens "SampleScene" at once instead of the boot scene (simulations).
   bool skipBoot = false;

@@ -19,6 +19,10 @@ struct Options {
   std::string dataDir;
   std::string remoteConfig;
   std::string servicesConfig;
+  /// The ad networks' configuration file (default assets/ads.json).
+  std::string ads;
+  /// The headless player accepts every video offer it meets.
+  bool watchAds = false;
   std::string screenshot;
   std::string open;  // a screen to open once the first race is ready ("skins", "skin-popup")
   int width = 540, height = 960;

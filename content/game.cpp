@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ads/advertisement_helper.h"
 #include "content/sample_scene.h"
 #include "core/startup.h"
 #include "data/level_data.h"
@@ -16,6 +17,8 @@ std::string DefaultAssetDir() {
 }
 
 static void BuildBootScene(World& world) {
+  // The ad service starts loading at its first tick, so it joins at boot rather than first use.
+  world.CreateObject(AdvertisementHelper::kClassName).AddComponent<AdvertisementHelper>();
   GameObject& boot = world.CreateObject("Startup");
   Startup& startup = boot.AddComponent<Startup>();
   for (int i = 0; i < 2; ++i) {

@@ -24,6 +24,7 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   BuildBindings(s);
   BuildCamera(s);
   BuildSkins(s);
+  BuildVideoOffers(s);
 }
 
 }  // namespace stilts

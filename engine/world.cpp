@@ -375,8 +375,10 @@ void World::Frame(float dt) {
   World* saved = tCurrent;
   tCurrent = this;
   ++time_.frameCount;
-  time_.time += dt;
-  time_.deltaTime = dt;
+  time_.unscaledTime += dt;
+  const float gameDt = paused_ ? 0.0f : dt;
+  time_.time += gameDt;
+  time_.deltaTime = gameDt;
 
   using Clock = std::chrono::steady_clock;
   Clock::time_point marks[4];
@@ -386,7 +388,7 @@ void World::Frame(float dt) {
   mark(0);
   input_->BeginFrame();
   if (inputSource_) inputSource_->Poll(*this);  // 1
-  PhysicsPhase(dt);                             // 2
+  PhysicsPhase(gameDt);                         // 2
   mark(1);
   StartPending();                                            // 3
   ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4
@@ -418,8 +420,8 @@ void World::Frame(float dt) {
 }
 
 void World::Advance(double seconds) {
-  double end = time_.time + seconds - kTimeEpsilon;
-  while (time_.time < end) Frame(1.0f / 60.0f);
+  double end = time_.unscaledTime + seconds - kTimeEpsilon;
+  while (time_.unscaledTime < end) Frame(1.0f / 60.0f);
 }
 
 }  // namespace stilts

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "ads/advertisement_helper.h"
 #include "bots/bot_ai.h"
 #include "core/saved_progress.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "progression/chests.h"
 #include "progression/coin_reward.h"
+#include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "skins/skin_manager.h"
@@ -67,6 +69,18 @@ void RaceDriver::BeginRace(World& w, GameManager& gm) {
                    : nullptr;
   finger_->OnRaceReady(w);
   phase_ = Phase::Waiting;
+  offersUntil_ = watchAds ? readyAt_ + kOfferLookSeconds : readyAt_;
+  coinsTaken_ = speedTaken_ = scaleTaken_ = x2Taken_ = keysTaken_ = skipTaken_ = false;
+}
+
+bool RaceDriver::TakeOfferBeforeRace(World& w, GameManager& gm) {
+  if (!coinsTaken_ && ClickIfShown(w, gm.coinRewardButton)) return coinsTaken_ = true;
+  if (UpgradesMenu* m = gm.upgradesMenu.get()) {
+    if (!speedTaken_ && ClickIfShown(w, m->freeSpeedUpgradeButton)) return speedTaken_ = true;
+    if (!scaleTaken_ && ClickIfShown(w, m->freeScalingSpeedUpgradeButton))
+      return scaleTaken_ = true;
+  }
+  return false;
 }
 
 void RaceDriver::TrackRacers(World& w, GameManager& gm) {
@@ -135,8 +149,13 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
       }
     }
     // Without watching the video: continue, or decline when that is what is offered.
-    if (auto* popup = ps->coinReward->GetComponent<CoinReward>())
+    if (auto* popup = ps->coinReward->GetComponent<CoinReward>()) {
+      if (watchAds && !x2Taken_ && ClickIfShown(w, popup->_2xButton)) {
+        x2Taken_ = true;
+        return;
+      }
       if (!ClickIfShown(w, popup->nextButton)) ClickIfShown(w, popup->_noThanks);
+    }
     return;
   }
   if (SkinPopup(w)) return;
@@ -152,7 +171,16 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
         }
       }
     }
+    if (watchAds && !keysTaken_ && ClickIfShown(w, gm.closeChestMenu)) {
+      keysTaken_ = true;
+      return;
+    }
     if (ClickIfShown(w, gm.chestNoThanks) || ClickIfShown(w, gm.chestNextButton)) Finish(gm);
+    return;
+  }
+  // A granted skip prepares the next race by itself.
+  if (skipTaken_ && gm.preparations != seenPreparations_) {
+    Finish(gm);
     return;
   }
   if (!Shown(gm.endLevelMenu)) {
@@ -173,12 +201,23 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
     if (bots_[i - 1] && !bots_[i - 1]->finished && !progress_[i].stuck) botsDone = false;
   if (!botsDone && now - menuSince_ < kWaitForBotsSeconds) return;
   if (ClickIfShown(w, gm.chestMenuButton)) return;
+  if (watchAds && !skipTaken_ && ClickIfShown(w, gm.skipNextLevelButton)) {
+    skipTaken_ = true;
+    return;
+  }
   if (ClickIfShown(w, gm.nextLevelButton) || ClickIfShown(w, gm.raceAgainButton)) Finish(gm);
 }
 
 void RaceDriver::Poll(World& w) {
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->player) return;
+  // A video is playing over the game: nothing to press until it ends.
+  if (w.paused()) return;
+  if (!listening_) {
+    listening_ = true;
+    AdvertisementHelper::Instance(w).OnAwardGranted.Add(
+        [this](RewardedVideoAwardType kind) { current_.videos.emplace_back(ToString(kind)); });
+  }
   double now = w.time().time;
 
   if (phase_ == Phase::Idle) {
@@ -191,6 +230,11 @@ void RaceDriver::Poll(World& w) {
   if (!ps) return;
   TrackRacers(w, *gm);
 
+  if (phase_ == Phase::Waiting && now < offersUntil_) {
+    if (TakeOfferBeforeRace(w, *gm)) offersUntil_ = now + kOfferLookSeconds;
+    readyAt_ = now;  // the finger starts once the player has stopped looking at offers
+    return;
+  }
   if (phase_ == Phase::Waiting || phase_ == Phase::Racing) {
     finger_->Drive(w, now - readyAt_, kWorldPoint);
     if (phase_ == Phase::Waiting && gm->onPlay) {

@@ -35,6 +35,8 @@ struct RaceResult {
   /// stopped making progress before finishing.
   int winnerIndex = -1;
   bool anyStuck = false;
+  /// Award kinds of the rewarded videos granted from this race's preparation to its last menu.
+  std::vector<std::string> videos;
 };
 
 /// Presses and releases the primary pointer during a race.
@@ -73,9 +75,11 @@ class RaceDriver : public InputSource {
 
   void Poll(World& world) override;
   int completedRaces() const { return completed_; }
-
-  /// Accept the video offers the popups make (a player who watches ads); off: decline them.
+  /// Accept every video offer met (the coin and free-upgrade offers before a race, x2, extra
+  /// keys and skip level after it); otherwise no video is ever asked for.
   bool watchAds = false;
+  /// Before a race, how long the player looks for video offers after the last one.
+  static constexpr double kOfferLookSeconds = 3.0;
 
   /// A spot over the game world, clear of every menu, where race touches land.
   static constexpr Vec2 kWorldPoint{270, 560};
@@ -108,6 +112,12 @@ class RaceDriver : public InputSource {
   bool playerFinished_ = false;
   bool skinClaimAsked_ = false;
   int seenPreparations_ = 0;
+  // Video offers taken in this race, so each is accepted once.
+  bool TakeOfferBeforeRace(World& w, GameManager& gm);
+  bool listening_ = false;
+  double offersUntil_ = 0;
+  bool coinsTaken_ = false, speedTaken_ = false, scaleTaken_ = false;
+  bool x2Taken_ = false, keysTaken_ = false, skipTaken_ = false;
 };
 
 }  // namespace stilts

@@ -20,6 +20,7 @@ std::string ToJsonLine(const RaceResult& r) {
   j["coins"] = r.coins;
   j["keys"] = r.keys;
   j["skin"] = r.skin;
+  j["videos"] = r.videos;
   return j.dump();
 }
 

@@ -403,8 +403,11 @@ class Behaviour : public Component {
 // Time, random numbers, log
 
 struct Time {
-  /// Seconds since the world started, at the start of the current frame.
+  /// Seconds of game time since the world started, at the start of the current frame. It stands
+  /// still while the world is paused.
   double time = 0;
+  /// Seconds since the world started, pauses included (what full-screen ads run on).
+  double unscaledTime = 0;
   /// Duration of the current frame in seconds (inside onPhysicsTick: the physics step).
   float deltaTime = 0;
   /// The fixed physics step.
@@ -544,8 +547,13 @@ class World {
   // Frame
   /// Runs one frame of `dt` seconds in the order documented at the top of this file.
   void Frame(float dt);
-  /// Runs frames of 1/60 s until `seconds` of virtual time have passed.
+  /// Runs frames of 1/60 s until `seconds` of unscaled virtual time have passed.
   void Advance(double seconds);
+  /// While paused a frame still polls input, ticks behaviours (with a deltaTime of 0), draws and
+  /// runs posted work, but game time stands still: no physics steps, and no delayed call or
+  /// routine waiting for seconds comes due. A full-screen video pauses the race this way.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   void SetInputSource(InputSource* source) { inputSource_ = source; }
@@ -664,6 +672,7 @@ class World {
   bool compactBehaviours_ = false;
   bool realTimeWorkers_ = false;
   bool profiling_ = false;
+  bool paused_ = false;
   FrameProfile profile_;
 };
 

@@ -19,7 +19,8 @@ void BuildBindings(SceneParts& s) {
 
   const CoinPopupParts& popup = s.coinPopup;
   OnClick(*popup.continueButton, Bind(*s.player, "ActivateSkin"));
-  OnClick(*popup.noThanks, Bind(*s.player, "ActivateEndLevelMenu"));
+  // Declining the doubling still leads through the skin progression after a win.
+  OnClick(*popup.noThanks, Bind(*s.player, "ActivateSkin"));
   OnClick(*popup.x2Button, Bind(*popup.coinReward, "Get2X"));
 
   const ChestRoomParts& chests = s.chestRoom;

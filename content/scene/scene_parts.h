@@ -130,5 +130,7 @@ void BuildBindings(SceneParts& s);
 void BuildCamera(SceneParts& s);
 /// The skins button on the start screen, the skin panel with its preview, the progression popup.
 void BuildSkins(SceneParts& s);
+/// The "no video" notice and the behaviour that shows video offers only while one is ready.
+void BuildVideoOffers(SceneParts& s);
 
 }  // namespace stilts
