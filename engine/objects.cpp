@@ -8,15 +8,12 @@ namespace stilts {
 // ---------------------------------------------------------------------------------------------
 // Object
 
-Object::Object() {
-  World* w = World::CurrentOrNull();
-  if (!w) throw std::logic_error("create a World on this thread before any scene object");
-  world_ = w;
-  w->Register(*this);
+Object::Object(World& world) : world_(&world) {
+  world.Register(*this);
 }
 
 Object::~Object() {
-  world_->Unregister(*this);
+  if (world_) world_->Unregister(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -105,10 +102,13 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name) : Object(world), name_(std::move(name)) {}
 
+// A component joins its object's world here, whichever world is current on this thread.
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
+  c->world_ = world_;
+  world_->Register(*c);
   Component* raw = c.get();
   components_.push_back(std::move(c));
   raw->OnAttach();

@@ -89,10 +89,7 @@ void World::Unregister(Object& o) {
 // Objects
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
-  World* saved = tCurrent;
-  tCurrent = this;
-  std::unique_ptr<GameObject> o(new GameObject(std::move(name)));
-  tCurrent = saved;
+  std::unique_ptr<GameObject> o(new GameObject(*this, std::move(name)));
   GameObject& ref = *o;
   ref.index_ = objects_.size();
   objects_.push_back(std::move(o));
@@ -290,6 +287,13 @@ void World::RunCalls() {
 
 void World::AddRoutine(Behaviour& b, Routine::Handle h) {
   if (!h) return;
+  // The first step runs now: its waits are timed on this world's clock, not the current one's.
+  World* saved = tCurrent;
+  tCurrent = this;
+  struct Restore {
+    World* saved;
+    ~Restore() { tCurrent = saved; }
+  } restore{saved};
   if (!b.gameObject().activeInHierarchy()) {
     h.destroy();  // like its owner, a routine only runs while shown
     return;

@@ -55,19 +55,25 @@ class Object {
  public:
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  /// The world this belongs to: a scene object's is the world that created it, a component's is
+  /// its object's (set when it is attached).
   World& world() const { return *world_; }
 
  protected:
-  Object();
+  /// Components: unregistered until attached, then they join their object's world.
+  Object() = default;
+  /// Scene objects: registered with the world that creates them.
+  explicit Object(World& world);
   virtual ~Object();
 
  private:
   template <class T>
   friend class Ref;
   friend class World;
-  World* world_;
-  uint32_t slot_;
-  uint32_t generation_;
+  friend class GameObject;
+  World* world_ = nullptr;
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
 };
 
 /// A handle to a scene object or component. Reads as empty once its target is destroyed (at the
@@ -251,7 +257,7 @@ class GameObject final : public Object {
  private:
   friend class World;
   friend class Transform;
-  explicit GameObject(std::string name);
+  GameObject(World& world, std::string name);
   void Attach(std::unique_ptr<Component> c);
   void RefreshActive(bool parentActive);
 

@@ -478,14 +478,32 @@ TEST(Lifecycle, ZoneDeactivatedWithABodyInsideSaysGoodbyeAndHelloAgain) {
             (std::vector<std::string>{"zoneEnter:zone", "zoneExit:zone", "zoneEnter:zone"}));
 }
 
+// Counts the hooks it gets into a sink that outlives the world.
+class HookCounter : public Behaviour {
+ public:
+  explicit HookCounter(std::vector<std::string>* sink) : sink_(sink) {}
+  void onContactEnter(const Contact&) override { sink_->push_back("contactEnter"); }
+  void onContactExit(const Contact&) override { sink_->push_back("contactExit"); }
+  void onDeactivated() override { sink_->push_back("deactivated"); }
+  void onDestroyed() override { sink_->push_back("destroyed"); }
+
+ private:
+  std::vector<std::string>* sink_;
+};
+
 TEST(Lifecycle, WorldTornDownWithLiveContactsIsClean) {
   // Objects go before the physics world; nothing is called back and nothing dangles (ASan).
+  std::vector<std::string> hooks;
   auto w = std::make_unique<World>();
-  CrateOnTile(*w);
-  Roller(*w, "ball", {0, 3, 0}, 1);
+  Resting r = CrateOnTile(*w);
+  r.crate->AddComponent<HookCounter>(&hooks);
+  Roller(*w, "ball", {0, 3, 0}, 1).AddComponent<HookCounter>(&hooks);
   Frames(*w, 5);
+  ASSERT_GT(w->physics().objectCount(), 0);
+  ASSERT_EQ(r.crateSide->Count("contactExit:tile"), 0) << "the crate still rests on the tile";
+  const std::vector<std::string> before = hooks;
   w.reset();
-  SUCCEED();
+  EXPECT_EQ(hooks, before) << "tearing the world down calls no hook";
 }
 
 }  // namespace
