@@ -78,7 +78,7 @@ void World::Register(Object& o) {
 }
 
 void World::Unregister(Object& o) {
-  Slot& s = slots_[o.slot_];
+  HandleSlot& s = slots_[o.slot_];
   if (s.object != &o) return;
   s.object = nullptr;
   ++s.generation;

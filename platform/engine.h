@@ -583,6 +583,14 @@ class World {
     auto it = services_.find(std::type_index(typeid(I)));
     return it == services_.end() ? nullptr : static_cast<I*>(it->second.get());
   }
+  /// The world's one T (per-world state of a game system), default-constructed on first use.
+  /// Call it first on the main thread.
+  template <class T>
+  T& Slot() {
+    if (T* s = Service<T>()) return *s;
+    SetService(std::make_unique<T>());
+    return *Service<T>();
+  }
 
   // Engine-internal plumbing used by components and Ref.
   Object* Resolve(uint32_t slot, uint32_t generation) const {
@@ -607,7 +615,7 @@ class World {
   }
 
  private:
-  struct Slot {
+  struct HandleSlot {
     Object* object = nullptr;
     uint32_t generation = 1;
   };
@@ -638,7 +646,7 @@ class World {
   void ClearSceneObjects();
 
   World* previous_;
-  std::vector<Slot> slots_;
+  std::vector<HandleSlot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
   std::vector<Behaviour*> behaviours_;                // scene order; null once destroyed

@@ -19,7 +19,9 @@ class GameManager : public Behaviour {
  public:
   GameManager();
 
-  /// The race manager of the current world (set when it is created).
+  /// The race manager of the given world (set when it is created), or nullptr.
+  static GameManager* Instance(World& world);
+  /// The same for the current world: for tools and tests outside any object.
   static GameManager* Instance();
 
   // Level flow

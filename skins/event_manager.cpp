@@ -51,9 +51,7 @@ size_t SkinChangeEvent::size() const {
 }
 
 SkinChangeEvent& EventManager::OnSkinChange(World& world) {
-  if (SkinChangeEvent* e = world.Service<SkinChangeEvent>()) return *e;
-  world.SetService(std::make_unique<SkinChangeEvent>());
-  return *world.Service<SkinChangeEvent>();
+  return world.Slot<SkinChangeEvent>();
 }
 
 void EventManager::ChangeSkin(World& world, const SkinData& skinData) {

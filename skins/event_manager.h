@@ -53,11 +53,9 @@ class EventManager {
   /// The world's skin change event, created on first use. Make the first use on the main thread
   /// (the racers and the skin manager do, at creation); later adds may come from any thread.
   static SkinChangeEvent& OnSkinChange(World& world);
-  static SkinChangeEvent& OnSkinChange() { return OnSkinChange(World::Current()); }
 
   /// Raises the skin change event; with no listener nothing happens.
   static void ChangeSkin(World& world, const SkinData& skinData);
-  static void ChangeSkin(const SkinData& skinData) { ChangeSkin(World::Current(), skinData); }
 };
 
 }  // namespace stilts

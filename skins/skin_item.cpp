@@ -5,22 +5,22 @@
 
 namespace stilts {
 
-bool SkinItem::IsClaimed() const {
-  return Prefs().GetInt(keys::SkinOwned(_itemProperty.id), 0) == 1;
+bool SkinItem::IsClaimed(World& world) const {
+  return Prefs(world).GetInt(keys::SkinOwned(_itemProperty.id), 0) == 1;
 }
 
-void SkinItem::Claim() const {
-  SettingsStore& prefs = Prefs();
+void SkinItem::Claim(World& world) const {
+  SettingsStore& prefs = Prefs(world);
   prefs.SetInt(keys::SkinOwned(_itemProperty.id), 1);
   prefs.Save();
 }
 
-void SkinItem::Select() const {
-  if (!IsClaimed()) return;
-  SettingsStore& prefs = Prefs();
+void SkinItem::Select(World& world) const {
+  if (!IsClaimed(world)) return;
+  SettingsStore& prefs = Prefs(world);
   prefs.SetInt(keys::SelectedSkin, _itemProperty.id);
   prefs.Save();
-  EventManager::ChangeSkin(_skinData);
+  EventManager::ChangeSkin(world, _skinData);
 }
 
 }  // namespace stilts

@@ -65,12 +65,12 @@ class SkinItem {
   const ItemProperty& GetItemProperty() const { return _itemProperty; }
 
   /// True exactly when "Skin_<id>" holds 1; any other value counts as locked.
-  bool IsClaimed() const;
-  /// Stores 1 under "Skin_<id>" and flushes.
-  void Claim() const;
+  bool IsClaimed(World& world) const;
+  /// Stores 1 under "Skin_<id>" in the world's store and flushes.
+  void Claim(World& world) const;
   /// For a claimed skin: stores it as worn, flushes, then raises the skin change event. A locked
   /// skin is ignored without a word.
-  void Select() const;
+  void Select(World& world) const;
 
  private:
   ItemProperty _itemProperty;

@@ -17,7 +17,7 @@ void SkinManager::onCreated() {
   // Read now and listen too: the remote values may be activated before or after we exist.
   ReadWheelRewardFlag();
   Ref<SkinManager> self(this);
-  CloudServicesHelper::Instance().RemoteConfigReady.Add(
+  CloudServicesHelper::Instance(world()).RemoteConfigReady.Add(
       [self] {
         if (self) self->IsWheelRewardEnabledLoaded();
       },
@@ -30,11 +30,11 @@ void SkinManager::onCreated() {
     defaultCharacter = GetSkinWithID(0);
   }
   _alreadyPickedSkinsId.clear();
-  _skinProgression = Prefs().GetInt(SKIN_PROGESSION_KEY, 0);
+  _skinProgression = Prefs(world()).GetInt(SKIN_PROGESSION_KEY, 0);
 }
 
 void SkinManager::ReadWheelRewardFlag() {
-  _isWheelChangeEnabled = CloudServicesHelper::Instance().IsWheelRewardEnabled();
+  _isWheelChangeEnabled = CloudServicesHelper::Instance(world()).IsWheelRewardEnabled();
   Show(wheelButton, _isWheelChangeEnabled);
 }
 
@@ -43,15 +43,15 @@ void SkinManager::IsWheelRewardEnabledLoaded() {
 }
 
 void SkinManager::FirstStart() {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   if (!prefs.HasKey(SELECTED_SKIN_KEY) && defaultCharacter) {
-    defaultCharacter->Claim();
-    defaultCharacter->Select();
+    defaultCharacter->Claim(world());
+    defaultCharacter->Select(world());
   }
   const SkinItem* worn = GetSelectedSkin();
   if (!worn) return;
   if (worn->GetItemProperty().Id() == prefs.GetInt(SELECTED_SKIN_KEY, 0)) {
-    worn->Select();
+    worn->Select(world());
   } else {
     // The saved id names no skin: dress the racers in the default without overwriting the
     // saved choice, which a later catalogue may know again.
@@ -66,7 +66,7 @@ const SkinItem* SkinManager::GetSkinWithID(int32_t id) const {
 }
 
 const SkinItem* SkinManager::GetSelectedSkin() const {
-  const int32_t id = Prefs().GetInt(SELECTED_SKIN_KEY, 0);
+  const int32_t id = Prefs(world()).GetInt(SELECTED_SKIN_KEY, 0);
   if (const SkinItem* s = GetSkinWithID(id)) return s;
   if (!defaultCharacter) return nullptr;
   if (_reportedMissingSkinId != id) {
@@ -98,21 +98,21 @@ const SkinItem* SkinManager::GetRandomBotSkin() {
 
 bool SkinManager::IsAllSkinsClaimed() const {
   for (const SkinItem& s : _allSkins)
-    if (!s.IsClaimed()) return false;
+    if (!s.IsClaimed(world())) return false;
   return true;
 }
 
 const SkinItem* SkinManager::GetRandomLockedSkin() {
   std::vector<const SkinItem*> locked;
   for (const SkinItem& s : _allSkins)
-    if (!s.IsClaimed()) locked.push_back(&s);
+    if (!s.IsClaimed(world())) locked.push_back(&s);
   if (locked.empty()) return nullptr;
   return locked[world().random().Range(0, static_cast<int>(locked.size()))];
 }
 
 void SkinManager::SkinProgressionUpdate() {
   if (!_isWheelChangeEnabled || IsAllSkinsClaimed()) return;
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   const int32_t stored = prefs.GetInt(SKIN_PROGESSION_KEY, 0);
   // Only a tampered store holds more than 5; cap it so the step cannot overflow.
   const int32_t value = stored >= REQUIRED_PROGRESSION ? REQUIRED_PROGRESSION : stored + 1;
@@ -134,7 +134,7 @@ void SkinManager::ShowSkinPopup() {
 }
 
 void SkinManager::ShowClaimRewardeVideo() {
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::ClaimSkin);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::ClaimSkin);
 }
 
 void SkinManager::ClaimRandomSelectedSkin() {
@@ -142,8 +142,8 @@ void SkinManager::ClaimRandomSelectedSkin() {
     world().log().Warning("SkinManager: a skin claim was granted but no skin is on offer");
     return;
   }
-  _randomSelectedSkin->Claim();
-  _randomSelectedSkin->Select();
+  _randomSelectedSkin->Claim(world());
+  _randomSelectedSkin->Select(world());
   if (stilts::SkinProgressionPopupController* popup = SkinProgressionPopupController.get())
     popup->ClaimVideoWatched();
 }
