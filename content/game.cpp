@@ -6,6 +6,7 @@
 #include "content/sample_scene.h"
 #include "content/tuning.h"
 #include "core/startup.h"
+#include "services/start_steps.h"
 #include "skins/skin_catalog.h"
 
 namespace stilts {
@@ -18,6 +19,7 @@ std::string DefaultAssetDir() {
 static void BuildBootScene(World& world) {
   GameObject& boot = world.CreateObject("Startup");
   Startup& startup = boot.AddComponent<Startup>();
+  startup.steps = ServiceStartSteps();
   for (int i = 0; i < 2; ++i) {
     GameObject& logo = world.CreateObject(i == 0 ? "QuorrinLogo" : "TessalyLogo");
     auto& rect = logo.AddComponent<UiRect>();
