@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "engine/physics_world.h"
+#include "engine/physics/physics_world.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 

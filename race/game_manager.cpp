@@ -266,11 +266,9 @@ void GameManager::ResolveRacers() {
     if (GameObject* o = g.get()) {
       v.isPlayer = o->CompareTag("Player");
       if (auto* ps = v.isPlayer ? o->GetComponent<PlayerScript>() : nullptr) {
-        v.name = &ps->playerName;
-        v.rankText = &ps->ratingIndexText;
+        v.player = ps;
       } else if (auto* ai = o->GetComponent<BotAI>()) {
-        v.name = &ai->playerName;
-        v.rankText = &ai->ratingIndexText;
+        v.bot = ai;
       }
     }
     racerViews_.push_back(v);
@@ -296,14 +294,18 @@ void GameManager::UpdateStandings() {
     int rank = 4 - j;
     for (int k = 0; k < count; ++k) {
       RacerView& v = racerViews_[k];
-      if (zpositions3[k] != zpositions2[j] || !v.object || !v.name) continue;
+      if (zpositions3[k] != zpositions2[j] || !v.object) continue;
+      PlayerScript* ps = v.player.get();
+      BotAI* ai = ps ? nullptr : v.bot.get();
+      if (!ps && !ai) continue;
+      const std::string& name = ps ? ps->playerName : ai->playerName;
       if (v.shownRank != rank) {
-        SetText(*v.rankText, kRank[rank]);
+        SetText(ps ? ps->ratingIndexText : ai->ratingIndexText, kRank[rank]);
         v.shownRank = rank;
       }
       if (onPlay && j < static_cast<int>(rankTexts.size()))
         if (UiText* row = rankTexts[j].get()) {
-          if (row->text != *v.name) row->text = *v.name;
+          if (row->text != name) row->text = name;
           row->color = v.isPlayer ? Color::Yellow() : Color::White();
         }
     }

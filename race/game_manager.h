@@ -12,6 +12,7 @@
 
 namespace stilts {
 
+class BotAI;
 class PlayerScript;
 class UpgradesMenu;
 
@@ -104,8 +105,9 @@ class GameManager : public Behaviour {
  private:
   struct RacerView {
     Ref<GameObject> object;
-    const std::string* name = nullptr;
-    Ref<UiText>* rankText = nullptr;
+    // The racer's script, holding its name and rank label; read through the handle every time.
+    Ref<PlayerScript> player;
+    Ref<BotAI> bot;
     bool isPlayer = false;
     int shownRank = -1;
   };

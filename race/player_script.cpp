@@ -159,11 +159,14 @@ void PlayerScript::EventManager_OnSkinChange(const SkinData&) {
 }
 
 void PlayerScript::SetSkin() {
-  _activeSkin = SkinManager::Instance(world()).GetSelectedSkin();
+  const SkinItem* skin = SkinManager::Instance(world()).GetSelectedSkin();
+  _activeSkinId = skin ? skin->GetItemProperty().Id() : -1;
 }
 
 void PlayerScript::ApplySelectedSkin() {
-  if (skinController && _activeSkin) skinController->SetSkin(_activeSkin->GetSkinData());
+  if (!skinController || _activeSkinId < 0) return;
+  if (const SkinItem* skin = SkinManager::Instance(world()).GetSkinWithID(_activeSkinId))
+    skinController->SetSkin(skin->GetSkinData());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics_world.h"
+#include "engine/physics/physics_world.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
