@@ -1,7 +1,7 @@
 // Objects, transforms, scene objects and behaviours.
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "engine/world_state.h"
 
 namespace stilts {
 
@@ -9,11 +9,11 @@ namespace stilts {
 // Object
 
 Object::Object(World& world) : world_(&world) {
-  world.Register(*this);
+  WorldAccess::Of(world).Register(*this);
 }
 
 Object::~Object() {
-  if (world_) world_->Unregister(*this);
+  if (world_) WorldAccess::Of(*world_).Unregister(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,7 +108,7 @@ GameObject::GameObject(World& world, std::string name) : Object(world), name_(st
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   c->world_ = world_;
-  world_->Register(*c);
+  WorldAccess::Of(*world_).Register(*c);
   Component* raw = c.get();
   components_.push_back(std::move(c));
   raw->OnAttach();
@@ -135,7 +135,7 @@ void GameObject::RefreshActive(bool parentActive) {
 // Behaviour
 
 void Behaviour::OnAttach() {
-  world().AddBehaviour(*this);
+  WorldAccess::Of(world()).AddBehaviour(*this);
   onCreated();
   if (isActiveAndEnabled()) onActivated();
 }
@@ -145,13 +145,13 @@ void Behaviour::OnActiveChanged(bool active) {
   if (active) {
     onActivated();
   } else {
-    world().StopRoutines(*this);
+    WorldAccess::Of(world()).StopRoutines(*this);
     onDeactivated();
   }
 }
 
 void Behaviour::OnDestroying() {
-  world().StopRoutines(*this);
+  WorldAccess::Of(world()).StopRoutines(*this);
   if (isActiveAndEnabled()) onDeactivated();
   onDestroyed();
 }
@@ -191,23 +191,23 @@ static int RequireExposed(const Behaviour& b, int index, std::string_view name) 
 }
 
 void Behaviour::Invoke(std::string_view name, float delaySeconds) {
-  world().ScheduleCall(*this, RequireExposed(*this, ExposedIndex(name), name), name, delaySeconds,
-                       0);
+  WorldAccess::Of(world()).ScheduleCall(*this, RequireExposed(*this, ExposedIndex(name), name),
+                                        name, delaySeconds, 0);
 }
 
 void Behaviour::InvokeRepeating(std::string_view name, float firstDelay, float every) {
-  world().ScheduleCall(*this, RequireExposed(*this, ExposedIndex(name), name), name, firstDelay,
-                       every > 0 ? every : 1e-6);
+  WorldAccess::Of(world()).ScheduleCall(*this, RequireExposed(*this, ExposedIndex(name), name),
+                                        name, firstDelay, every > 0 ? every : 1e-6);
 }
 
 void Behaviour::CancelInvoke(std::string_view name) {
-  world().CancelCalls(*this, name, false);
+  WorldAccess::Of(world()).CancelCalls(*this, name, false);
 }
 void Behaviour::CancelInvoke() {
-  world().CancelCalls(*this, {}, true);
+  WorldAccess::Of(world()).CancelCalls(*this, {}, true);
 }
 bool Behaviour::IsInvoking(std::string_view name) const {
-  return world().HasCall(*this, name);
+  return WorldAccess::Of(world()).HasCall(*this, name);
 }
 
 void Behaviour::Call(std::string_view name) {
@@ -215,10 +215,10 @@ void Behaviour::Call(std::string_view name) {
 }
 
 void Behaviour::StartRoutine(Routine routine) {
-  world().AddRoutine(*this, routine.Release());
+  WorldAccess::Of(world()).AddRoutine(*this, routine.Release());
 }
 void Behaviour::StopAllRoutines() {
-  world().StopRoutines(*this);
+  WorldAccess::Of(world()).StopRoutines(*this);
 }
 
 std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {

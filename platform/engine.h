@@ -43,7 +43,6 @@ class Component;
 class Behaviour;
 class Collider;
 struct Contact;
-class PhysicsWorld;  // engine-internal, see platform/physics.h for the game-facing part
 class Ui;
 class TouchInput;
 
@@ -498,6 +497,15 @@ struct WorldConfig {
   bool echoLog = false;
 };
 
+/// Type-erased owner of one service (World::SetService).
+struct ServiceHolder {
+  virtual ~ServiceHolder() = default;
+};
+template <class I>
+struct ServiceOf final : ServiceHolder {
+  std::unique_ptr<I> service;
+};
+
 /// Everything one running game owns: scene graph, physics, clock, random generator, UI model,
 /// input and services. While it exists it is its thread's current world.
 class World {
@@ -525,7 +533,7 @@ class World {
   /// First component of type T on an active object (scene order).
   template <class T>
   T* FindComponent() const {
-    for (const auto& o : objects_)
+    for (const auto& o : objects())
       if (o && o->activeInHierarchy() && !o->pendingDestroy())
         if (T* t = o->GetComponent<T>()) return t;
     return nullptr;
@@ -533,7 +541,7 @@ class World {
   /// Root objects in creation order.
   std::vector<GameObject*> Roots() const;
   /// Every object in creation order; destroyed ones read as null.
-  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  const std::vector<std::unique_ptr<GameObject>>& objects() const;
   size_t objectCount() const;
 
   // Scenes and templates
@@ -542,7 +550,8 @@ class World {
   void LoadScene(std::string_view name);
   /// Builds a scene now (start-up, tests); same as LoadScene without waiting for the frame end.
   void LoadSceneNow(std::string_view name);
-  const std::string& activeScene() const { return activeScene_; }
+  /// Name of the scene loaded last.
+  const std::string& activeScene() const;
   GameObject& Instantiate(const Template& t, Transform* parent = nullptr);
 
   // Frame
@@ -550,21 +559,27 @@ class World {
   void Frame(float dt);
   /// Runs frames of 1/60 s until `seconds` of virtual time have passed.
   void Advance(double seconds);
-  Time& time() { return time_; }
-  const Time& time() const { return time_; }
-  void SetInputSource(InputSource* source) { inputSource_ = source; }
-  void SetFrameRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  /// The world's clock (see Time).
+  Time& time();
+  const Time& time() const;
+  /// Feeds touches at step 1 of every frame; null for none. Not owned.
+  void SetInputSource(InputSource* source);
+  /// Draws at step 6 of every frame; null for none (headless). Not owned.
+  void SetFrameRenderer(FrameRenderer* renderer);
   /// Measures where each frame's time goes (off by default: it reads the clock a few times).
-  void SetProfiling(bool on) { profiling_ = on; }
-  const FrameProfile& lastFrameProfile() const { return profile_; }
+  void SetProfiling(bool on);
+  const FrameProfile& lastFrameProfile() const;
   /// Something draws this world (presentation-only work can be skipped otherwise).
-  bool isRendered() const { return renderer_ != nullptr; }
+  bool isRendered() const;
 
-  Random& random() { return random_; }
-  Log& log() { return log_; }
-  PhysicsWorld& physics() { return *physics_; }
-  Ui& ui() { return *ui_; }
-  TouchInput& input() { return *input_; }
+  /// The world's seeded generator.
+  Random& random();
+  /// The world's debug log.
+  Log& log();
+  /// The UI model: every UiRect of this world's scenes.
+  Ui& ui();
+  /// This frame's touches.
+  TouchInput& input();
 
   // Threads
   /// Queues work from any thread to run on the main thread at step 7 of a frame.
@@ -576,12 +591,15 @@ class World {
   // Services: one instance per interface type, owned by the world.
   template <class I>
   void SetService(std::unique_ptr<I> service) {
-    services_[std::type_index(typeid(I))] = std::shared_ptr<void>(std::move(service));
+    auto holder = std::make_unique<ServiceOf<I>>();
+    holder->service = std::move(service);
+    PutService(std::type_index(typeid(I)), std::move(holder));
   }
+  /// The world's service of interface I, or nullptr.
   template <class I>
   I* Service() const {
-    auto it = services_.find(std::type_index(typeid(I)));
-    return it == services_.end() ? nullptr : static_cast<I*>(it->second.get());
+    ServiceHolder* h = FindService(std::type_index(typeid(I)));
+    return h ? static_cast<ServiceOf<I>*>(h)->service.get() : nullptr;
   }
   /// The world's one T (per-world state of a game system), default-constructed on first use.
   /// Call it first on the main thread.
@@ -592,92 +610,20 @@ class World {
     return *Service<T>();
   }
 
-  // Engine-internal plumbing used by components and Ref.
-  Object* Resolve(uint32_t slot, uint32_t generation) const {
-    return slot < slots_.size() && slots_[slot].generation == generation ? slots_[slot].object
-                                                                         : nullptr;
-  }
-  void Register(Object& o);
-  void Unregister(Object& o);
-  void AddBehaviour(Behaviour& b);
-  void NotifyDeactivated(Behaviour& b);
-  void ScheduleCall(Behaviour& b, int op, std::string_view name, double delay, double every);
-  void CancelCalls(Behaviour& b, std::string_view name, bool all);
-  bool HasCall(const Behaviour& b, std::string_view name) const;
-  void AddRoutine(Behaviour& b, Routine::Handle h);
-  void StopRoutines(Behaviour& b);
-  template <class F>
-  void ForEachActiveBehaviour(F&& f) {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b && b->started_ && b->isActiveAndEnabled()) f(*b);
-    }
-  }
-
  private:
-  struct HandleSlot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-  };
-  struct Call {
-    Ref<Behaviour> target;
-    int op;
-    std::string name;
-    double due;
-    double every;  // <= 0: once
-    bool cancelled = false;
-  };
-  struct RoutineEntry {
-    Ref<Behaviour> owner;
-    Routine::Handle handle;
-    uint64_t suspendedFrame;
-  };
-  struct WorkerTask;
-
-  void StartPending();
-  void PhysicsPhase(float dt);
-  void RunCalls();
-  void ResumeRoutines(Routine::Wait which);
-  void Resume(RoutineEntry& e);
-  void JoinDueWorkers(bool all);
-  void DrainMainThread();
-  void DestroyPending();
-  void DestroyNow(GameObject& o);
-  void ClearSceneObjects();
-
-  World* previous_;
-  std::vector<HandleSlot> slots_;
-  std::vector<uint32_t> freeSlots_;
-  std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
-  std::vector<Behaviour*> behaviours_;                // scene order; null once destroyed
-  std::vector<Ref<Behaviour>> pendingStart_;
-  std::vector<Ref<GameObject>> pendingDestroy_;
-  std::vector<Call> calls_;
-  std::vector<RoutineEntry> routines_;
-  std::unordered_map<std::string, std::function<void(World&)>> scenes_;
-  std::string activeScene_;
-  std::string pendingScene_;
-  Time time_;
-  double physicsAccumulator_ = 0;
-  Random random_;
-  Log log_;
-  std::unique_ptr<PhysicsWorld> physics_;
-  std::unique_ptr<Ui> ui_;
-  std::unique_ptr<TouchInput> input_;
-  InputSource* inputSource_ = nullptr;
-  FrameRenderer* renderer_ = nullptr;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-  std::mutex mainThreadMutex_;
-  std::vector<std::function<void()>> mainThreadQueue_;
-  std::vector<std::unique_ptr<WorkerTask>> workers_;
-  bool compactBehaviours_ = false;
-  bool profiling_ = false;
-  FrameProfile profile_;
+  friend struct WorldAccess;  // engine side: engine/world_state.h
+  struct State;
+  ServiceHolder* FindService(std::type_index type) const;
+  void PutService(std::type_index type, std::unique_ptr<ServiceHolder> holder);
+  std::unique_ptr<State> state_;
 };
+
+/// The live object in `world`'s handle table at this slot and generation, or nullptr.
+Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation);
 
 template <class T>
 T* Ref<T>::get() const {
-  return world_ ? static_cast<T*>(world_->Resolve(slot_, generation_)) : nullptr;
+  return world_ ? static_cast<T*>(ResolveHandle(world_, slot_, generation_)) : nullptr;
 }
 
 inline Transform& Component::transform() const {
