@@ -32,8 +32,7 @@ void BotAI::SetMaxSpeed(int i) {
 
 void BotAI::SetScaleUpSpeedPlus(int i) {
   Prefs(world()).SetInt(keys::ScaleUpSpeed, i);
-  int level = Prefs(world()).GetInt(keys::ScaleUpSpeed, 0);
-  scaleUpSpeed = 0.05f + static_cast<float>(level) * 0.01f;
+  scaleUpSpeed = progress::GrowthStep(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
 }
 
 void BotAI::ChangeSkin() {
