@@ -20,7 +20,7 @@ World::World(WorldConfig config) : state_(std::make_unique<State>(*this, config)
   tCurrent = this;
   state_->log.SetEcho(config.echoLog);
   state_->physics = std::make_unique<PhysicsWorld>(*this);
-  state_->ui = std::make_unique<Ui>();
+  state_->ui = std::make_unique<Ui>(*this);
   state_->input = std::make_unique<TouchInput>(*this);
 }
 
