@@ -33,7 +33,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/math.h"
+#include "platform/random.h"
+#include "platform/routine.h"
 
 namespace stilts {
 
@@ -281,60 +284,6 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Stepped routines (C++20 coroutines)
-
-/// Awaitables a routine may co_await.
-struct WaitSeconds {
-  float seconds;
-};
-struct NextFrame {};
-struct EndOfFrame {};
-
-/// A stepped routine: a coroutine returning Routine, started with Behaviour::StartRoutine. Its
-/// first step runs at once; it stops for good when its behaviour's object is deactivated or
-/// destroyed.
-class Routine {
- public:
-  enum class Wait { None, Seconds, Frame, EndOfFrame };
-  struct promise_type {
-    Wait wait = Wait::None;
-    double due = 0;  // virtual time for Wait::Seconds
-    Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() { throw; }
-    std::suspend_always await_transform(WaitSeconds w);
-    std::suspend_always await_transform(NextFrame) {
-      wait = Wait::Frame;
-      return {};
-    }
-    std::suspend_always await_transform(EndOfFrame) {
-      wait = Wait::EndOfFrame;
-      return {};
-    }
-  };
-  using Handle = std::coroutine_handle<promise_type>;
-
-  Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = {}; }
-  Routine& operator=(Routine&&) = delete;
-  ~Routine() {
-    if (handle_) handle_.destroy();
-  }
-  Handle Release() {
-    Handle h = handle_;
-    handle_ = {};
-    return h;
-  }
-
- private:
-  explicit Routine(Handle h) : handle_(h) {}
-  Handle handle_;
-};
-
-// ---------------------------------------------------------------------------------------------
 // Behaviours
 
 /// Base of every game component. Hooks carry their role names; all run on the main thread.
@@ -405,7 +354,7 @@ class Behaviour : public Component {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Time, random numbers, log
+// Time
 
 struct Time {
   /// Seconds since the world started, at the start of the current frame.
@@ -419,45 +368,6 @@ struct Time {
   uint64_t physicsStepCount = 0;
   /// Frames per second the game asks for (the window honours it; headless runs use 1/60 s).
   int targetFrameRate = 60;
-};
-
-/// Seeded generator: the same seed gives the same sequence on every run and thread.
-class Random {
- public:
-  explicit Random(uint64_t seed = 1) { Seed(seed); }
-  void Seed(uint64_t seed);
-  uint64_t NextU64();
-  /// Uniform integer in [min, max): max is excluded. Returns min when max <= min.
-  int Range(int min, int max);
-  /// Uniform float in [min, max]: both ends included.
-  float Range(float min, float max);
-  /// Uniform float in [0, 1].
-  float Value();
-
- private:
-  uint64_t s_[4];
-};
-
-/// The debug log: free-text lines to stderr (when echo is on) and to a capture tests can read.
-class Log {
- public:
-  enum class Level { Info, Warning, Error };
-  void Info(std::string_view line) { Write(Level::Info, line); }
-  void Warning(std::string_view line) { Write(Level::Warning, line); }
-  void Error(std::string_view line) { Write(Level::Error, line); }
-  void Write(Level level, std::string_view line);
-
-  void SetEcho(bool toStderr) { echo_ = toStderr; }
-  void SetCapture(bool capture) { capture_ = capture; }
-  const std::vector<std::string>& lines() const { return lines_; }
-  /// True when a captured line contains `text`.
-  bool Contains(std::string_view text) const;
-  void Clear() { lines_.clear(); }
-
- private:
-  bool echo_ = false;
-  bool capture_ = true;
-  std::vector<std::string> lines_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -492,6 +402,7 @@ struct FrameProfile {
 };
 
 struct WorldConfig {
+  /// Seeds World::random().
   uint64_t seed = 1;
   /// Log lines also go to stderr.
   bool echoLog = false;
@@ -507,26 +418,33 @@ struct ServiceOf final : ServiceHolder {
 };
 
 /// Everything one running game owns: scene graph, physics, clock, random generator, UI model,
-/// input and services. While it exists it is its thread's current world.
+/// input and services. Scene objects belong to the world that creates them and components to
+/// their object's world; behaviours reach theirs through world().
 class World {
  public:
+  /// A frame takes at most this many physics steps; a longer stall slows the game down.
   static constexpr int kMaxPhysicsStepsPerFrame = 5;
 
+  /// Becomes its thread's current world until destroyed (or until a newer one is made).
   explicit World(WorldConfig config = {});
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  /// The world this thread runs (the most recently constructed live one on this thread).
+  /// The world this thread runs (the most recently constructed live one on this thread), for
+  /// code outside any object (app, tools, tests); throws when there is none.
   static World& Current();
+  /// The same, or nullptr when this thread has no world.
   static World* CurrentOrNull();
 
   // Objects
+  /// A new active object of this world, under `parent` (local placement kept) or a root.
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
   /// Marks an object (and its subtree) for removal at the end of the frame.
   void Destroy(GameObject& object);
   /// First active object with exactly this tag (pending-destroy objects are skipped).
   GameObject* FindWithTag(std::string_view tag) const;
+  /// Every such object, in scene order.
   std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
   /// First object with this name, active or not.
   GameObject* FindByName(std::string_view name) const;
@@ -542,9 +460,11 @@ class World {
   std::vector<GameObject*> Roots() const;
   /// Every object in creation order; destroyed ones read as null.
   const std::vector<std::unique_ptr<GameObject>>& objects() const;
+  /// Live objects, pending-destroy ones included.
   size_t objectCount() const;
 
   // Scenes and templates
+  /// Makes `build` loadable under `name` (replacing any scene of that name).
   void RegisterScene(std::string name, std::function<void(World&)> build);
   /// Replaces the current scene at the end of this frame; survivors stay.
   void LoadScene(std::string_view name);
@@ -552,6 +472,7 @@ class World {
   void LoadSceneNow(std::string_view name);
   /// Name of the scene loaded last.
   const std::string& activeScene() const;
+  /// A fresh copy of the template in this world, under `parent` when given.
   GameObject& Instantiate(const Template& t, Transform* parent = nullptr);
 
   // Frame
@@ -568,6 +489,7 @@ class World {
   void SetFrameRenderer(FrameRenderer* renderer);
   /// Measures where each frame's time goes (off by default: it reads the clock a few times).
   void SetProfiling(bool on);
+  /// The last frame's timings (zeros unless profiling is on).
   const FrameProfile& lastFrameProfile() const;
   /// Something draws this world (presentation-only work can be skipped otherwise).
   bool isRendered() const;
@@ -589,6 +511,7 @@ class World {
   void RunOnWorker(float dueAfter, std::function<void()> work);
 
   // Services: one instance per interface type, owned by the world.
+  /// Installs (or replaces) the world's service of interface I.
   template <class I>
   void SetService(std::unique_ptr<I> service) {
     auto holder = std::make_unique<ServiceOf<I>>();
