@@ -79,7 +79,8 @@ class Object {
 };
 
 /// A handle to a scene object or component. Reads as empty once its target is destroyed (at the
-/// end of the frame in which Destroy was called), so it never dangles.
+/// end of the frame in which Destroy was called), so it never dangles. A component that is not
+/// attached yet has no handle: a Ref made from it reads empty.
 template <class T>
 class Ref {
  public:
@@ -92,6 +93,7 @@ class Ref {
 
   /// The target, or nullptr when empty.
   T* get() const;
+  /// The target; throws std::logic_error when empty.
   T* operator->() const {
     T* p = get();
     if (!p) throw std::logic_error("empty Ref dereferenced: the object was destroyed or never set");
@@ -101,6 +103,7 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  /// Empties the handle.
   void Reset() { world_ = nullptr; }
 
  private:
@@ -185,7 +188,9 @@ class Transform {
 /// widgets) derive from this; game components derive from Behaviour.
 class Component : public Object {
  public:
+  /// The object this is attached to (components are only reachable once attached).
   GameObject& gameObject() const { return *owner_; }
+  /// That object's transform.
   Transform& transform() const;
 
  protected:
