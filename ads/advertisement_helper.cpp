@@ -334,7 +334,7 @@ void AdvertisementHelper::RewardReceived() {
   const RewardedVideoAwardType kind = latestAwardType_;
   // Checked before anything is granted: an unknown kind grants and reports nothing.
   const std::string name(ToString(kind));
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world());
   switch (kind) {
     case RewardedVideoAwardType::Coins300:
       if (gm) gm->UpdateCoinCount(300);
@@ -368,7 +368,7 @@ void AdvertisementHelper::RewardReceived() {
 }
 
 void AdvertisementHelper::SetRewardedButton() {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world());
   if (!gm) return;
   auto show = [](const Ref<GameObject>& o, bool on) {
     if (o) o->SetActive(on);

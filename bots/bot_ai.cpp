@@ -19,25 +19,24 @@ void BotAI::onFirstTick() {
   rb = gameObject().GetComponent<Rigidbody>();
   gM = FindTagged<GameManager>(world(), "GameManager");
   StartRoutine(RandomChanger(0));
-  SetMaxSpeed(Prefs().GetInt(keys::MaxSpeed, defaults::MaxSpeed));
-  SetScaleUpSpeedPlus(Prefs().GetInt(keys::ScaleUpSpeed, 0));
+  SetMaxSpeed(Prefs(world()).GetInt(keys::MaxSpeed, defaults::MaxSpeed));
+  SetScaleUpSpeedPlus(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
 }
 
 void BotAI::SetMaxSpeed(int i) {
   if (!rb) rb = gameObject().GetComponent<Rigidbody>();
   // Whole numbers: 145 gives 7, not 7.25 (the player's racer keeps the fraction).
   if (rb) rb->SetMaxAngularVelocity(static_cast<float>(i / 20));
-  Prefs().SetInt(keys::MaxSpeed, i);
+  Prefs(world()).SetInt(keys::MaxSpeed, i);
 }
 
 void BotAI::SetScaleUpSpeedPlus(int i) {
-  Prefs().SetInt(keys::ScaleUpSpeed, i);
-  int level = Prefs().GetInt(keys::ScaleUpSpeed, 0);
-  scaleUpSpeed = 0.05f + static_cast<float>(level) * 0.01f;
+  Prefs(world()).SetInt(keys::ScaleUpSpeed, i);
+  scaleUpSpeed = progress::GrowthStep(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
 }
 
 void BotAI::ChangeSkin() {
-  const SkinItem* skin = SkinManager::Instance().GetRandomBotSkin();
+  const SkinItem* skin = SkinManager::Instance(world()).GetRandomBotSkin();
   if (skin && skinController) skinController->SetSkin(skin->GetSkinData());
 }
 
@@ -88,7 +87,7 @@ void BotAI::onPhysicsTick() {
 }
 
 void BotAI::Sense() {
-  scaleUp = ProbeScaleUp(transform().position(), scaleUp, randomInt);
+  scaleUp = ProbeScaleUp(world(), transform().position(), scaleUp, randomInt);
 }
 
 void BotAI::onZoneEnter(Collider& other) {

@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "data/level_data.h"
 #include "data/tuning.h"
+#include "services/start_steps.h"
 #include "skins/skin_catalog.h"
 
 namespace stilts {
@@ -21,6 +22,7 @@ static void BuildBootScene(World& world) {
   world.CreateObject(AdvertisementHelper::kClassName).AddComponent<AdvertisementHelper>();
   GameObject& boot = world.CreateObject("Startup");
   Startup& startup = boot.AddComponent<Startup>();
+  startup.steps = ServiceStartSteps();
   for (int i = 0; i < 2; ++i) {
     GameObject& logo = world.CreateObject(i == 0 ? "QuorrinLogo" : "TessalyLogo");
     auto& rect = logo.AddComponent<UiRect>();

@@ -11,11 +11,12 @@ template <class T>
 class Singleton : public Behaviour {
  public:
   /// The live T: found in the loaded scenes, or created on an object named after the class.
+  /// The same for the current world: only for code outside any object (app, tools, tests).
   static T& Instance() { return Instance(World::Current()); }
 
   /// The live T of the given world; behaviours pass their own `world()`.
   static T& Instance(World& w) {
-    Slot& slot = SlotOf(w);
+    InstanceSlot& slot = w.Slot<InstanceSlot>();
     if (!slot.instance) slot.instance = w.FindComponent<T>();
     if (!slot.instance) {
       GameObject& go = w.CreateObject(T::kClassName);
@@ -26,7 +27,7 @@ class Singleton : public Behaviour {
 
   /// Derived classes that override this call the base first.
   void onCreated() override {
-    Slot& slot = SlotOf(world());
+    InstanceSlot& slot = world().Slot<InstanceSlot>();
     if (slot.instance && slot.instance.get() != this) {
       world().Destroy(gameObject());  // a duplicate: the first one stays registered
       return;
@@ -36,17 +37,12 @@ class Singleton : public Behaviour {
   }
 
   /// True when this component is the registered instance (false for a removed duplicate).
-  bool IsRegisteredInstance() const { return SlotOf(world()).instance.get() == this; }
+  bool IsRegisteredInstance() const { return world().Slot<InstanceSlot>().instance.get() == this; }
 
  private:
-  struct Slot {
+  struct InstanceSlot {
     Ref<T> instance;
   };
-  static Slot& SlotOf(World& w) {
-    if (Slot* s = w.Service<Slot>()) return *s;
-    w.SetService(std::make_unique<Slot>());
-    return *w.Service<Slot>();
-  }
 };
 
 }  // namespace stilts

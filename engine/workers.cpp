@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "engine/worker_task.h"
+#include "engine/world_state.h"
 
 namespace stilts {
 
@@ -27,7 +27,7 @@ struct WorkerThread {
 
 void World::RunOnWorker(float dueAfter, std::function<void()> work) {
   auto runner = std::make_shared<WorkerThread>();
-  runner->realTime = realTimeWorkers_;
+  runner->realTime = state_->realTimeWorkers;
   if (runner->realTime) {
     runner->thread = std::thread([t = runner.get(), dueAfter, work = std::move(work)]() mutable {
       auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(dueAfter);
@@ -43,19 +43,19 @@ void World::RunOnWorker(float dueAfter, std::function<void()> work) {
           work();
         });
   }
-  auto task = std::make_unique<WorkerTask>();
-  task->due = time_.time + dueAfter;
+  auto task = std::make_unique<State::WorkerTask>();
+  task->due = state_->time.time + dueAfter;
   task->runner = std::move(runner);
-  workers_.push_back(std::move(task));
+  state_->workers.push_back(std::move(task));
 }
 
-void World::JoinDueWorkers(bool all) {
-  for (auto& w : workers_) {
+void World::State::JoinDueWorkers(bool all) {
+  for (auto& w : workers) {
     auto* r = static_cast<WorkerThread*>(w->runner.get());
     if (r->realTime) {
       if (all) r->cancelled.store(true);
       if (!all && !r->finished.load(std::memory_order_acquire)) continue;
-    } else if (all || w->due <= time_.time + kTimeEpsilon) {
+    } else if (all || w->due <= time.time + kTimeEpsilon) {
       r->gate.set_value();
     } else {
       continue;
@@ -63,7 +63,7 @@ void World::JoinDueWorkers(bool all) {
     r->thread.join();
     w.reset();
   }
-  std::erase_if(workers_, [](const auto& w) { return !w; });
+  std::erase_if(workers, [](const auto& w) { return !w; });
 }
 
 }  // namespace stilts

@@ -3,7 +3,7 @@
 // the threaded build's worker would have finished, so the game sees the same order of events.
 #include <algorithm>
 
-#include "engine/worker_task.h"
+#include "engine/world_state.h"
 
 namespace stilts {
 
@@ -12,19 +12,19 @@ constexpr double kTimeEpsilon = 1e-6;  // the frame loop's tolerance on due time
 }  // namespace
 
 void World::RunOnWorker(float dueAfter, std::function<void()> work) {
-  auto task = std::make_unique<WorkerTask>();
-  task->due = time_.time + dueAfter;
+  auto task = std::make_unique<State::WorkerTask>();
+  task->due = state_->time.time + dueAfter;
   task->work = std::move(work);
-  workers_.push_back(std::move(task));
+  state_->workers.push_back(std::move(task));
 }
 
-void World::JoinDueWorkers(bool all) {
+void World::State::JoinDueWorkers(bool all) {
   // A task may queue another: take the due ones out first so the list is not walked while it
   // grows.
   std::vector<std::unique_ptr<WorkerTask>> due;
-  for (auto& w : workers_)
-    if (all || w->due <= time_.time + kTimeEpsilon) due.push_back(std::move(w));
-  std::erase_if(workers_, [](const auto& w) { return !w; });
+  for (auto& w : workers)
+    if (all || w->due <= time.time + kTimeEpsilon) due.push_back(std::move(w));
+  std::erase_if(workers, [](const auto& w) { return !w; });
   for (auto& w : due) w->work();
 }
 

@@ -1,12 +1,8 @@
 // The world: handle table, object lifetime, scenes, the frame loop, named calls and routines.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 
-#include "engine/physics_world.h"
-#include "engine/worker_task.h"
-#include "platform/input.h"
-#include "platform/ui.h"
+#include "engine/world_state.h"
 
 namespace stilts {
 
@@ -17,30 +13,33 @@ thread_local World* tCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-World::World(WorldConfig config) : previous_(tCurrent), random_(config.seed) {
+World::State::State(World& w, const WorldConfig& config)
+    : owner(w), previous(tCurrent), random(config.seed) {}
+
+World::World(WorldConfig config) : state_(std::make_unique<State>(*this, config)) {
   tCurrent = this;
-  log_.SetEcho(config.echoLog);
-  physics_ = std::make_unique<PhysicsWorld>(*this);
-  ui_ = std::make_unique<Ui>();
-  input_ = std::make_unique<TouchInput>(*this);
+  state_->log.SetEcho(config.echoLog);
+  state_->physics = std::make_unique<PhysicsWorld>(*this);
+  state_->ui = std::make_unique<Ui>(*this);
+  state_->input = std::make_unique<TouchInput>(*this);
 }
 
 World::~World() {
   World* saved = tCurrent;
   tCurrent = this;
-  JoinDueWorkers(true);
-  for (auto& r : routines_)
+  state_->JoinDueWorkers(true);
+  for (auto& r : state_->routines)
     if (r.handle) r.handle.destroy();
-  routines_.clear();
-  calls_.clear();
+  state_->routines.clear();
+  state_->calls.clear();
   // Children before parents, newest first, so no component outlives what it points into.
-  for (size_t i = objects_.size(); i-- > 0;) objects_[i].reset();
-  objects_.clear();
-  services_.clear();
-  ui_.reset();
-  input_.reset();
-  physics_.reset();
-  tCurrent = saved == this ? previous_ : saved;
+  for (size_t i = state_->objects.size(); i-- > 0;) state_->objects[i].reset();
+  state_->objects.clear();
+  state_->services.clear();
+  state_->ui.reset();
+  state_->input.reset();
+  state_->physics.reset();
+  tCurrent = saved == this ? state_->previous : saved;
 }
 
 World& World::Current() {
@@ -55,39 +54,36 @@ World* World::CurrentOrNull() {
 // ---------------------------------------------------------------------------------------------
 // Handles
 
-void World::Register(Object& o) {
+void World::State::Register(Object& o) {
   uint32_t slot;
-  if (!freeSlots_.empty()) {
-    slot = freeSlots_.back();
-    freeSlots_.pop_back();
+  if (!freeSlots.empty()) {
+    slot = freeSlots.back();
+    freeSlots.pop_back();
   } else {
-    slot = static_cast<uint32_t>(slots_.size());
-    slots_.push_back({});
+    slot = static_cast<uint32_t>(slots.size());
+    slots.push_back({});
   }
-  slots_[slot].object = &o;
+  slots[slot].object = &o;
   o.slot_ = slot;
-  o.generation_ = slots_[slot].generation;
+  o.generation_ = slots[slot].generation;
 }
 
-void World::Unregister(Object& o) {
-  Slot& s = slots_[o.slot_];
+void World::State::Unregister(Object& o) {
+  HandleSlot& s = slots[o.slot_];
   if (s.object != &o) return;
   s.object = nullptr;
   ++s.generation;
-  freeSlots_.push_back(o.slot_);
+  freeSlots.push_back(o.slot_);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Objects
 
 GameObject& World::CreateObject(std::string name, Transform* parent) {
-  World* saved = tCurrent;
-  tCurrent = this;
-  std::unique_ptr<GameObject> o(new GameObject(std::move(name)));
-  tCurrent = saved;
+  std::unique_ptr<GameObject> o(new GameObject(*this, std::move(name)));
   GameObject& ref = *o;
-  ref.index_ = objects_.size();
-  objects_.push_back(std::move(o));
+  ref.index_ = state_->objects.size();
+  state_->objects.push_back(std::move(o));
   if (parent) ref.transform().SetParent(parent, false);
   return ref;
 }
@@ -99,85 +95,85 @@ void World::Destroy(GameObject& object) {
     for (Transform* c : o.transform().children()) self(self, c->gameObject());
   };
   mark(mark, object);
-  pendingDestroy_.push_back(object);
+  state_->pendingDestroy.push_back(object);
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  for (const auto& o : objects_)
+  for (const auto& o : state_->objects)
     if (o && o->activeInHierarchy_ && !o->pendingDestroy_ && o->tag_ == tag) return o.get();
   return nullptr;
 }
 
 std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> found;
-  for (const auto& o : objects_)
+  for (const auto& o : state_->objects)
     if (o && o->activeInHierarchy_ && !o->pendingDestroy_ && o->tag_ == tag)
       found.push_back(o.get());
   return found;
 }
 
 GameObject* World::FindByName(std::string_view name) const {
-  for (const auto& o : objects_)
+  for (const auto& o : state_->objects)
     if (o && !o->pendingDestroy_ && o->name_ == name) return o.get();
   return nullptr;
 }
 
 std::vector<GameObject*> World::Roots() const {
   std::vector<GameObject*> roots;
-  for (const auto& o : objects_)
+  for (const auto& o : state_->objects)
     if (o && !o->transform().parent()) roots.push_back(o.get());
   return roots;
 }
 
 size_t World::objectCount() const {
-  return static_cast<size_t>(
-      std::count_if(objects_.begin(), objects_.end(), [](const auto& o) { return o != nullptr; }));
+  return static_cast<size_t>(std::count_if(state_->objects.begin(), state_->objects.end(),
+                                           [](const auto& o) { return o != nullptr; }));
 }
 
-void World::DestroyNow(GameObject& o) {
+void World::State::DestroyNow(GameObject& o) {
   // Children go first; copy the list because each child unlinks itself.
   std::vector<Transform*> kids = o.transform().children();
   for (Transform* c : kids) DestroyNow(c->gameObject());
   for (size_t i = 0; i < o.components_.size(); ++i) o.components_[i]->OnDestroying();
   for (auto& c : o.components_)
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
-      behaviours_[b->index_] = nullptr;
-      compactBehaviours_ = true;
+      behaviours[b->index_] = nullptr;
+      compactBehaviours = true;
     }
   if (Transform* p = o.transform().parent()) std::erase(p->children_, &o.transform());
   o.transform().parent_ = nullptr;
-  objects_[o.index_].reset();
+  objects[o.index_].reset();
 }
 
-void World::DestroyPending() {
-  if (pendingDestroy_.empty() && !compactBehaviours_) return;
+void World::State::DestroyPending() {
+  if (pendingDestroy.empty() && !compactBehaviours) return;
   // Destroy hooks may destroy more; keep going until the list stays empty.
-  while (!pendingDestroy_.empty()) {
-    auto batch = std::move(pendingDestroy_);
-    pendingDestroy_.clear();
+  while (!pendingDestroy.empty()) {
+    auto batch = std::move(pendingDestroy);
+    pendingDestroy.clear();
     for (auto& ref : batch)
       if (GameObject* o = ref.get()) DestroyNow(*o);
   }
-  if (compactBehaviours_) {
+  if (compactBehaviours) {
     size_t n = 0;
-    for (Behaviour* b : behaviours_)
+    for (Behaviour* b : behaviours)
       if (b) {
         b->index_ = n;
-        behaviours_[n++] = b;
+        behaviours[n++] = b;
       }
-    behaviours_.resize(n);
-    compactBehaviours_ = false;
+    behaviours.resize(n);
+    compactBehaviours = false;
   }
   // Compact the object list once it is mostly holes.
-  size_t live = objectCount();
-  if (objects_.size() > 64 && live * 2 < objects_.size()) {
+  size_t live = owner.objectCount();
+  if (objects.size() > 64 && live * 2 < objects.size()) {
     size_t n = 0;
-    for (auto& o : objects_)
+    for (auto& o : objects)
       if (o) {
         o->index_ = n;
-        objects_[n++] = std::move(o);
+        objects[n++] = std::move(o);
       }
-    objects_.resize(n);
+    objects.resize(n);
   }
 }
 
@@ -185,31 +181,31 @@ void World::DestroyPending() {
 // Scenes and templates
 
 void World::RegisterScene(std::string name, std::function<void(World&)> build) {
-  scenes_[std::move(name)] = std::move(build);
+  state_->scenes[std::move(name)] = std::move(build);
 }
 
 void World::LoadScene(std::string_view name) {
-  if (!scenes_.count(std::string(name)))
+  if (!state_->scenes.count(std::string(name)))
     throw std::logic_error("no scene registered as \"" + std::string(name) + "\"");
-  pendingScene_ = name;
+  state_->pendingScene = name;
 }
 
-void World::ClearSceneObjects() {
-  for (GameObject* root : Roots())
-    if (!root->surviveSceneLoad_) Destroy(*root);
+void World::State::ClearSceneObjects() {
+  for (GameObject* root : owner.Roots())
+    if (!root->surviveSceneLoad_) owner.Destroy(*root);
   DestroyPending();
 }
 
 void World::LoadSceneNow(std::string_view name) {
-  auto it = scenes_.find(std::string(name));
-  if (it == scenes_.end())
+  auto it = state_->scenes.find(std::string(name));
+  if (it == state_->scenes.end())
     throw std::logic_error("no scene registered as \"" + std::string(name) + "\"");
   World* saved = tCurrent;
   tCurrent = this;
-  ClearSceneObjects();
-  activeScene_ = name;
+  state_->ClearSceneObjects();
+  state_->activeScene = name;
   it->second(*this);
-  log_.Info("scene \"" + activeScene_ + "\" loaded");
+  state_->log.Info("scene \"" + state_->activeScene + "\" loaded");
   tCurrent = saved;
 }
 
@@ -225,63 +221,71 @@ GameObject& World::Instantiate(const Template& t, Transform* parent) {
 // ---------------------------------------------------------------------------------------------
 // Behaviours, calls and routines
 
-void World::AddBehaviour(Behaviour& b) {
-  b.index_ = behaviours_.size();
-  behaviours_.push_back(&b);
-  pendingStart_.push_back(b);
+void World::State::AddBehaviour(Behaviour& b) {
+  b.index_ = behaviours.size();
+  behaviours.push_back(&b);
+  pendingStart.push_back(b);
 }
 
-void World::StartPending() {
+void World::State::StartPending() {
   // Index loop: a first tick may create behaviours that start in the same pass.
   size_t keep = 0;
-  for (size_t i = 0; i < pendingStart_.size(); ++i) {
-    Behaviour* b = pendingStart_[i].get();
+  for (size_t i = 0; i < pendingStart.size(); ++i) {
+    Behaviour* b = pendingStart[i].get();
     if (!b || b->started_) continue;
     if (!b->isActiveAndEnabled()) {
-      pendingStart_[keep++] = pendingStart_[i];  // starts once it is shown
+      pendingStart[keep++] = pendingStart[i];  // starts once it is shown
       continue;
     }
     b->started_ = true;
     b->onFirstTick();
   }
-  pendingStart_.resize(keep);
+  pendingStart.resize(keep);
 }
 
-void World::ScheduleCall(Behaviour& b, int op, std::string_view name, double delay, double every) {
-  calls_.push_back({b, op, std::string(name), time_.time + delay, every});
+void World::State::ScheduleCall(Behaviour& b, int op, std::string_view name, double delay,
+                                double every) {
+  calls.push_back({b, op, std::string(name), time.time + delay, every});
 }
 
-void World::CancelCalls(Behaviour& b, std::string_view name, bool all) {
-  for (auto& c : calls_)
+void World::State::CancelCalls(Behaviour& b, std::string_view name, bool all) {
+  for (auto& c : calls)
     if (c.target.get() == &b && (all || c.name == name)) c.cancelled = true;
 }
 
-bool World::HasCall(const Behaviour& b, std::string_view name) const {
-  for (const auto& c : calls_)
+bool World::State::HasCall(const Behaviour& b, std::string_view name) const {
+  for (const auto& c : calls)
     if (!c.cancelled && c.target.get() == &b && c.name == name) return true;
   return false;
 }
 
-void World::RunCalls() {
-  for (size_t i = 0; i < calls_.size(); ++i) {
-    if (calls_[i].cancelled || calls_[i].due > time_.time + kTimeEpsilon) continue;
-    Behaviour* b = calls_[i].target.get();
+void World::State::RunCalls() {
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].cancelled || calls[i].due > time.time + kTimeEpsilon) continue;
+    Behaviour* b = calls[i].target.get();
     if (!b) {
-      calls_[i].cancelled = true;
+      calls[i].cancelled = true;
       continue;
     }
-    int op = calls_[i].op;
-    if (calls_[i].every > 0)
-      calls_[i].due += calls_[i].every;
+    int op = calls[i].op;
+    if (calls[i].every > 0)
+      calls[i].due += calls[i].every;
     else
-      calls_[i].cancelled = true;
-    b->exposed_[op].call(*b);  // may push to calls_: do not hold references across this
+      calls[i].cancelled = true;
+    b->exposed_[op].call(*b);  // may push to calls: do not hold references across this
   }
-  std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+  std::erase_if(calls, [](const Call& c) { return c.cancelled; });
 }
 
-void World::AddRoutine(Behaviour& b, Routine::Handle h) {
+void World::State::AddRoutine(Behaviour& b, Routine::Handle h) {
   if (!h) return;
+  // The first step runs now: its waits are timed on this world's clock, not the current one's.
+  World* saved = tCurrent;
+  tCurrent = &owner;
+  struct Restore {
+    World* saved;
+    ~Restore() { tCurrent = saved; }
+  } restore{saved};
   if (!b.gameObject().activeInHierarchy()) {
     h.destroy();  // like its owner, a routine only runs while shown
     return;
@@ -291,60 +295,60 @@ void World::AddRoutine(Behaviour& b, Routine::Handle h) {
     h.destroy();
     return;
   }
-  routines_.push_back({b, h, time_.frameCount});
+  routines.push_back({b, h, time.frameCount});
 }
 
-void World::StopRoutines(Behaviour& b) {
-  for (auto& r : routines_)
+void World::State::StopRoutines(Behaviour& b) {
+  for (auto& r : routines)
     if (r.handle && r.owner.get() == &b) {
       r.handle.destroy();
       r.handle = {};
     }
 }
 
-void World::ResumeRoutines(Routine::Wait which) {
-  size_t n = routines_.size();
+void World::State::ResumeRoutines(Routine::Wait which) {
+  size_t n = routines.size();
   for (size_t i = 0; i < n; ++i) {
-    Routine::Handle h = routines_[i].handle;
+    Routine::Handle h = routines[i].handle;
     if (!h) continue;
     // A routine suspended in this frame waits for a later one, except for the end of this frame.
-    if (which != Routine::Wait::EndOfFrame && routines_[i].suspendedFrame >= time_.frameCount)
+    if (which != Routine::Wait::EndOfFrame && routines[i].suspendedFrame >= time.frameCount)
       continue;
     auto& p = h.promise();
     if (p.wait != which) continue;
-    if (which == Routine::Wait::Seconds && p.due > time_.time + kTimeEpsilon) continue;
-    Behaviour* owner = routines_[i].owner.get();
+    if (which == Routine::Wait::Seconds && p.due > time.time + kTimeEpsilon) continue;
+    Behaviour* owner = routines[i].owner.get();
     if (!owner || !owner->gameObject().activeInHierarchy()) {
       h.destroy();
-      routines_[i].handle = {};
+      routines[i].handle = {};
       continue;
     }
     h.resume();
     // The resumed step may have stopped this very routine or started others.
-    if (!routines_[i].handle) continue;
+    if (!routines[i].handle) continue;
     if (h.done()) {
       h.destroy();
-      routines_[i].handle = {};
+      routines[i].handle = {};
     } else {
-      routines_[i].suspendedFrame = time_.frameCount;
+      routines[i].suspendedFrame = time.frameCount;
     }
   }
-  std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
+  std::erase_if(routines, [](const RoutineEntry& e) { return !e.handle; });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Threads
 
 void World::PostToMainThread(std::function<void()> work) {
-  std::lock_guard lock(mainThreadMutex_);
-  mainThreadQueue_.push_back(std::move(work));
+  std::lock_guard lock(state_->mainThreadMutex);
+  state_->mainThreadQueue.push_back(std::move(work));
 }
 
-void World::DrainMainThread() {
+void World::State::DrainMainThread() {
   std::vector<std::function<void()>> work;
   {
-    std::lock_guard lock(mainThreadMutex_);
-    work.swap(mainThreadQueue_);
+    std::lock_guard lock(mainThreadMutex);
+    work.swap(mainThreadQueue);
   }
   for (auto& w : work) w();
 }
@@ -352,76 +356,141 @@ void World::DrainMainThread() {
 // ---------------------------------------------------------------------------------------------
 // The frame
 
-void World::PhysicsPhase(float dt) {
-  physicsAccumulator_ += dt;
+void World::State::PhysicsPhase(float dt) {
+  physicsAccumulator += dt;
   int steps = 0;
-  while (physicsAccumulator_ + kTimeEpsilon >= time_.fixedDeltaTime &&
+  while (physicsAccumulator + kTimeEpsilon >= time.fixedDeltaTime &&
          steps < kMaxPhysicsStepsPerFrame) {
     StartPending();
-    time_.deltaTime = time_.fixedDeltaTime;
+    time.deltaTime = time.fixedDeltaTime;
     ForEachActiveBehaviour([](Behaviour& b) { b.onPhysicsTick(); });
-    physics_->Step(time_.fixedDeltaTime);
-    ++time_.physicsStepCount;
-    physicsAccumulator_ -= time_.fixedDeltaTime;
+    physics->Step(time.fixedDeltaTime);
+    ++time.physicsStepCount;
+    physicsAccumulator -= time.fixedDeltaTime;
     ++steps;
   }
   // A long stall is not caught up: the game slows down instead of spiralling.
   if (steps == kMaxPhysicsStepsPerFrame)
-    physicsAccumulator_ = std::min<double>(physicsAccumulator_, time_.fixedDeltaTime);
-  time_.deltaTime = dt;
+    physicsAccumulator = std::min<double>(physicsAccumulator, time.fixedDeltaTime);
+  time.deltaTime = dt;
 }
 
 void World::Frame(float dt) {
   World* saved = tCurrent;
   tCurrent = this;
-  ++time_.frameCount;
-  time_.unscaledTime += dt;
-  const float gameDt = paused_ ? 0.0f : dt;
-  time_.time += gameDt;
-  time_.deltaTime = gameDt;
+  ++state_->time.frameCount;
+  state_->time.unscaledTime += dt;
+  const float gameDt = state_->paused ? 0.0f : dt;
+  state_->time.time += gameDt;
+  state_->time.deltaTime = gameDt;
 
   using Clock = std::chrono::steady_clock;
   Clock::time_point marks[4];
   auto mark = [&](int i) {
-    if (profiling_) marks[i] = Clock::now();
+    if (state_->profiling) marks[i] = Clock::now();
   };
   mark(0);
-  input_->BeginFrame();
-  if (inputSource_) inputSource_->Poll(*this);  // 1
-  PhysicsPhase(gameDt);                         // 2
+  state_->input->BeginFrame();
+  if (state_->inputSource) state_->inputSource->Poll(*this);  // 1
+  state_->PhysicsPhase(gameDt);                                // 2
   mark(1);
-  StartPending();                                            // 3
-  ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4
-  RunCalls();                                                // 5
-  ResumeRoutines(Routine::Wait::Seconds);
-  ResumeRoutines(Routine::Wait::Frame);
+  state_->StartPending();                                            // 3
+  state_->ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4
+  state_->RunCalls();                                                // 5
+  state_->ResumeRoutines(Routine::Wait::Seconds);
+  state_->ResumeRoutines(Routine::Wait::Frame);
   mark(2);
-  if (renderer_) renderer_->Render(*this);  // 6
+  if (state_->renderer) state_->renderer->Render(*this);  // 6
   mark(3);
-  ResumeRoutines(Routine::Wait::EndOfFrame);
-  JoinDueWorkers(false);  // 7
-  DrainMainThread();
-  if (!pendingScene_.empty()) {
-    std::string scene = std::move(pendingScene_);
-    pendingScene_.clear();
+  state_->ResumeRoutines(Routine::Wait::EndOfFrame);
+  state_->JoinDueWorkers(false);  // 7
+  state_->DrainMainThread();
+  if (!state_->pendingScene.empty()) {
+    std::string scene = std::move(state_->pendingScene);
+    state_->pendingScene.clear();
     LoadSceneNow(scene);
   }
-  DestroyPending();
-  if (profiling_) {
+  state_->DestroyPending();
+  if (state_->profiling) {
     auto ms = [](Clock::time_point a, Clock::time_point b) {
       return std::chrono::duration<double, std::milli>(b - a).count();
     };
     // Input polling is counted with the logic: it is the game's own work, not the physics'.
-    profile_.physicsMs = ms(marks[0], marks[1]);
-    profile_.renderMs = ms(marks[2], marks[3]);
-    profile_.logicMs = ms(marks[1], marks[2]) + ms(marks[3], Clock::now());
+    state_->profile.physicsMs = ms(marks[0], marks[1]);
+    state_->profile.renderMs = ms(marks[2], marks[3]);
+    state_->profile.logicMs = ms(marks[1], marks[2]) + ms(marks[3], Clock::now());
   }
   tCurrent = saved;
 }
 
 void World::Advance(double seconds) {
-  double end = time_.unscaledTime + seconds - kTimeEpsilon;
-  while (time_.unscaledTime < end) Frame(1.0f / 60.0f);
+  double end = state_->time.unscaledTime + seconds - kTimeEpsilon;
+  while (state_->time.unscaledTime < end) Frame(1.0f / 60.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessors
+
+Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation) {
+  return WorldAccess::Of(*world).Resolve(slot, generation);
+}
+
+const std::vector<std::unique_ptr<GameObject>>& World::objects() const {
+  return state_->objects;
+}
+const std::string& World::activeScene() const {
+  return state_->activeScene;
+}
+Time& World::time() {
+  return state_->time;
+}
+const Time& World::time() const {
+  return state_->time;
+}
+void World::SetInputSource(InputSource* source) {
+  state_->inputSource = source;
+}
+void World::SetFrameRenderer(FrameRenderer* renderer) {
+  state_->renderer = renderer;
+}
+void World::SetProfiling(bool on) {
+  state_->profiling = on;
+}
+const FrameProfile& World::lastFrameProfile() const {
+  return state_->profile;
+}
+void World::SetPaused(bool paused) {
+  state_->paused = paused;
+}
+bool World::paused() const {
+  return state_->paused;
+}
+void World::SetRealTimeWorkers(bool on) {
+  state_->realTimeWorkers = on;
+}
+bool World::isRendered() const {
+  return state_->renderer != nullptr;
+}
+Random& World::random() {
+  return state_->random;
+}
+Log& World::log() {
+  return state_->log;
+}
+Ui& World::ui() {
+  return *state_->ui;
+}
+TouchInput& World::input() {
+  return *state_->input;
+}
+
+ServiceHolder* World::FindService(std::type_index type) const {
+  auto it = state_->services.find(type);
+  return it == state_->services.end() ? nullptr : it->second.get();
+}
+
+void World::PutService(std::type_index type, std::unique_ptr<ServiceHolder> holder) {
+  state_->services[type] = std::move(holder);
 }
 
 }  // namespace stilts

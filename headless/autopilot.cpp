@@ -37,7 +37,7 @@ void Autopilot::Drive(World& world, double sinceReady, Vec2 point) {
   // Like a bot, decide once per physics step: the racer has not moved in between.
   if (world.time().physicsStepCount != probedAtStep_) {
     probedAtStep_ = world.time().physicsStepCount;
-    scaleUp_ = ProbeScaleUp(ps->transform().position(), scaleUp_, randomInt_);
+    scaleUp_ = ProbeScaleUp(ps->world(), ps->transform().position(), scaleUp_, randomInt_);
   }
   if (scaleUp_ && !input.IsPrimaryHeld()) input.Press(point);
   if (!scaleUp_ && input.IsPrimaryHeld()) input.Release(point);

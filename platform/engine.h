@@ -33,7 +33,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/math.h"
+#include "platform/random.h"
+#include "platform/routine.h"
 
 namespace stilts {
 
@@ -43,7 +46,6 @@ class Component;
 class Behaviour;
 class Collider;
 struct Contact;
-class PhysicsWorld;  // engine-internal, see platform/physics.h for the game-facing part
 class Ui;
 class TouchInput;
 
@@ -55,23 +57,30 @@ class Object {
  public:
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  /// The world this belongs to: a scene object's is the world that created it, a component's is
+  /// its object's (set when it is attached).
   World& world() const { return *world_; }
 
  protected:
-  Object();
+  /// Components: unregistered until attached, then they join their object's world.
+  Object() = default;
+  /// Scene objects: registered with the world that creates them.
+  explicit Object(World& world);
   virtual ~Object();
 
  private:
   template <class T>
   friend class Ref;
   friend class World;
-  World* world_;
-  uint32_t slot_;
-  uint32_t generation_;
+  friend class GameObject;
+  World* world_ = nullptr;
+  uint32_t slot_ = 0;
+  uint32_t generation_ = 0;
 };
 
 /// A handle to a scene object or component. Reads as empty once its target is destroyed (at the
-/// end of the frame in which Destroy was called), so it never dangles.
+/// end of the frame in which Destroy was called), so it never dangles. A component that is not
+/// attached yet has no handle: a Ref made from it reads empty.
 template <class T>
 class Ref {
  public:
@@ -84,6 +93,7 @@ class Ref {
 
   /// The target, or nullptr when empty.
   T* get() const;
+  /// The target; throws std::logic_error when empty.
   T* operator->() const {
     T* p = get();
     if (!p) throw std::logic_error("empty Ref dereferenced: the object was destroyed or never set");
@@ -93,6 +103,7 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  /// Empties the handle.
   void Reset() { world_ = nullptr; }
 
  private:
@@ -177,7 +188,9 @@ class Transform {
 /// widgets) derive from this; game components derive from Behaviour.
 class Component : public Object {
  public:
+  /// The object this is attached to (components are only reachable once attached).
   GameObject& gameObject() const { return *owner_; }
+  /// That object's transform.
   Transform& transform() const;
 
  protected:
@@ -251,7 +264,7 @@ class GameObject final : public Object {
  private:
   friend class World;
   friend class Transform;
-  explicit GameObject(std::string name);
+  GameObject(World& world, std::string name);
   void Attach(std::unique_ptr<Component> c);
   void RefreshActive(bool parentActive);
 
@@ -274,60 +287,6 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (T* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Stepped routines (C++20 coroutines)
-
-/// Awaitables a routine may co_await.
-struct WaitSeconds {
-  float seconds;
-};
-struct NextFrame {};
-struct EndOfFrame {};
-
-/// A stepped routine: a coroutine returning Routine, started with Behaviour::StartRoutine. Its
-/// first step runs at once; it stops for good when its behaviour's object is deactivated or
-/// destroyed.
-class Routine {
- public:
-  enum class Wait { None, Seconds, Frame, EndOfFrame };
-  struct promise_type {
-    Wait wait = Wait::None;
-    double due = 0;  // virtual time for Wait::Seconds
-    Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() { throw; }
-    std::suspend_always await_transform(WaitSeconds w);
-    std::suspend_always await_transform(NextFrame) {
-      wait = Wait::Frame;
-      return {};
-    }
-    std::suspend_always await_transform(EndOfFrame) {
-      wait = Wait::EndOfFrame;
-      return {};
-    }
-  };
-  using Handle = std::coroutine_handle<promise_type>;
-
-  Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = {}; }
-  Routine& operator=(Routine&&) = delete;
-  ~Routine() {
-    if (handle_) handle_.destroy();
-  }
-  Handle Release() {
-    Handle h = handle_;
-    handle_ = {};
-    return h;
-  }
-
- private:
-  explicit Routine(Handle h) : handle_(h) {}
-  Handle handle_;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Behaviours
@@ -400,7 +359,7 @@ class Behaviour : public Component {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Time, random numbers, log
+// Time
 
 struct Time {
   /// Seconds of game time since the world started, at the start of the current frame. It stands
@@ -417,47 +376,6 @@ struct Time {
   uint64_t physicsStepCount = 0;
   /// Frames per second the game asks for (the window honours it; headless runs use 1/60 s).
   int targetFrameRate = 60;
-};
-
-/// Seeded generator: the same seed gives the same sequence on every run and thread.
-class Random {
- public:
-  explicit Random(uint64_t seed = 1) { Seed(seed); }
-  void Seed(uint64_t seed);
-  uint64_t NextU64();
-  /// Uniform integer in [min, max): max is excluded. Returns min when max <= min.
-  int Range(int min, int max);
-  /// Uniform float in [min, max]: both ends included.
-  float Range(float min, float max);
-  /// Uniform float in [0, 1].
-  float Value();
-
- private:
-  uint64_t s_[4];
-};
-
-/// The debug log: free-text lines to stderr (when echo is on) and to a capture tests can read.
-class Log {
- public:
-  enum class Level { Info, Warning, Error };
-  void Info(std::string_view line) { Write(Level::Info, line); }
-  void Warning(std::string_view line) { Write(Level::Warning, line); }
-  void Error(std::string_view line) { Write(Level::Error, line); }
-  void Write(Level level, std::string_view line);
-
-  void SetEcho(bool toStderr) { echo_ = toStderr; }
-  void SetCapture(bool capture) { capture_ = capture; }
-  const std::vector<std::string>& lines() const { return lines_; }
-  /// True when a captured line contains `text`.
-  bool Contains(std::string_view text) const;
-  void Clear() { lines_.clear(); }
-  /// The capture keeps between this many and twice as many of the latest lines.
-  static constexpr size_t kCaptureLines = 2000;
-
- private:
-  bool echo_ = false;
-  bool capture_ = true;
-  std::vector<std::string> lines_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -492,39 +410,56 @@ struct FrameProfile {
 };
 
 struct WorldConfig {
+  /// Seeds World::random().
   uint64_t seed = 1;
   /// Log lines also go to stderr.
   bool echoLog = false;
 };
 
+/// Type-erased owner of one service (World::SetService).
+struct ServiceHolder {
+  virtual ~ServiceHolder() = default;
+};
+template <class I>
+struct ServiceOf final : ServiceHolder {
+  std::unique_ptr<I> service;
+};
+
 /// Everything one running game owns: scene graph, physics, clock, random generator, UI model,
-/// input and services. While it exists it is its thread's current world.
+/// input and services. Scene objects belong to the world that creates them and components to
+/// their object's world; behaviours reach theirs through world().
 class World {
  public:
+  /// A frame takes at most this many physics steps; a longer stall slows the game down.
   static constexpr int kMaxPhysicsStepsPerFrame = 5;
 
+  /// Becomes its thread's current world until destroyed (or until a newer one is made).
   explicit World(WorldConfig config = {});
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  /// The world this thread runs (the most recently constructed live one on this thread).
+  /// The world this thread runs (the most recently constructed live one on this thread), for
+  /// code outside any object (app, tools, tests); throws when there is none.
   static World& Current();
+  /// The same, or nullptr when this thread has no world.
   static World* CurrentOrNull();
 
   // Objects
+  /// A new active object of this world, under `parent` (local placement kept) or a root.
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
   /// Marks an object (and its subtree) for removal at the end of the frame.
   void Destroy(GameObject& object);
   /// First active object with exactly this tag (pending-destroy objects are skipped).
   GameObject* FindWithTag(std::string_view tag) const;
+  /// Every such object, in scene order.
   std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
   /// First object with this name, active or not.
   GameObject* FindByName(std::string_view name) const;
   /// First component of type T on an active object (scene order).
   template <class T>
   T* FindComponent() const {
-    for (const auto& o : objects_)
+    for (const auto& o : objects())
       if (o && o->activeInHierarchy() && !o->pendingDestroy())
         if (T* t = o->GetComponent<T>()) return t;
     return nullptr;
@@ -532,16 +467,20 @@ class World {
   /// Root objects in creation order.
   std::vector<GameObject*> Roots() const;
   /// Every object in creation order; destroyed ones read as null.
-  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  const std::vector<std::unique_ptr<GameObject>>& objects() const;
+  /// Live objects, pending-destroy ones included.
   size_t objectCount() const;
 
   // Scenes and templates
+  /// Makes `build` loadable under `name` (replacing any scene of that name).
   void RegisterScene(std::string name, std::function<void(World&)> build);
   /// Replaces the current scene at the end of this frame; survivors stay.
   void LoadScene(std::string_view name);
   /// Builds a scene now (start-up, tests); same as LoadScene without waiting for the frame end.
   void LoadSceneNow(std::string_view name);
-  const std::string& activeScene() const { return activeScene_; }
+  /// Name of the scene loaded last.
+  const std::string& activeScene() const;
+  /// A fresh copy of the template in this world, under `parent` when given.
   GameObject& Instantiate(const Template& t, Transform* parent = nullptr);
 
   // Frame
@@ -552,23 +491,30 @@ class World {
   /// While paused a frame still polls input, ticks behaviours (with a deltaTime of 0), draws and
   /// runs posted work, but game time stands still: no physics steps, and no delayed call or
   /// routine waiting for seconds comes due. A full-screen video pauses the race this way.
-  void SetPaused(bool paused) { paused_ = paused; }
-  bool paused() const { return paused_; }
-  Time& time() { return time_; }
-  const Time& time() const { return time_; }
-  void SetInputSource(InputSource* source) { inputSource_ = source; }
-  void SetFrameRenderer(FrameRenderer* renderer) { renderer_ = renderer; }
+  void SetPaused(bool paused);
+  bool paused() const;
+  /// The world's clock (see Time).
+  Time& time();
+  const Time& time() const;
+  /// Feeds touches at step 1 of every frame; null for none. Not owned.
+  void SetInputSource(InputSource* source);
+  /// Draws at step 6 of every frame; null for none (headless). Not owned.
+  void SetFrameRenderer(FrameRenderer* renderer);
   /// Measures where each frame's time goes (off by default: it reads the clock a few times).
-  void SetProfiling(bool on) { profiling_ = on; }
-  const FrameProfile& lastFrameProfile() const { return profile_; }
+  void SetProfiling(bool on);
+  /// The last frame's timings (zeros unless profiling is on).
+  const FrameProfile& lastFrameProfile() const;
   /// Something draws this world (presentation-only work can be skipped otherwise).
-  bool isRendered() const { return renderer_ != nullptr; }
+  bool isRendered() const;
 
-  Random& random() { return random_; }
-  Log& log() { return log_; }
-  PhysicsWorld& physics() { return *physics_; }
-  Ui& ui() { return *ui_; }
-  TouchInput& input() { return *input_; }
+  /// The world's seeded generator.
+  Random& random();
+  /// The world's debug log.
+  Log& log();
+  /// The UI model: every UiRect of this world's scenes.
+  Ui& ui();
+  /// This frame's touches.
+  TouchInput& input();
 
   // Threads
   /// Queues work from any thread to run on the main thread at step 7 of a frame.
@@ -578,107 +524,45 @@ class World {
   void RunOnWorker(float dueAfter, std::function<void()> work);
   /// Workers started from now on run after `dueAfter` seconds of wall time, beside the frames,
   /// and no frame waits for them (a window). Off by default: headless runs stay deterministic.
-  void SetRealTimeWorkers(bool on) { realTimeWorkers_ = on; }
+  void SetRealTimeWorkers(bool on);
 
   // Services: one instance per interface type, owned by the world.
+  /// Installs (or replaces) the world's service of interface I.
   template <class I>
   void SetService(std::unique_ptr<I> service) {
-    services_[std::type_index(typeid(I))] = std::shared_ptr<void>(std::move(service));
+    auto holder = std::make_unique<ServiceOf<I>>();
+    holder->service = std::move(service);
+    PutService(std::type_index(typeid(I)), std::move(holder));
   }
+  /// The world's service of interface I, or nullptr.
   template <class I>
   I* Service() const {
-    auto it = services_.find(std::type_index(typeid(I)));
-    return it == services_.end() ? nullptr : static_cast<I*>(it->second.get());
+    ServiceHolder* h = FindService(std::type_index(typeid(I)));
+    return h ? static_cast<ServiceOf<I>*>(h)->service.get() : nullptr;
   }
-
-  // Engine-internal plumbing used by components and Ref.
-  Object* Resolve(uint32_t slot, uint32_t generation) const {
-    return slot < slots_.size() && slots_[slot].generation == generation ? slots_[slot].object
-                                                                         : nullptr;
-  }
-  void Register(Object& o);
-  void Unregister(Object& o);
-  void AddBehaviour(Behaviour& b);
-  void NotifyDeactivated(Behaviour& b);
-  void ScheduleCall(Behaviour& b, int op, std::string_view name, double delay, double every);
-  void CancelCalls(Behaviour& b, std::string_view name, bool all);
-  bool HasCall(const Behaviour& b, std::string_view name) const;
-  void AddRoutine(Behaviour& b, Routine::Handle h);
-  void StopRoutines(Behaviour& b);
-  template <class F>
-  void ForEachActiveBehaviour(F&& f) {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b && b->started_ && b->isActiveAndEnabled()) f(*b);
-    }
+  /// The world's one T (per-world state of a game system), default-constructed on first use.
+  /// Call it first on the main thread.
+  template <class T>
+  T& Slot() {
+    if (T* s = Service<T>()) return *s;
+    SetService(std::make_unique<T>());
+    return *Service<T>();
   }
 
  private:
-  struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-  };
-  struct Call {
-    Ref<Behaviour> target;
-    int op;
-    std::string name;
-    double due;
-    double every;  // <= 0: once
-    bool cancelled = false;
-  };
-  struct RoutineEntry {
-    Ref<Behaviour> owner;
-    Routine::Handle handle;
-    uint64_t suspendedFrame;
-  };
-  struct WorkerTask;
-
-  void StartPending();
-  void PhysicsPhase(float dt);
-  void RunCalls();
-  void ResumeRoutines(Routine::Wait which);
-  void Resume(RoutineEntry& e);
-  void JoinDueWorkers(bool all);
-  void DrainMainThread();
-  void DestroyPending();
-  void DestroyNow(GameObject& o);
-  void ClearSceneObjects();
-
-  World* previous_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> freeSlots_;
-  std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null once destroyed
-  std::vector<Behaviour*> behaviours_;                // scene order; null once destroyed
-  std::vector<Ref<Behaviour>> pendingStart_;
-  std::vector<Ref<GameObject>> pendingDestroy_;
-  std::vector<Call> calls_;
-  std::vector<RoutineEntry> routines_;
-  std::unordered_map<std::string, std::function<void(World&)>> scenes_;
-  std::string activeScene_;
-  std::string pendingScene_;
-  Time time_;
-  double physicsAccumulator_ = 0;
-  Random random_;
-  Log log_;
-  std::unique_ptr<PhysicsWorld> physics_;
-  std::unique_ptr<Ui> ui_;
-  std::unique_ptr<TouchInput> input_;
-  InputSource* inputSource_ = nullptr;
-  FrameRenderer* renderer_ = nullptr;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-  std::mutex mainThreadMutex_;
-  std::vector<std::function<void()>> mainThreadQueue_;
-  std::vector<std::unique_ptr<WorkerTask>> workers_;
-  bool compactBehaviours_ = false;
-  bool realTimeWorkers_ = false;
-  bool profiling_ = false;
-  bool paused_ = false;
-  FrameProfile profile_;
+  friend struct WorldAccess;  // engine side: engine/world_state.h
+  struct State;
+  ServiceHolder* FindService(std::type_index type) const;
+  void PutService(std::type_index type, std::unique_ptr<ServiceHolder> holder);
+  std::unique_ptr<State> state_;
 };
+
+/// The live object in `world`'s handle table at this slot and generation, or nullptr.
+Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation);
 
 template <class T>
 T* Ref<T>::get() const {
-  return world_ ? static_cast<T*>(world_->Resolve(slot_, generation_)) : nullptr;
+  return world_ ? static_cast<T*>(ResolveHandle(world_, slot_, generation_)) : nullptr;
 }
 
 inline Transform& Component::transform() const {

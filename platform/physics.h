@@ -28,6 +28,11 @@ enum class ForceMode {
 };
 
 class Rigidbody;
+class PhysicsWorld;
+namespace phys {
+struct ColliderRec;
+struct BodyRec;
+}  // namespace phys
 
 /// Base of every collider. Centre and size are in the object's local frame.
 class Collider : public Component {
@@ -44,9 +49,6 @@ class Collider : public Component {
   /// The body this collider is part of, or nullptr for a static collider.
   Rigidbody* attachedRigidbody() const;
 
-  /// Engine-internal: the physics world's record of this collider.
-  void* internal = nullptr;
-
  protected:
   void OnAttach() override;
   void OnActiveChanged(bool active) override;
@@ -54,6 +56,9 @@ class Collider : public Component {
   void Changed();
 
  private:
+  friend class PhysicsWorld;
+  // The physics world's record of this collider; null while it has none.
+  phys::ColliderRec* record_ = nullptr;
   bool isTrigger_ = false;
   bool enabled_ = true;
   Vec3 center_{};
@@ -151,15 +156,14 @@ class Rigidbody final : public Component {
   void SetFreedom(Vec3 linear, Vec3 angular);
   void SetFriction(float friction);
 
-  /// Engine-internal: the physics world's record of this body.
-  void* internal = nullptr;
-
  protected:
   void OnAttach() override;
   void OnActiveChanged(bool active) override;
   void OnDestroying() override;
 
  private:
+  // The physics world's record of this body; null while it has none.
+  phys::BodyRec* record_ = nullptr;
   float mass_ = 1.0f;
   bool isKinematic_ = false;
   float maxAngularVelocity_ = 7.0f;
@@ -195,9 +199,9 @@ struct RaycastHit {
 };
 
 namespace Physics {
-/// Closest hit along the ray in the current world, or nothing. Hits trigger volumes unless
-/// `hitTriggers` is false. `direction` need not be unit length. A collider the ray starts inside
-/// is not hit.
+/// Closest hit along the ray in the current world (code outside any object), or nothing. Hits
+/// trigger volumes unless `hitTriggers` is false. `direction` need not be unit length. A collider
+/// the ray starts inside is not hit.
 std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                   bool hitTriggers = true);
 /// The same in the given world; behaviours pass their own `world()`.

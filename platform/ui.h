@@ -98,6 +98,9 @@ class Ui {
  public:
   static constexpr Vec2 kCanvas{540, 960};
 
+  /// Made by its world; it lists that world's elements only.
+  explicit Ui(World& world) : world_(&world) {}
+
   /// The element holding the selection (an input field being edited), or empty.
   Ref<GameObject> currentSelected() const { return selected_; }
   void SetSelected(GameObject* object);
@@ -119,6 +122,7 @@ class Ui {
   void Elements(std::vector<UiRect*>& out) const;
 
  private:
+  World* world_;
   Ref<GameObject> selected_;
   Ref<UiButton> armed_;
 };

@@ -78,7 +78,7 @@ void ChestScript::GetRewardFromChest() {
   if (gM->keyCount != 0) return;
 
   // Out of keys: offer three more once per visit while a video is ready, else let them leave.
-  if (AdvertisementHelper::Instance().IsRewardedAdLoaded() && !gM->keysGived) {
+  if (AdvertisementHelper::Instance(world()).IsRewardedAdLoaded() && !gM->keysGived) {
     Show(gM->closeChestMenu, true);
     Show(gM->chestNextButton, false);
     gM->keysGived = true;

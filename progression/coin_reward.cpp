@@ -13,7 +13,7 @@ CoinReward::CoinReward() {
 void CoinReward::onActivated() {
   CancelInvoke("ShowNoThanksButton");  // left over from an earlier opening, if any
   Show(_noThanks, false);
-  if (AdvertisementHelper::Instance().IsRewardedAdLoaded()) {
+  if (AdvertisementHelper::Instance(world()).IsRewardedAdLoaded()) {
     Show(_2xButton, true);
     Show(nextButton, false);
     Invoke("ShowNoThanksButton", kNoThanksDelay);
@@ -30,7 +30,7 @@ void CoinReward::ShowNoThanksButton() {
 void CoinReward::Get2X() {
   CancelInvoke();
   Show(_noThanks, false);
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::X2);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::X2);
   Show(_2xButton, false);
   Show(nextButton, true);
 }

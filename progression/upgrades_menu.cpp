@@ -22,11 +22,11 @@ constexpr int kTopScaleUpSpeed = UpgradesMenu::kMaxScalingLevel - 1;
 
 // Clamped to the menu's range, so a saved value the menu never writes (hand-edited or from an
 // older build) cannot make a price zero or negative and hand out levels or coins for nothing.
-int SpeedLevelNow() {
-  return std::clamp(progress::SpeedLevel(Prefs()), 1, UpgradesMenu::kMaxSpeedLevel);
+int SpeedLevelNow(World& world) {
+  return std::clamp(progress::SpeedLevel(Prefs(world)), 1, UpgradesMenu::kMaxSpeedLevel);
 }
-int ScalingLevelNow() {
-  return std::clamp(progress::ScalingLevel(Prefs()), 1, UpgradesMenu::kMaxScalingLevel);
+int ScalingLevelNow(World& world) {
+  return std::clamp(progress::ScalingLevel(Prefs(world)), 1, UpgradesMenu::kMaxScalingLevel);
 }
 
 // One upgrade's pair of buttons while a video is ready: buy when affordable, free when not,
@@ -66,10 +66,10 @@ int UpgradesMenu::Balance() const {
 
 void UpgradesMenu::CheckActives() {
   const int balance = Balance();
-  speedLevel = SpeedLevelNow();
+  speedLevel = SpeedLevelNow(world());
   SetText(speedLevelText, std::to_string(speedLevel) + "/14");
   canSpeedUp = balance >= speedLevel * kPricePerLevel;
-  scalingSpeedLevel = ScalingLevelNow();
+  scalingSpeedLevel = ScalingLevelNow(world());
   SetText(scalingSpeedLevelText, std::to_string(scalingSpeedLevel) + "/7");
   canScaleSpeedUp = balance >= scalingSpeedLevel * kPricePerLevel;
   SetText(scalingSpeedUpgradeCostText, std::to_string(scalingSpeedLevel * kPricePerLevel));
@@ -120,15 +120,15 @@ void UpgradesMenu::ScalingSpeedUpgrade() {
 }
 
 void UpgradesMenu::ShowSpeedRewarded() {
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::SpeedLevelUp);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::SpeedLevelUp);
 }
 
 void UpgradesMenu::ShowScalingRewarded() {
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::ScalingLevelUp);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::ScalingLevelUp);
 }
 
 void UpgradesMenu::GiveSpeedUpgrade() {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   const int v = prefs.GetInt(keys::MaxSpedd, defaults::MaxSpeed);
   if (v < kTopSpeedValue) prefs.SetInt(keys::MaxSpedd, v + kSpeedStep);
 
@@ -148,7 +148,7 @@ void UpgradesMenu::GiveSpeedUpgrade() {
 }
 
 void UpgradesMenu::GiveScaleUpgrade() {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   const int v = prefs.GetInt(keys::ScaleUpSpeed, 0);
   if (v < kTopScaleUpSpeed) prefs.SetInt(keys::ScaleUpSpeed, v + 1);
 

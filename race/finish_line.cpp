@@ -29,7 +29,7 @@ void FinishPart::onCreated() {
   ToggleAlternativeRamp();
   Ref<FinishPart> self(this);
   // Owned by this section: once its level is removed it is never called again.
-  CloudServicesHelper::Instance().RemoteConfigReady.Add(
+  CloudServicesHelper::Instance(world()).RemoteConfigReady.Add(
       [self] {
         if (self) self->RemoteConfigReady();
       },
@@ -37,7 +37,7 @@ void FinishPart::onCreated() {
 }
 
 void FinishPart::ToggleAlternativeRamp() {
-  alternativeRampEnabled = CloudServicesHelper::Instance().IsAlternativeRampEnabled();
+  alternativeRampEnabled = CloudServicesHelper::Instance(world()).IsAlternativeRampEnabled();
   for (const auto& line : accelerateLines) Show(line, alternativeRampEnabled);
 }
 

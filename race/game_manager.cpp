@@ -24,12 +24,6 @@ struct InstanceSlot {
   Ref<GameManager> instance;
 };
 
-InstanceSlot& Slot(World& w) {
-  if (auto* s = w.Service<InstanceSlot>()) return *s;
-  w.SetService(std::make_unique<InstanceSlot>());
-  return *w.Service<InstanceSlot>();
-}
-
 int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -53,14 +47,18 @@ GameManager::GameManager() {
 
 GameManager* GameManager::Instance() {
   World* w = World::CurrentOrNull();
-  return w ? Slot(*w).instance.get() : nullptr;
+  return w ? Instance(*w) : nullptr;
+}
+
+GameManager* GameManager::Instance(World& world) {
+  return world.Slot<InstanceSlot>().instance.get();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Hooks
 
 void GameManager::onCreated() {
-  Slot(world()).instance = this;
+  world().Slot<InstanceSlot>().instance = this;
   world().time().targetFrameRate = 60;
   UpdateCoinCount(0);
 }
@@ -80,9 +78,9 @@ void GameManager::onTick() {
 // Level flow
 
 void GameManager::GetReady() {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   onPlay = false;
-  SkinManager::Instance().NewLevelStarted();
+  SkinManager::Instance(world()).NewLevelStarted();
   winnerReached = false;
   winner = nullptr;
 
@@ -96,7 +94,7 @@ void GameManager::GetReady() {
     index = LoadLevelOverride;
   }
   LoadLevel(index);
-  ProgressionAnalyticsScr::Instance().LevelStart(progress::LevelName(prefs));
+  ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs));
 
   _playerScript = player ? player->GetComponent<PlayerScript>() : nullptr;
 
@@ -149,7 +147,7 @@ void GameManager::GetReady() {
 }
 
 void GameManager::LoadLevel(int i) {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   int r = progress::ReachedLevel(prefs);
   int n = static_cast<int>(levels.size());
   // A floor modulo, so a negative override still names a level.
@@ -159,7 +157,7 @@ void GameManager::LoadLevel(int i) {
   if (GameObject* live = world().FindWithTag("Level")) world().Destroy(*live);
 
   bool alternative = index == 0 && !alternativeLevels.empty() &&
-                     CloudServicesHelper::Instance().AreAlternativeLevelsEnabled();
+                     CloudServicesHelper::Instance(world()).AreAlternativeLevelsEnabled();
   world().Instantiate(alternative ? alternativeLevels[0] : levels[index]);
   loadedLevelIndex = index;
 
@@ -167,7 +165,7 @@ void GameManager::LoadLevel(int i) {
 }
 
 void GameManager::UpdateCoinCount(int i) {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   int32_t sum = Saturate(int64_t{prefs.GetInt(keys::CoinCount, 0)} + i);
   coinCount = sum;
   prefs.SetInt(keys::CoinCount, sum);
@@ -176,7 +174,7 @@ void GameManager::UpdateCoinCount(int i) {
 }
 
 void GameManager::UpdateKeyCount(int i) {
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   int32_t sum = Saturate(int64_t{prefs.GetInt(keys::KeyCount, 0)} + i);
   sum = std::min(sum, 3);
   keyCount = sum;
@@ -210,15 +208,15 @@ void GameManager::ActivateChestMenu() {
 }
 
 void GameManager::CoinsReward() {
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::Coins300);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::Coins300);
 }
 
 void GameManager::LevelPassReward() {
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::LevelPass);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::LevelPass);
 }
 
 void GameManager::GiveKeys() {
-  AdvertisementHelper::Instance().ShowRewardedVideo(RewardedVideoAwardType::Keys3);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::Keys3);
   Show(chestNextButton, false);
   Show(closeChestMenu, false);
   CancelNoThanksShow();
@@ -268,11 +266,9 @@ void GameManager::ResolveRacers() {
     if (GameObject* o = g.get()) {
       v.isPlayer = o->CompareTag("Player");
       if (auto* ps = v.isPlayer ? o->GetComponent<PlayerScript>() : nullptr) {
-        v.name = &ps->playerName;
-        v.rankText = &ps->ratingIndexText;
+        v.player = ps;
       } else if (auto* ai = o->GetComponent<BotAI>()) {
-        v.name = &ai->playerName;
-        v.rankText = &ai->ratingIndexText;
+        v.bot = ai;
       }
     }
     racerViews_.push_back(v);
@@ -298,14 +294,18 @@ void GameManager::UpdateStandings() {
     int rank = 4 - j;
     for (int k = 0; k < count; ++k) {
       RacerView& v = racerViews_[k];
-      if (zpositions3[k] != zpositions2[j] || !v.object || !v.name) continue;
+      if (zpositions3[k] != zpositions2[j] || !v.object) continue;
+      PlayerScript* ps = v.player.get();
+      BotAI* ai = ps ? nullptr : v.bot.get();
+      if (!ps && !ai) continue;
+      const std::string& name = ps ? ps->playerName : ai->playerName;
       if (v.shownRank != rank) {
-        SetText(*v.rankText, kRank[rank]);
+        SetText(ps ? ps->ratingIndexText : ai->ratingIndexText, kRank[rank]);
         v.shownRank = rank;
       }
       if (onPlay && j < static_cast<int>(rankTexts.size()))
         if (UiText* row = rankTexts[j].get()) {
-          if (row->text != *v.name) row->text = *v.name;
+          if (row->text != name) row->text = name;
           row->color = v.isPlayer ? Color::Yellow() : Color::White();
         }
     }

@@ -12,6 +12,7 @@
 
 namespace stilts {
 
+class BotAI;
 class PlayerScript;
 class UpgradesMenu;
 
@@ -19,7 +20,9 @@ class GameManager : public Behaviour {
  public:
   GameManager();
 
-  /// The race manager of the current world (set when it is created).
+  /// The race manager of the given world (set when it is created), or nullptr.
+  static GameManager* Instance(World& world);
+  /// The same for the current world: for tools and tests outside any object.
   static GameManager* Instance();
 
   // Level flow
@@ -102,8 +105,9 @@ class GameManager : public Behaviour {
  private:
   struct RacerView {
     Ref<GameObject> object;
-    const std::string* name = nullptr;
-    Ref<UiText>* rankText = nullptr;
+    // The racer's script, holding its name and rank label; read through the handle every time.
+    Ref<PlayerScript> player;
+    Ref<BotAI> bot;
     bool isPlayer = false;
     int shownRank = -1;
   };

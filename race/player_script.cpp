@@ -46,8 +46,8 @@ void PlayerScript::onCreated() {
 void PlayerScript::onFirstTick() {
   rb = gameObject().GetComponent<Rigidbody>();
   gM = FindTagged<GameManager>(world(), "GameManager");
-  SetMaxSpeed(Prefs().GetInt(keys::MaxSpeed, defaults::MaxSpeed));
-  scaleUpSpeed = progress::GrowthStep(Prefs().GetInt(keys::ScaleUpSpeed, 0));
+  SetMaxSpeed(Prefs(world()).GetInt(keys::MaxSpeed, defaults::MaxSpeed));
+  scaleUpSpeed = progress::GrowthStep(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
 }
 
 void PlayerScript::onTick() {
@@ -72,7 +72,7 @@ bool PlayerScript::UiHoldsSelection() const {
 }
 
 bool PlayerScript::SkinPanelOpen() const {
-  return SkinManager::Instance()._IsPopUpActive;
+  return SkinManager::Instance(world())._IsPopUpActive;
 }
 
 void PlayerScript::HandleFingerDown(const Finger& finger) {
@@ -115,7 +115,7 @@ void PlayerScript::Growth() {
 }
 
 void PlayerScript::SetName() {
-  playerName = Prefs().GetString(keys::PlayerName, defaults::PlayerName);
+  playerName = Prefs(world()).GetString(keys::PlayerName, defaults::PlayerName);
   if (UiInputField* field = playerNameField.get()) {
     field->placeholder = playerName;
     field->text = playerName;
@@ -125,13 +125,13 @@ void PlayerScript::SetName() {
 void PlayerScript::OnChangeName(const std::string& newName) {
   if (newName.empty()) return;
   playerName = newName;
-  Prefs().SetString(keys::PlayerName, newName);
+  Prefs(world()).SetString(keys::PlayerName, newName);
 }
 
 void PlayerScript::SetMaxSpeed(int i) {
   if (!rb) rb = gameObject().GetComponent<Rigidbody>();
   if (rb) rb->SetMaxAngularVelocity(currentMaxSpeedMultiplier * static_cast<float>(i) * 0.05f);
-  Prefs().SetInt(keys::MaxSpeed, i);
+  Prefs(world()).SetInt(keys::MaxSpeed, i);
 }
 
 void PlayerScript::SetScaleUpSpeedPlus(int i) {
@@ -159,11 +159,14 @@ void PlayerScript::EventManager_OnSkinChange(const SkinData&) {
 }
 
 void PlayerScript::SetSkin() {
-  _activeSkin = SkinManager::Instance().GetSelectedSkin();
+  const SkinItem* skin = SkinManager::Instance(world()).GetSelectedSkin();
+  _activeSkinId = skin ? skin->GetItemProperty().Id() : -1;
 }
 
 void PlayerScript::ApplySelectedSkin() {
-  if (skinController && _activeSkin) skinController->SetSkin(_activeSkin->GetSkinData());
+  if (!skinController || _activeSkinId < 0) return;
+  if (const SkinItem* skin = SkinManager::Instance(world()).GetSkinWithID(_activeSkinId))
+    skinController->SetSkin(skin->GetSkinData());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +207,7 @@ void PlayerScript::FinishStep() {
   if (gM->finishLine->transform().position().z > transform().position().z) return;
 
   world().log().Info("GAMEOVER = " + gameObject().name());
-  SettingsStore& prefs = Prefs();
+  SettingsStore& prefs = Prefs(world());
   std::string levelName = progress::LevelName(prefs);
   if (gM->winnerReached) {
     isWonLevel = false;
@@ -214,9 +217,9 @@ void PlayerScript::FinishStep() {
     Show(gM->skipNextLevelButton, true);
     Show(gM->success, false);
     Show(gM->fail, true);
-    ProgressionAnalyticsScr::Instance().LevelFail(levelName);
+    ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName);
   } else {
-    SkinManager::Instance().SkinProgressionUpdate();
+    SkinManager::Instance(world()).SkinProgressionUpdate();
     isWonLevel = true;
     gM->UpdateKeyCount(1);
     gM->winnerReached = true;
@@ -233,7 +236,7 @@ void PlayerScript::FinishStep() {
     }
     Show(gM->success, true);
     Show(gM->fail, false);
-    ProgressionAnalyticsScr::Instance().LevelEnd(levelName);
+    ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName);
     progress::AdvanceDisplayedLevel(prefs);
     int reached = progress::ReachedLevel(prefs);
     if (reached < static_cast<int>(gM->levels.size()))

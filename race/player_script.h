@@ -53,7 +53,9 @@ class PlayerScript : public Behaviour {
   float maxSizeMesh = 4.0f;
   float minSizeMesh = 1.0f;
   float meshSize = 1.0f;
-  const SkinItem* _activeSkin = nullptr;
+  /// The worn skin's catalogue id, -1 for none; looked up when applied, so a replaced skin
+  /// manager leaves nothing dangling.
+  int32_t _activeSkinId = -1;
 
   void onCreated() override;
   void onFirstTick() override;

@@ -66,15 +66,11 @@ class SkinItem {
 
   /// True exactly when "Skin_<id>" holds 1; any other value counts as locked.
   bool IsClaimed(World& world) const;
-  /// Stores 1 under "Skin_<id>" and flushes.
+  /// Stores 1 under "Skin_<id>" in the world's store and flushes.
   void Claim(World& world) const;
   /// For a claimed skin: stores it as worn, flushes, then raises the skin change event. A locked
   /// skin is ignored without a word.
   void Select(World& world) const;
-  // The same on the current world, for code outside any behaviour.
-  bool IsClaimed() const { return IsClaimed(World::Current()); }
-  void Claim() const { Claim(World::Current()); }
-  void Select() const { Select(World::Current()); }
 
  private:
   ItemProperty _itemProperty;

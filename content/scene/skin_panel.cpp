@@ -184,7 +184,7 @@ void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObjec
 }
 
 bool OpenSkinScreen(World& w, const std::string& screen) {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(w);
   if (!gm || !gm->finishLine || w.time().time < 1.0) return false;
   SkinManager& skins = SkinManager::Instance(w);
   if (screen == "skins") {

@@ -1,44 +1,44 @@
 // Collider and Rigidbody: thin handles onto their records in the world's PhysicsWorld.
 #include <cmath>
 
-#include "engine/physics_world.h"
+#include "engine/world_state.h"
 
 namespace stilts {
 
 // ---------------------------------------------------------------------------------------------
 // Collider
 
-// A record outlives neither its component nor its world: whichever goes first clears `internal`.
+// A record outlives neither its component nor its world: whichever goes first clears `record_`.
 Collider::~Collider() {
-  if (internal) world().physics().Detach(*this, false);
+  if (record_) PhysicsOf(world()).Detach(*this, false);
 }
 
 void Collider::OnAttach() {
-  world().physics().Attach(*this);
+  PhysicsOf(world()).Attach(*this);
 }
 
 void Collider::OnActiveChanged(bool) {
-  if (internal) world().physics().Refresh(*this);
+  if (record_) PhysicsOf(world()).Refresh(*this);
 }
 
 void Collider::OnDestroying() {
-  if (internal) world().physics().Detach(*this, true);
+  if (record_) PhysicsOf(world()).Detach(*this, true);
 }
 
 void Collider::Changed() {
-  if (internal) world().physics().ShapeChanged(*this);
+  if (record_) PhysicsOf(world()).ShapeChanged(*this);
 }
 
 void Collider::SetTrigger(bool trigger) {
   if (trigger == isTrigger_) return;
   isTrigger_ = trigger;
-  if (internal) world().physics().Refresh(*this);
+  if (record_) PhysicsOf(world()).Refresh(*this);
 }
 
 void Collider::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (internal) world().physics().Refresh(*this);
+  if (record_) PhysicsOf(world()).Refresh(*this);
 }
 
 void Collider::SetCenter(Vec3 c) {
@@ -47,79 +47,79 @@ void Collider::SetCenter(Vec3 c) {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  return internal ? world().physics().BodyOf(*this) : nullptr;
+  return record_ ? PhysicsOf(world()).BodyOf(*this) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Rigidbody
 
 Rigidbody::~Rigidbody() {
-  if (internal) world().physics().Detach(*this, false);
+  if (record_) PhysicsOf(world()).Detach(*this, false);
 }
 
 void Rigidbody::OnAttach() {
-  world().physics().Attach(*this);
+  PhysicsOf(world()).Attach(*this);
 }
 
 void Rigidbody::OnActiveChanged(bool) {
-  if (internal) world().physics().Refresh(*this);
+  if (record_) PhysicsOf(world()).Refresh(*this);
 }
 
 void Rigidbody::OnDestroying() {
-  if (internal) world().physics().Detach(*this, true);
+  if (record_) PhysicsOf(world()).Detach(*this, true);
 }
 
 void Rigidbody::SetMass(float m) {
   // Bullet reads mass 0 as static; a body stays a body.
   mass_ = std::isfinite(m) && m > 1e-6f ? m : 1e-6f;
-  if (internal) world().physics().MassChanged(*this);
+  if (record_) PhysicsOf(world()).MassChanged(*this);
 }
 
 void Rigidbody::SetKinematic(bool kinematic) {
   if (kinematic == isKinematic_) return;
   isKinematic_ = kinematic;
-  if (internal) world().physics().Refresh(*this);
+  if (record_) PhysicsOf(world()).Refresh(*this);
 }
 
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
-  if (internal) world().physics().AddForce(*this, force, mode);
+  if (record_) PhysicsOf(world()).AddForce(*this, force, mode);
 }
 
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
-  if (internal) world().physics().AddTorque(*this, torque, mode);
+  if (record_) PhysicsOf(world()).AddTorque(*this, torque, mode);
 }
 
 Vec3 Rigidbody::velocity() const {
-  return internal ? world().physics().Velocity(*this) : Vec3{};
+  return record_ ? PhysicsOf(world()).Velocity(*this) : Vec3{};
 }
 
 void Rigidbody::SetVelocity(Vec3 v) {
-  if (internal) world().physics().SetVelocity(*this, v);
+  if (record_) PhysicsOf(world()).SetVelocity(*this, v);
 }
 
 Vec3 Rigidbody::angularVelocity() const {
-  return internal ? world().physics().AngularVelocity(*this) : Vec3{};
+  return record_ ? PhysicsOf(world()).AngularVelocity(*this) : Vec3{};
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 w) {
-  if (internal) world().physics().SetAngularVelocity(*this, w);
+  if (record_) PhysicsOf(world()).SetAngularVelocity(*this, w);
 }
 
 void Rigidbody::SetDamping(float linear, float angular) {
   linearDamping_ = linear;
   angularDamping_ = angular;
-  if (internal) world().physics().MaterialChanged(*this);
+  if (record_) PhysicsOf(world()).MaterialChanged(*this);
 }
 
 void Rigidbody::SetFreedom(Vec3 linear, Vec3 angular) {
   linearFreedom_ = linear;
   angularFreedom_ = angular;
-  if (internal) world().physics().MaterialChanged(*this);
+  if (record_) PhysicsOf(world()).MaterialChanged(*this);
 }
 
 void Rigidbody::SetFriction(float friction) {
   friction_ = friction;
-  if (internal) world().physics().MaterialChanged(*this);
+  if (record_) PhysicsOf(world()).MaterialChanged(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -127,12 +127,12 @@ void Rigidbody::SetFriction(float friction) {
 
 std::optional<RaycastHit> Physics::Raycast(World& world, Vec3 origin, Vec3 direction,
                                            float maxDistance, bool hitTriggers) {
-  return world.physics().Raycast(origin, direction, maxDistance, hitTriggers);
+  return PhysicsOf(world).Raycast(origin, direction, maxDistance, hitTriggers);
 }
 
 std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                            bool hitTriggers) {
-  return World::Current().physics().Raycast(origin, direction, maxDistance, hitTriggers);
+  return PhysicsOf(World::Current()).Raycast(origin, direction, maxDistance, hitTriggers);
 }
 
 }  // namespace stilts

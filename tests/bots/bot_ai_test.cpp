@@ -34,26 +34,26 @@ TEST_F(Bots, SpeedCapIsAWholeNumberAndIsSaved) {
 
 TEST_F(Bots, ClearWayGrowsUnlessHighUpOnTheRhythmsOne) {
   Vec3 nowhere{0, 0, 5000};  // far past every level: no probe hits anything
-  for (int r = 0; r < 8; ++r) EXPECT_TRUE(ProbeScaleUp(nowhere + Vec3{0, 3, 0}, false, r)) << r;
-  EXPECT_FALSE(ProbeScaleUp(nowhere + Vec3{0, 3.01f, 0}, true, 1));
-  EXPECT_TRUE(ProbeScaleUp(nowhere + Vec3{0, 3.01f, 0}, false, 2));
+  for (int r = 0; r < 8; ++r) EXPECT_TRUE(ProbeScaleUp(w, nowhere + Vec3{0, 3, 0}, false, r)) << r;
+  EXPECT_FALSE(ProbeScaleUp(w, nowhere + Vec3{0, 3.01f, 0}, true, 1));
+  EXPECT_TRUE(ProbeScaleUp(w, nowhere + Vec3{0, 3.01f, 0}, false, 2));
 }
 
 TEST_F(Bots, PlainCollidersLeaveTheDecisionAndObstaclesSwitchGrowthOff) {
   Vec3 p{0, 2, 6000};
   GameObject& plain = Box(p + Vec3{0.5f, 5, 8}, {3, 3, 1});  // in the far probe's path
-  for (bool previous : {true, false}) EXPECT_EQ(ProbeScaleUp(p, previous, 1), previous);
+  for (bool previous : {true, false}) EXPECT_EQ(ProbeScaleUp(w, p, previous, 1), previous);
   w.Destroy(plain);
   w.Frame(kFrame);
   Box(p + Vec3{0.5f, 0, 3}, {3, 1, 1});  // in the forward probe's path, far probe clear
-  EXPECT_TRUE(ProbeScaleUp(p, true, 0)) << "a plain collider ahead changes nothing";
+  EXPECT_TRUE(ProbeScaleUp(w, p, true, 0)) << "a plain collider ahead changes nothing";
 
   Vec3 q{0, 2, 7000};
   for (auto [offset, name] : {std::pair{Vec3{0.5f, 5, 8}, "far"},
                               {Vec3{0.5f, 0, 3}, "forward"},
                               {Vec3{0.5f, 3, 0}, "upward"}}) {
     GameObject& bar = Box(q + offset, {3, 1, 1}, "upperObstacle");
-    EXPECT_FALSE(ProbeScaleUp(q, true, 0)) << name;
+    EXPECT_FALSE(ProbeScaleUp(w, q, true, 0)) << name;
     w.Destroy(bar);
     w.Frame(kFrame);
   }

@@ -92,6 +92,32 @@ TEST_F(Boot, CloudThatNeverAnswersTimesOutAndTheGameStillLoads) {
   EXPECT_EQ(LineFor("SocialSdk"), "0");
 }
 
+TEST(StartupSteps, EachWaitsForThePreviousOneWithinItsOwnTimeLimit) {
+  World w;
+  w.RegisterScene("SampleScene", [](World& world) { world.CreateObject("game"); });
+  std::vector<std::string> trace;
+  int neverPolls = 0;
+  Startup& boot = w.CreateObject("Startup").AddComponent<Startup>();
+  boot.steps = {
+      {"Never", [&](World&) { trace.push_back("never"); },
+       [&](World&) {
+         ++neverPolls;
+         return false;
+       },
+       0.5f},
+      {"AtOnce", [&](World&) { trace.push_back("atOnce"); }, [](World&) { return true; }, 5.0f},
+  };
+  w.Advance(0.9);
+  EXPECT_TRUE(trace.empty()) << "nothing starts before the first second is over";
+  w.Advance(0.3);
+  EXPECT_EQ(trace, (std::vector<std::string>{"never"})) << "the next waits for this one's limit";
+  w.Advance(0.4);
+  EXPECT_EQ(trace, (std::vector<std::string>{"never", "atOnce"}));
+  EXPECT_NEAR(neverPolls, 31, 1) << "polled once per frame, the first time before any wait";
+  EXPECT_TRUE(w.log().Contains("AtOnce initialized in: 0"));
+  EXPECT_EQ(w.activeScene(), "SampleScene");
+}
+
 struct TestService : Singleton<TestService> {
   static constexpr const char* kClassName = "TestService";
 };

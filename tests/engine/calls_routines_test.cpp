@@ -72,11 +72,30 @@ TEST_F(CallsTest, UnexposedNameIsReportedNotIgnored) {
   EXPECT_TRUE(w.log().Contains("\"GetReady\""));
 }
 
-TEST_F(CallsTest, CallsToADestroyedBehaviourAreDropped) {
-  c.Invoke("Ping", 0.1f);
-  w.Destroy(c.gameObject());
-  w.Advance(0.5);  // must not touch the freed behaviour
-  SUCCEED();
+// Counts its calls into a sink that outlives it.
+class CountingCaller : public Behaviour {
+ public:
+  explicit CountingCaller(int* calls) : calls_(calls) { Expose("Ping", &CountingCaller::Ping); }
+  void Ping() { ++*calls_; }
+
+ private:
+  int* calls_;
+};
+
+TEST(Calls, CallsToADestroyedBehaviourAreDropped) {
+  World w;
+  int doomedCalls = 0, successorCalls = 0;
+  auto& doomed = w.CreateObject("doomed").AddComponent<CountingCaller>(&doomedCalls);
+  doomed.Invoke("Ping", 0.1f);
+  doomed.InvokeRepeating("Ping", 0.1f, 0.1f);
+  w.Destroy(doomed.gameObject());
+  w.Frame(kFrame);  // removed at the end of this frame
+  // The successor takes over the freed handle slot; the old calls must not reach it either.
+  auto& successor = w.CreateObject("successor").AddComponent<CountingCaller>(&successorCalls);
+  w.Advance(0.5);
+  EXPECT_EQ(doomedCalls, 0);
+  EXPECT_EQ(successorCalls, 0);
+  EXPECT_FALSE(successor.IsInvoking("Ping"));
 }
 
 class Stepper : public Behaviour {

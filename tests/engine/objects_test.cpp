@@ -119,6 +119,25 @@ class Painter : public FrameRenderer {
   std::vector<std::string>* trace;
 };
 
+TEST(Worlds, AComponentJoinsItsObjectsWorldNotTheCurrentOne) {
+  std::vector<std::string> trace;
+  World a;
+  GameObject& o = a.CreateObject("o");
+  World b;  // constructed last: b is this thread's current world
+  ASSERT_EQ(&World::Current(), &b);
+  Recorder& r = o.AddComponent<Recorder>(&trace);
+  EXPECT_EQ(&r.world(), &a);
+  b.Frame(kFrame);
+  b.Frame(kFrame);
+  EXPECT_EQ(trace, (std::vector<std::string>{"r:created", "r:activated"})) << "b's frames skip it";
+  a.Frame(kFrame);
+  EXPECT_EQ(trace, (std::vector<std::string>{"r:created", "r:activated", "r:firstTick", "r:tick"}));
+  Ref<Recorder> handle = r;
+  a.Destroy(o);
+  a.Frame(kFrame);
+  EXPECT_FALSE(handle) << "its handle lives in a's table";
+}
+
 TEST(Frame, PhasesRunInDocumentedOrder) {
   World w;
   GameObject& o = w.CreateObject("probe");

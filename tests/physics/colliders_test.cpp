@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics_world.h"
+#include "engine/world_state.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -113,7 +113,7 @@ TEST(Shapes, StaticMeshIsHitAndABrokenMeshIsLeftOutWithALogLine) {
   EXPECT_EQ(hit->object(), &ramp);
   EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);
   EXPECT_TRUE(w.log().Contains("MeshCollider on 'broken'"));
-  EXPECT_EQ(w.physics().objectCount(), 1);
+  EXPECT_EQ(PhysicsOf(w).objectCount(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,7 +372,7 @@ TEST(Lifecycle, BodyLeavingEndsItsContacts) {
     Resting r = CrateOnTile(w);
     std::vector<std::string> own;
     r.crate->AddComponent<Witness>(&own);
-    int before = w.physics().objectCount();
+    int before = PhysicsOf(w).objectCount();
     if (destroy)
       w.Destroy(*r.crate);
     else
@@ -380,7 +380,7 @@ TEST(Lifecycle, BodyLeavingEndsItsContacts) {
     w.Frame(kFrame);
     EXPECT_EQ(r.tileSide->log,
               (std::vector<std::string>{"contactEnter:crate", "contactExit:crate"}));
-    EXPECT_EQ(w.physics().objectCount(), before - 1);
+    EXPECT_EQ(PhysicsOf(w).objectCount(), before - 1);
     // A destroyed object hears nothing after its own end; a hidden one hears nothing at all.
     EXPECT_EQ(own, destroy ? std::vector<std::string>{"destroyed"} : std::vector<std::string>{});
     Frames(w, 10);
@@ -478,14 +478,32 @@ TEST(Lifecycle, ZoneDeactivatedWithABodyInsideSaysGoodbyeAndHelloAgain) {
             (std::vector<std::string>{"zoneEnter:zone", "zoneExit:zone", "zoneEnter:zone"}));
 }
 
+// Counts the hooks it gets into a sink that outlives the world.
+class HookCounter : public Behaviour {
+ public:
+  explicit HookCounter(std::vector<std::string>* sink) : sink_(sink) {}
+  void onContactEnter(const Contact&) override { sink_->push_back("contactEnter"); }
+  void onContactExit(const Contact&) override { sink_->push_back("contactExit"); }
+  void onDeactivated() override { sink_->push_back("deactivated"); }
+  void onDestroyed() override { sink_->push_back("destroyed"); }
+
+ private:
+  std::vector<std::string>* sink_;
+};
+
 TEST(Lifecycle, WorldTornDownWithLiveContactsIsClean) {
   // Objects go before the physics world; nothing is called back and nothing dangles (ASan).
+  std::vector<std::string> hooks;
   auto w = std::make_unique<World>();
-  CrateOnTile(*w);
-  Roller(*w, "ball", {0, 3, 0}, 1);
+  Resting r = CrateOnTile(*w);
+  r.crate->AddComponent<HookCounter>(&hooks);
+  Roller(*w, "ball", {0, 3, 0}, 1).AddComponent<HookCounter>(&hooks);
   Frames(*w, 5);
+  ASSERT_GT(PhysicsOf(*w).objectCount(), 0);
+  ASSERT_EQ(r.crateSide->Count("contactExit:tile"), 0) << "the crate still rests on the tile";
+  const std::vector<std::string> before = hooks;
   w.reset();
-  SUCCEED();
+  EXPECT_EQ(hooks, before) << "tearing the world down calls no hook";
 }
 
 }  // namespace

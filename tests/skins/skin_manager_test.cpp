@@ -78,7 +78,7 @@ class SkinManagerTest : public ::testing::Test {
     return ids;
   }
   void ClaimAll(const SkinManager& m) {
-    for (const SkinItem& s : m.GetAllSkins()) s.Claim();
+    for (const SkinItem& s : m.GetAllSkins()) s.Claim(w);
   }
 
   World w;
@@ -172,7 +172,7 @@ TEST_P(SkinManagerWin, AdvancesTheProgressionBar) {
     EXPECT_EQ(drawn, nullptr);
   } else {
     ASSERT_NE(drawn, nullptr);
-    EXPECT_FALSE(drawn->IsClaimed());
+    EXPECT_FALSE(drawn->IsClaimed(w));
     if (c.drawnId >= 0) {
       EXPECT_EQ(drawn->GetItemProperty().Id(), c.drawnId);
     }
@@ -197,7 +197,7 @@ TEST_F(SkinManagerTest, LockedSkinsAreDrawnAlikeAndNoneWhenAllAreOwned) {
   std::set<int> locked;
   for (const SkinItem& s : m.GetAllSkins()) {
     if (s.GetItemProperty().Id() % 2 == 0)
-      s.Claim();
+      s.Claim(w);
     else
       locked.insert(s.GetItemProperty().Id());
   }
@@ -238,7 +238,7 @@ TEST_F(SkinManagerTest, GrantedClaimVideoClaimsAndWearsTheDrawnSkin) {
   const int id = drawn->GetItemProperty().Id();
 
   raised.clear();
-  drawn->Select();  // still locked: ignored
+  drawn->Select(w);  // still locked: ignored
   EXPECT_TRUE(raised.empty());
   EXPECT_EQ(prefs().GetInt(keys::SelectedSkin, -1), 0);
 

@@ -1,7 +1,7 @@
-// The UI model's layout, hit tests and pointer routing, and the touch input it sits behind.
+// The UI model: layout, widgets, hit tests and pointer routing.
+#include "platform/ui.h"
 #include <algorithm>
 #include "platform/input.h"
-#include "platform/ui.h"
 
 namespace stilts {
 
@@ -46,7 +46,7 @@ std::vector<UiRect*> Ui::Elements() const {
 
 void Ui::Elements(std::vector<UiRect*>& out) const {
   out.clear();
-  for (const auto& o : World::Current().objects())
+  for (const auto& o : world_->objects())
     if (o && o->activeInHierarchy() && !o->pendingDestroy())
       if (auto* r = o->GetComponent<UiRect>()) out.push_back(r);
   std::stable_sort(out.begin(), out.end(),
@@ -95,22 +95,6 @@ void Ui::PointerUp(Vec2 p) {
   UiButton* armed = armed_.get();
   armed_ = nullptr;
   if (armed && ButtonAt(p) == armed && armed->gameObject().activeInHierarchy()) armed->Click();
-}
-
-void TouchInput::Press(Vec2 p) {
-  position_ = p;
-  held_ = true;
-  downThisFrame_ = true;
-  Finger f{0, p, world_->ui().IsPointOverUi(p)};
-  for (size_t i = 0; i < fingerDown_.size(); ++i) fingerDown_[i](f);
-  world_->ui().PointerDown(p);
-}
-
-void TouchInput::Release(Vec2 p) {
-  position_ = p;
-  held_ = false;
-  upThisFrame_ = true;
-  world_->ui().PointerUp(p);
 }
 
 }  // namespace stilts

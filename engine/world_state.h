@@ -1,0 +1,123 @@
+// What a World owns and the plumbing components, handles and the physics use on it. Engine
+// side only: game code goes through platform/engine.h.
+#pragma once
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "engine/physics/physics_world.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+struct World::State {
+  explicit State(World& w, const WorldConfig& config);
+
+  // Handles
+  Object* Resolve(uint32_t slot, uint32_t generation) const {
+    return slot < slots.size() && slots[slot].generation == generation ? slots[slot].object
+                                                                       : nullptr;
+  }
+  void Register(Object& o);
+  void Unregister(Object& o);
+
+  // Behaviours, named calls, routines
+  void AddBehaviour(Behaviour& b);
+  void ScheduleCall(Behaviour& b, int op, std::string_view name, double delay, double every);
+  void CancelCalls(Behaviour& b, std::string_view name, bool all);
+  bool HasCall(const Behaviour& b, std::string_view name) const;
+  /// Runs the routine's first step now, on this world's clock, and keeps it if it waits.
+  void AddRoutine(Behaviour& b, Routine::Handle h);
+  void StopRoutines(Behaviour& b);
+  template <class F>
+  void ForEachActiveBehaviour(F&& f) {
+    for (size_t i = 0; i < behaviours.size(); ++i) {
+      Behaviour* b = behaviours[i];
+      if (b && b->started_ && b->isActiveAndEnabled()) f(*b);
+    }
+  }
+
+  // Frame phases (see the top of platform/engine.h)
+  void StartPending();
+  void PhysicsPhase(float dt);
+  void RunCalls();
+  void ResumeRoutines(Routine::Wait which);
+  void JoinDueWorkers(bool all);
+  void DrainMainThread();
+  void DestroyPending();
+  void DestroyNow(GameObject& o);
+  void ClearSceneObjects();
+
+  struct HandleSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
+  struct Call {
+    Ref<Behaviour> target;
+    int op;
+    std::string name;
+    double due;
+    double every;  // <= 0: once
+    bool cancelled = false;
+  };
+  struct RoutineEntry {
+    Ref<Behaviour> owner;
+    Routine::Handle handle;
+    uint64_t suspendedFrame;
+  };
+  // What runs a worker task depends on the build: engine/workers.cpp (a thread) or
+  // engine/workers_web.cpp (the main thread at the due time).
+  struct WorkerTask {
+    double due = 0;
+    std::function<void()> work;    // run on the main thread by a single-threaded build
+    std::shared_ptr<void> runner;  // the thread of a threaded build
+  };
+
+  World& owner;
+  World* previous;  // the thread's current world before this one
+  std::vector<HandleSlot> slots;
+  std::vector<uint32_t> freeSlots;
+  std::vector<std::unique_ptr<GameObject>> objects;  // creation order; null once destroyed
+  std::vector<Behaviour*> behaviours;                // scene order; null once destroyed
+  std::vector<Ref<Behaviour>> pendingStart;
+  std::vector<Ref<GameObject>> pendingDestroy;
+  std::vector<Call> calls;
+  std::vector<RoutineEntry> routines;
+  std::unordered_map<std::string, std::function<void(World&)>> scenes;
+  std::string activeScene;
+  std::string pendingScene;
+  Time time;
+  double physicsAccumulator = 0;
+  Random random;
+  Log log;
+  std::unique_ptr<PhysicsWorld> physics;
+  std::unique_ptr<Ui> ui;
+  std::unique_ptr<TouchInput> input;
+  InputSource* inputSource = nullptr;
+  FrameRenderer* renderer = nullptr;
+  std::unordered_map<std::type_index, std::unique_ptr<ServiceHolder>> services;
+  std::mutex mainThreadMutex;
+  std::vector<std::function<void()>> mainThreadQueue;
+  std::vector<std::unique_ptr<WorkerTask>> workers;
+  bool compactBehaviours = false;
+  bool profiling = false;
+  bool paused = false;
+  bool realTimeWorkers = false;
+  FrameProfile profile;
+};
+
+/// The engine's way into a World's state.
+struct WorldAccess {
+  static World::State& Of(World& w) { return *w.state_; }
+  static const World::State& Of(const World& w) { return *w.state_; }
+};
+
+/// The world's physics (engine side: colliders, bodies and ray casts reach Bullet through it).
+inline PhysicsWorld& PhysicsOf(World& w) {
+  return *WorldAccess::Of(w).physics;
+}
+
+}  // namespace stilts
