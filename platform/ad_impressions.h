@@ -8,11 +8,9 @@
 //   feed->Leave(token_);  // in onDeactivated / onDestroyed
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
+
+#include "platform/thread_listener_list.h"
 
 namespace stilts {
 
@@ -24,43 +22,14 @@ struct ImpressionData {
   std::string json;
 };
 
-/// The primary network's impression-tracked event. Safe to use from any thread.
-class AdImpressionFeed {
+/// The primary network's impression-tracked event. Safe to use from any thread: listeners are
+/// called on the delivering thread, and once Leave returns a listener is never called again.
+class AdImpressionFeed
+    : public ThreadListenerList<const std::string& /*adUnitId*/, const ImpressionData&> {
  public:
-  using Listener = std::function<void(const std::string& adUnitId, const ImpressionData&)>;
-  using Token = uint64_t;
-
-  /// Adds a listener; it is called on the delivering thread.
-  Token Join(Listener listener) {
-    std::lock_guard lock(mutex_);
-    listeners_.push_back({++lastToken_, std::move(listener)});
-    return lastToken_;
-  }
-  /// Removes a listener. Once this returns the listener is not running and is never called
-  /// again, so its owner may be destroyed.
-  void Leave(Token token) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [token](const Entry& e) { return e.token == token; });
-  }
-  /// Calls every listener in order of joining, on the calling thread. A listener must not join
-  /// or leave from inside the call.
-  void Deliver(const std::string& adUnitId, const ImpressionData& data) {
-    std::lock_guard lock(mutex_);
-    for (const auto& e : listeners_) e.listener(adUnitId, data);
-  }
-  size_t listenerCount() const {
-    std::lock_guard lock(mutex_);
-    return listeners_.size();
-  }
-
- private:
-  struct Entry {
-    Token token;
-    Listener listener;
-  };
-  mutable std::mutex mutex_;
-  std::vector<Entry> listeners_;
-  Token lastToken_ = 0;
+  Token Join(Fn listener) { return Add(std::move(listener)); }
+  void Leave(Token token) { Remove(token); }
+  void Deliver(const std::string& adUnitId, const ImpressionData& data) { Raise(adUnitId, data); }
 };
 
 }  // namespace stilts

@@ -14,7 +14,7 @@
 #include "platform/cloud_services.h"
 #include "services/impression_reporting.h"
 #include "services/life_line.h"
-#include "services/thread_listener_list.h"
+#include "platform/thread_listener_list.h"
 
 namespace stilts {
 
