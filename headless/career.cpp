@@ -99,9 +99,15 @@ class CareerPlayer : public InputSource {
       if (landed) {
         current_.spent = current_.coinsBefore - gm.coinCount;
         current_.bought = speed != speedBefore_ ? "speed" : "growth";
+        if (pressedFree_) current_.bought += "-video";
       }
       if (landed || w.time().time - pressedAt_ > 0.25) shopping_ = false;
       if (!shopping_) Record(speed, growth);
+      return;
+    }
+    if (gm.onPlay) {  // the race began before the menu showed: nothing bought
+      shopping_ = false;
+      Record(speed, growth);
       return;
     }
     if (!menu || !menu->gameObject().activeInHierarchy()) return;
@@ -132,6 +138,8 @@ class CareerPlayer : public InputSource {
     speedBefore_ = speed;
     growthBefore_ = growth;
     pressed_ = button;
+    pressedFree_ =
+        button == menu->freeSpeedUpgradeButton || button == menu->freeScalingSpeedUpgradeButton;
     pressedAt_ = w.time().time;
     Tap(w, *button);
   }
@@ -165,6 +173,7 @@ class CareerPlayer : public InputSource {
   int seenPreparations_ = 0;
   bool shopping_ = false;
   Ref<GameObject> pressed_;
+  bool pressedFree_ = false;
   double pressedAt_ = 0;
   int speedBefore_ = 1, growthBefore_ = 1;
 };

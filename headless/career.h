@@ -36,7 +36,8 @@ struct CareerRace {
   int coinsBefore = 0;
   int spent = 0;
   int coinsAfter = 0;
-  /// What was bought before the race: "speed", "growth" or "" (nothing).
+  /// What was bought before the race: "speed", "growth" or "" (nothing); taken for a video:
+  /// "speed-video", "growth-video".
   std::string bought;
   /// Levels the race was run with (speed 1..14, growth 1..7).
   int speedLevel = 1;
