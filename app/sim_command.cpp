@@ -50,7 +50,7 @@ void PrintCareer(const CareerReport& r) {
   std::printf("  level reached      %d\n", s.reachedLevel);
   std::printf("  win rate           %.1f%%\n", 100 * s.winRate);
   std::printf("  key chests opened  %d\n", s.chestsOpened);
-  std::printf("  skins unlocked     %d\n", s.skinsUnlocked);
+  std::printf("  skins unlocked     %d (%d offered)\n", s.skinsUnlocked, s.skinsOffered);
   std::printf("  stuck races        %d\n\n", s.stuckRaces);
   std::printf("  races     won  earned/race  coins  speed  growth  level  chests  skins\n");
   const int block = CareerSummary::kBlock;

@@ -162,6 +162,7 @@ class CareerPlayer : public InputSource {
     current_.keys = gm ? gm->keyCount : 0;
     current_.reachedLevel = progress::ReachedLevel(Prefs(w));
     current_.skinsOwned = SkinsOwned(w);
+    current_.skinProgression = Prefs(w).GetInt(keys::SkinProgression, 0);
     report_->perRace.push_back(current_);
   }
 
@@ -213,8 +214,11 @@ CareerReport RunCareer(const CareerOptions& o) {
 CareerSummary Summarize(const CareerReport& r) {
   CareerSummary s;
   int wins = 0, blockWins = 0, blockRaces = 0;
-  int speed = 1, growth = 1;
+  int speed = 1, growth = 1, bar = 0;
   for (const CareerRace& race : r.perRace) {
+    // A won race that brings the stored bar back to 0 completed it.
+    s.skinsOffered += race.result == "won" && race.skinProgression == 0 && bar == 5;
+    bar = race.skinProgression;
     s.totalEarned += race.Earned();
     s.totalSpent += race.spent;
     if (race.speedLevel > speed) s.speedUpgradeRaces.push_back(race.race);
@@ -276,6 +280,7 @@ std::string ToJsonLine(const CareerReport& r) {
   sum["winRateByBlock"] = s.winRateByBlock;
   sum["blockSize"] = CareerSummary::kBlock;
   sum["chestsOpened"] = s.chestsOpened;
+  sum["skinsOffered"] = s.skinsOffered;
   sum["skinsUnlocked"] = s.skinsUnlocked;
   sum["stuckRaces"] = s.stuckRaces;
   j["summary"] = sum;
@@ -297,6 +302,7 @@ std::string ToJsonLine(const CareerReport& r) {
     e["keys"] = c.keys;
     e["chestsOpened"] = c.chestsOpened;
     e["skinsOwned"] = c.skinsOwned;
+    e["skinProgression"] = c.skinProgression;
     j["races"].push_back(e);
   }
   j["simulatedSeconds"] = r.simulatedSeconds;

@@ -47,6 +47,8 @@ struct CareerRace {
   int keys = 0;
   int chestsOpened = 0;
   int skinsOwned = 0;
+  /// The stored "Skin_Progression" after the race (0..5; a bar that completes draws a skin).
+  int skinProgression = 0;
   /// Coins the race brought in: coinsAfter - (coinsBefore - spent).
   int Earned() const { return coinsAfter - coinsBefore + spent; }
 };
@@ -78,6 +80,8 @@ struct CareerSummary {
   int chestsOpened = 0;
   /// Skins owned at the end beyond those owned before the first race.
   int skinsUnlocked = 0;
+  /// Completed progression bars, each offering a locked skin for a video.
+  int skinsOffered = 0;
   int stuckRaces = 0;
 };
 

@@ -88,6 +88,7 @@ TEST(Career, SummaryReadsTheCurve) {
     c.coinsBefore = 100;
     c.coinsAfter = 150;
     c.skinsOwned = i < 6 ? 1 : 3;
+    c.skinProgression = std::min(i, 10) % 6;  // the sixth win completes a bar
     r.perRace.push_back(c);
   }
   r.races = 12;
@@ -99,6 +100,7 @@ TEST(Career, SummaryReadsTheCurve) {
   EXPECT_EQ(s.winRateByBlock, (std::vector<double>{1.0, 0.0}));
   EXPECT_DOUBLE_EQ(s.meanCoinsPerRace, 50);
   EXPECT_EQ(s.skinsUnlocked, 2);
+  EXPECT_EQ(s.skinsOffered, 1);
   std::vector<double> rolling = RollingWinRate(r, 10);
   EXPECT_DOUBLE_EQ(rolling[9], 1.0);
   EXPECT_DOUBLE_EQ(rolling[11], 0.8);
