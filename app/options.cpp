@@ -96,6 +96,19 @@ const std::vector<Row>& SimRows() {
        [](Options& o, auto& v) { return Whole(v, o.threads, 1); }},
       {"--json", nullptr, "print the report as one JSON object", nullptr,
        [](Options& o, auto&) { return o.json = true; }},
+      {"--watch-ads", nullptr, "the headless player accepts every video offer it meets", nullptr,
+       [](Options& o, auto&) { return o.watchAds = true; }},
+      {"--career", "N", "play N races in a row on one saved progress, buying upgrades", kAtLeastOne,
+       [](Options& o, auto& v) { return Whole(v, o.career, 1L); }},
+      {"--plot", "FILE", "with --career: write the career's curve as SVG", kPath,
+       [](Options& o, auto& v) { return Path(o.plotFile, v); }},
+      {"--shard", "I/N", "run only the I-th of N disjoint parts of the run (0 <= I < N)",
+       "I/N with 0 <= I < N",
+       [](Options& o, const std::string& v) {
+         auto slash = v.find('/');
+         return slash != std::string::npos && Whole(v.substr(0, slash), o.shardIndex, 0) &&
+                Whole(v.substr(slash + 1), o.shardCount, 1) && o.shardIndex < o.shardCount;
+       }},
   };
   return rows;
 }
@@ -125,6 +138,8 @@ std::string UsageText() {
   std::string out = R"(usage: stilts [options]            play in a window
        stilts --headless [options] play without a display
        stilts sim [sim options]    run the balancing simulator
+       stilts sim merge [--json] FILE...
+                                   combine --shard reports (JSON) into the whole run's
 
 options:
 )";
@@ -140,6 +155,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     o.sim = true;
     o.headless = true;
     i = 1;
+    if (args.size() > 1 && args[1] == "merge") {
+      o.merge = true;
+      for (i = 2; i < args.size(); ++i) {
+        if (args[i] == "--json")
+          o.json = true;
+        else if (args[i] == "--help" || args[i] == "-h")
+          o.help = true;
+        else if (args[i].starts_with("-")) {
+          error = "sim merge: unknown option '" + args[i] + "' (see --help)";
+          return false;
+        } else
+          o.mergeFiles.push_back(args[i]);
+      }
+      if (o.mergeFiles.empty() && !o.help) {
+        error = "sim merge needs the shard reports to combine (FILE...)";
+        return false;
+      }
+      return true;
+    }
   }
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -160,6 +194,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       error = "bad value for " + a + ": '" + v + "' (" + row->expected + ")";
       return false;
     }
+  }
+  if (o.career && o.shardCount > 1) {
+    error = "--career plays one saved progress in order and cannot be split with --shard";
+    return false;
+  }
+  if (!o.plotFile.empty() && !o.career) {
+    error = "--plot draws a career: use it with --career N";
+    return false;
   }
   if (!o.inputFile.empty() && o.autoplay) {
     error = "--input and --autoplay cannot be used together";

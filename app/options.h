@@ -34,6 +34,11 @@ struct Options {
   int simLevel = -1;  // -1: all
   int threads = 0;    // 0: one per core
   bool json = false;
+  long career = 0;  // 0: the balancing run; N: a career of N races
+  std::string plotFile;
+  int shardIndex = 0, shardCount = 1;
+  bool merge = false;  // `stilts sim merge FILE...`
+  std::vector<std::string> mergeFiles;
 };
 
 /// Parses argv; on a bad option or value returns false with a one-line message in `error`.

@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "app/composition.h"
 #include "content/game.h"
+#include "headless/career.h"
+#include "headless/career_plot.h"
 #include "headless/report.h"
 #include "headless/simulator.h"
 
@@ -16,6 +20,7 @@ namespace stilts {
 namespace {
 
 void PrintTable(const SimReport& r) {
+  if (r.shardCount > 1) std::printf("shard %d of %d\n", r.shardIndex, r.shardCount);
   for (const LevelStats& l : r.levels) {
     std::printf("level %d: %d races\n", l.index, l.races);
     std::printf("  player win rate   %5.1f%%\n", 100 * l.playerWinRate);
@@ -30,9 +35,113 @@ void PrintTable(const SimReport& r) {
               r.threads, r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
 }
 
+std::string RaceOrNever(int race) {
+  return race < 0 ? std::string("never") : "race " + std::to_string(race);
+}
+
+void PrintCareer(const CareerReport& r) {
+  CareerSummary s = Summarize(r);
+  std::printf("career of %d races, seed %llu, %s videos\n", r.races,
+              static_cast<unsigned long long>(r.seed), r.watchAds ? "watching" : "without");
+  std::printf("  coins per race     %.1f (earned %d, spent %d on upgrades)\n", s.meanCoinsPerRace,
+              s.totalEarned, s.totalSpent);
+  std::printf("  speed maxed        %s\n", RaceOrNever(s.speedMaxedAtRace).c_str());
+  std::printf("  growth maxed       %s\n", RaceOrNever(s.growthMaxedAtRace).c_str());
+  std::printf("  level reached      %d\n", s.reachedLevel);
+  std::printf("  win rate           %.1f%%\n", 100 * s.winRate);
+  std::printf("  key chests opened  %d\n", s.chestsOpened);
+  std::printf("  skins unlocked     %d (%d offered)\n", s.skinsUnlocked, s.skinsOffered);
+  std::printf("  stuck races        %d\n\n", s.stuckRaces);
+  std::printf("  races     won  earned/race  coins  speed  growth  level  chests  skins\n");
+  const int block = CareerSummary::kBlock;
+  for (size_t from = 0; from < r.perRace.size(); from += block) {
+    size_t to = std::min(r.perRace.size(), from + block);
+    int earned = 0, chests = 0;
+    for (size_t i = from; i < to; ++i) {
+      earned += r.perRace[i].Earned();
+      chests += r.perRace[i].chestsOpened;
+    }
+    const CareerRace& last = r.perRace[to - 1];
+    std::printf("  %3zu-%-3zu %5.0f%%  %11.1f  %5d  %2d/14  %3d/7  %5d  %6d  %5d\n", from + 1, to,
+                100 * s.winRateByBlock[from / block], double(earned) / double(to - from),
+                last.coinsAfter, last.speedLevel, last.growthLevel, last.reachedLevel, chests,
+                last.skinsOwned);
+  }
+  std::printf("\n%d races in %.1f s: %.0f simulated seconds per wall second\n", r.races,
+              r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
+}
+
+std::function<void(int, int)> ProgressBar(std::mutex& m) {
+  if (!isatty(STDERR_FILENO)) return {};
+  return [&m](int done, int total) {
+    std::lock_guard lock(m);
+    int width = 40, filled = width * done / total;
+    std::fprintf(stderr, "\r[%.*s%*s] %d/%d", filled, "########################################",
+                 width - filled, "", done, total);
+    if (done == total) std::fprintf(stderr, "\n");
+  };
+}
+
+int RunCareerCommand(const Options& o) {
+  CareerOptions c;
+  c.races = static_cast<int>(o.career);
+  c.seed = o.seed;
+  c.watchAds = o.watchAds;
+  c.setUp = [&o](World& w) {
+    GameConfig g;
+    g.seed = o.seed;
+    g.sdk.remoteConfigPath = o.remoteConfig;
+    g.sdk.servicesConfigPath = o.servicesConfig;
+    SetUpGame(w, g);  // the real start: boot scene, services, then the race scene
+  };
+  std::mutex m;
+  c.progress = ProgressBar(m);
+  CareerReport report = RunCareer(c);
+  if (!o.plotFile.empty()) {
+    std::ofstream out(o.plotFile);
+    out << CareerPlotSvg(report);
+    if (!out.flush()) {
+      std::fprintf(stderr, "stilts: --plot %s: cannot write the file\n", o.plotFile.c_str());
+      return 1;
+    }
+  }
+  if (o.json)
+    std::printf("%s\n", ToJsonLine(report).c_str());
+  else
+    PrintCareer(report);
+  return 0;
+}
+
+int RunMergeCommand(const Options& o) {
+  std::vector<SimReport> shards;
+  for (const std::string& file : o.mergeFiles) {
+    std::ifstream in(file);
+    if (!in) {
+      std::fprintf(stderr, "stilts: sim merge: cannot read %s\n", file.c_str());
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    shards.push_back(SimReportFromJson(text.str(), file));
+  }
+  SimReport whole = MergeShards(shards);
+  if (o.json)
+    std::printf("%s\n", ToJsonLine(whole).c_str());
+  else
+    PrintTable(whole);
+  return 0;
+}
+
 }  // namespace
 
 int RunSimCommand(const Options& o) {
+  try {
+    if (o.merge) return RunMergeCommand(o);
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "stilts: sim merge: %s\n", e.what());
+    return 1;
+  }
+  if (o.career) return RunCareerCommand(o);
   SimOptions s;
   s.racesPerLevel = static_cast<int>(o.simRaces);
   s.level = o.simLevel;
@@ -40,20 +149,16 @@ int RunSimCommand(const Options& o) {
   s.threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
   s.setUp = SetUpSimulatedRace;
   s.assetDir = DefaultAssetDir();
+  s.shardIndex = o.shardIndex;
+  s.shardCount = o.shardCount;
+  s.watchAds = o.watchAds;
   if (s.level >= LevelCount(s.assetDir)) {
     std::fprintf(stderr, "stilts: --level %d: there are %d levels\n", s.level,
                  LevelCount(s.assetDir));
     return 2;
   }
   std::mutex m;
-  if (isatty(STDERR_FILENO))
-    s.progress = [&m](int done, int total) {
-      std::lock_guard lock(m);
-      int width = 40, filled = width * done / total;
-      std::fprintf(stderr, "\r[%.*s%*s] %d/%d", filled, "########################################",
-                   width - filled, "", done, total);
-      if (done == total) std::fprintf(stderr, "\n");
-    };
+  s.progress = ProgressBar(m);
   SimReport report = RunSimulation(s);
   if (o.json)
     std::printf("%s\n", ToJsonLine(report).c_str());

@@ -16,10 +16,10 @@ void BM_FullRace(benchmark::State& state) {
   double simulated = 0;
   uint64_t seed = 1;
   for (auto _ : state) {
-    double s = 0;
+    long long frames = 0;
     SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), static_cast<int>(state.range(0)), seed++,
-                 &s);
-    simulated += s;
+                 &frames);
+    simulated += static_cast<double>(frames) / 60.0;
   }
   state.counters["game_s_per_cpu_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.SetLabel("level " + std::to_string(state.range(0)));

@@ -27,7 +27,7 @@ class Singleton : public Behaviour {
 
   /// Derived classes that override this call the base first.
   void onCreated() override {
-    InstanceSlot& slot = world().Slot<InstanceSlot>();
+    InstanceSlot& slot = world().template Slot<InstanceSlot>();
     if (slot.instance && slot.instance.get() != this) {
       world().Destroy(gameObject());  // a duplicate: the first one stays registered
       return;
@@ -37,7 +37,7 @@ class Singleton : public Behaviour {
   }
 
   /// True when this component is the registered instance (false for a removed duplicate).
-  bool IsRegisteredInstance() const { return world().Slot<InstanceSlot>().instance.get() == this; }
+  bool IsRegisteredInstance() const { return world().template Slot<InstanceSlot>().instance.get() == this; }
 
  private:
   struct InstanceSlot {

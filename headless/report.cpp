@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace stilts {
 
@@ -26,10 +27,14 @@ std::string ToJsonLine(const RaceResult& r) {
 
 std::string ToJsonLine(const SimReport& r) {
   nlohmann::ordered_json j;
+  j["seed"] = r.seed;
+  j["racesPerLevel"] = r.racesPerLevel;
+  j["shard"] = {{"index", r.shardIndex}, {"count", r.shardCount}};
   j["races"] = r.races;
   j["threads"] = r.threads;
   j["wallSeconds"] = r.wallSeconds;
   j["simulatedSeconds"] = r.simulatedSeconds;
+  j["simulatedFrames"] = r.simulatedFrames;
   j["levels"] = nlohmann::json::array();
   for (const LevelStats& l : r.levels) {
     nlohmann::ordered_json e;
@@ -41,9 +46,50 @@ std::string ToJsonLine(const SimReport& r) {
     e["botWinRates"] = l.botWinRates;
     e["meanCoinsPaid"] = l.meanCoinsPaid;
     e["stuckRaces"] = l.stuckRaces;
+    e["wins"] = l.wins;
+    e["botWins"] = l.botWins;
+    e["coinsPaid"] = l.coinsPaid;
+    e["raceTimes"] = l.raceTimes;
     j["levels"].push_back(e);
   }
   return j.dump();
+}
+
+SimReport SimReportFromJson(const std::string& text, const std::string& source) {
+  SimReport r;
+  try {
+    nlohmann::json j = nlohmann::json::parse(text);
+    r.seed = j.at("seed").get<uint64_t>();
+    r.racesPerLevel = j.at("racesPerLevel").get<int>();
+    r.shardIndex = j.at("shard").at("index").get<int>();
+    r.shardCount = j.at("shard").at("count").get<int>();
+    r.races = j.at("races").get<int>();
+    r.threads = j.at("threads").get<int>();
+    r.wallSeconds = j.at("wallSeconds").get<double>();
+    r.simulatedFrames = j.at("simulatedFrames").get<long long>();
+    r.simulatedSeconds = j.at("simulatedSeconds").get<double>();
+    for (const auto& e : j.at("levels")) {
+      LevelStats l;
+      l.index = e.at("index").get<int>();
+      l.races = e.at("races").get<int>();
+      l.stuckRaces = e.at("stuckRaces").get<int>();
+      l.wins = e.at("wins").get<int>();
+      l.botWins = e.at("botWins").get<std::array<int, 3>>();
+      l.coinsPaid = e.at("coinsPaid").get<long long>();
+      l.raceTimes = e.at("raceTimes").get<std::vector<double>>();
+      if (l.races < 0 || l.wins > l.races || l.raceTimes.size() > static_cast<size_t>(l.races))
+        throw std::invalid_argument("level " + std::to_string(l.index) +
+                                    " counts more wins or times than races");
+      DeriveLevelFigures(l);
+      r.levels.push_back(std::move(l));
+    }
+  } catch (const nlohmann::json::exception& e) {
+    throw std::invalid_argument(source + " is not a simulator report written with --json (" +
+                                e.what() + ")");
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(source + ": " + e.what());
+  }
+  return r;
 }
 
 void PrintRaceLine(const RaceResult& r) {

@@ -12,8 +12,12 @@ namespace stilts {
 /// One race as one JSON object on one line (the headless run's report format).
 std::string ToJsonLine(const RaceResult& r);
 
-/// The simulator's report as one JSON object on one line.
+/// The simulator's report as one JSON object on one line, with the sums a merge needs.
 std::string ToJsonLine(const SimReport& r);
+
+/// Reads a report ToJsonLine wrote (a shard's, for merging). Throws std::invalid_argument naming
+/// `source` when the text is not such a report.
+SimReport SimReportFromJson(const std::string& text, const std::string& source);
 
 /// Prints `r` as its JSON line on stdout and flushes, so a reader sees each race as it ends.
 void PrintRaceLine(const RaceResult& r);

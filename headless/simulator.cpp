@@ -32,7 +32,7 @@ int LevelCount(const std::string& assetDir) {
 }
 
 RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
-                        uint64_t seed, double* simulatedSeconds) {
+                        uint64_t seed, long long* frames, bool watchAds) {
   World w(WorldConfig{seed, false});
   w.log().SetCapture(false);
   setUp(w, assetDir, seed);
@@ -45,20 +45,41 @@ RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir
     result = r;
     done = true;
   });
+  driver.watchAds = watchAds;
   w.SetInputSource(&driver);
-  while (!done && w.time().time < kRaceLimitSeconds) w.Frame(1.0f / 60.0f);
+  long long n = 0;
+  for (; !done && n < kRaceLimitSeconds * 60; ++n) w.Frame(1.0f / 60.0f);
   if (!done) {
     result.result = "stuck";
     result.anyStuck = true;
     result.levelIndex = level;
   }
-  if (simulatedSeconds) *simulatedSeconds = w.time().time;
+  if (frames) *frames = n;
   return result;
+}
+
+void DeriveLevelFigures(LevelStats& st) {
+  double n = std::max(st.races, 1);
+  st.playerWinRate = st.wins / n;
+  for (int b = 0; b < 3; ++b) st.botWinRates[b] = st.botWins[b] / n;
+  st.meanCoinsPaid = static_cast<double>(st.coinsPaid) / n;
+  st.meanRaceSeconds = st.p90RaceSeconds = 0;
+  const std::vector<double>& times = st.raceTimes;
+  if (times.empty()) return;
+  // Summed in ascending order, so any split of the races gives the same bits.
+  double sum = 0;
+  for (double t : times) sum += t;
+  st.meanRaceSeconds = sum / static_cast<double>(times.size());
+  size_t k = static_cast<size_t>(std::ceil(0.9 * static_cast<double>(times.size()))) - 1;
+  st.p90RaceSeconds = times[std::min(k, times.size() - 1)];
 }
 
 SimReport RunSimulation(const SimOptions& o) {
   if (!o.setUp)
     throw std::logic_error("RunSimulation: SimOptions::setUp is empty; pass SetUpSimulatedRace");
+  if (o.shardCount < 1 || o.shardIndex < 0 || o.shardIndex >= o.shardCount)
+    throw std::invalid_argument("RunSimulation: shard " + std::to_string(o.shardIndex) + "/" +
+                                std::to_string(o.shardCount) + " is not one of 0..n-1 of n");
   auto start = std::chrono::steady_clock::now();
   ValidateGameData(o.assetDir);
   std::vector<int> levels;
@@ -67,15 +88,21 @@ SimReport RunSimulation(const SimOptions& o) {
   else
     for (int i = 0, n = LevelCount(o.assetDir); i < n; ++i) levels.push_back(i);
 
-  const int total = static_cast<int>(levels.size()) * o.racesPerLevel;
+  // Races of the whole run are numbered level by level; a shard takes every n-th, which spreads
+  // every level over the shards.
+  const int whole = static_cast<int>(levels.size()) * o.racesPerLevel;
+  std::vector<int> mine;
+  for (int i = o.shardIndex; i < whole; i += o.shardCount) mine.push_back(i);
+  const int total = static_cast<int>(mine.size());
   std::vector<RaceResult> results(total);
-  std::vector<double> seconds(total);
+  std::vector<long long> frames(total);
   std::atomic<int> next{0}, done{0};
   auto work = [&] {
-    for (int i; (i = next.fetch_add(1)) < total;) {
+    for (int k; (k = next.fetch_add(1)) < total;) {
+      int i = mine[k];
       int level = levels[i / o.racesPerLevel];
       uint64_t seed = Mix(Mix(o.seed, static_cast<uint64_t>(level)), i % o.racesPerLevel);
-      results[i] = SimulateRace(o.setUp, o.assetDir, level, seed, &seconds[i]);
+      results[k] = SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds);
       int d = done.fetch_add(1) + 1;
       if (o.progress) o.progress(d, total);
     }
@@ -87,42 +114,96 @@ SimReport RunSimulation(const SimOptions& o) {
   for (auto& t : pool) t.join();
 
   SimReport report;
+  report.seed = o.seed;
+  report.racesPerLevel = o.racesPerLevel;
+  report.shardIndex = o.shardIndex;
+  report.shardCount = o.shardCount;
   report.races = total;
   report.threads = threads;
-  for (double s : seconds) report.simulatedSeconds += s;
-  for (size_t l = 0; l < levels.size(); ++l) {
+  for (long long f : frames) report.simulatedFrames += f;
+  report.simulatedSeconds = static_cast<double>(report.simulatedFrames) / 60.0;
+  for (int level : levels) {
     LevelStats st;
-    st.index = levels[l];
-    std::vector<double> times;
-    int wins = 0;
-    std::array<int, 3> botWins{};
-    double coins = 0;
-    for (int r = 0; r < o.racesPerLevel; ++r) {
-      const RaceResult& res = results[l * o.racesPerLevel + r];
-      ++st.races;
-      wins += res.result == "won";
-      if (res.winnerIndex >= 1 && res.winnerIndex <= 3) ++botWins[res.winnerIndex - 1];
-      if (res.result != "stuck") times.push_back(res.raceSeconds);
-      coins += res.coinsPaid;
-      st.stuckRaces += res.anyStuck || res.result == "stuck";
-    }
-    double n = st.races;
-    st.playerWinRate = wins / n;
-    for (int b = 0; b < 3; ++b) st.botWinRates[b] = botWins[b] / n;
-    st.meanCoinsPaid = coins / n;
-    if (!times.empty()) {
-      std::sort(times.begin(), times.end());
-      double sum = 0;
-      for (double t : times) sum += t;
-      st.meanRaceSeconds = sum / static_cast<double>(times.size());
-      size_t k = static_cast<size_t>(std::ceil(0.9 * static_cast<double>(times.size()))) - 1;
-      st.p90RaceSeconds = times[std::min(k, times.size() - 1)];
-    }
+    st.index = level;
     report.levels.push_back(st);
+  }
+  for (int k = 0; k < total; ++k) {
+    LevelStats& st = report.levels[mine[k] / o.racesPerLevel];
+    const RaceResult& res = results[k];
+    ++st.races;
+    st.wins += res.result == "won";
+    if (res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
+    if (res.result != "stuck") st.raceTimes.push_back(res.raceSeconds);
+    st.coinsPaid += res.coinsPaid;
+    st.stuckRaces += res.anyStuck || res.result == "stuck";
+  }
+  for (LevelStats& st : report.levels) {
+    std::sort(st.raceTimes.begin(), st.raceTimes.end());
+    DeriveLevelFigures(st);
   }
   report.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;
+}
+
+SimReport MergeShards(const std::vector<SimReport>& shards) {
+  if (shards.empty()) throw std::invalid_argument("no shard reports to merge");
+  const SimReport& first = shards.front();
+  const int n = first.shardCount;
+  std::vector<int> seen(static_cast<size_t>(std::max(n, 0)), 0);
+  auto levelsOf = [](const SimReport& r) {
+    std::vector<int> l;
+    for (const LevelStats& s : r.levels) l.push_back(s.index);
+    return l;
+  };
+  for (const SimReport& s : shards) {
+    std::string which =
+        "shard " + std::to_string(s.shardIndex) + "/" + std::to_string(s.shardCount);
+    if (s.shardCount != n)
+      throw std::invalid_argument(which + " belongs to a run split " +
+                                  std::to_string(s.shardCount) + " ways, the first to " +
+                                  std::to_string(n));
+    if (s.shardIndex < 0 || s.shardIndex >= n)
+      throw std::invalid_argument(which + " is not one of 0.." + std::to_string(n - 1));
+    if (s.seed != first.seed || s.racesPerLevel != first.racesPerLevel ||
+        levelsOf(s) != levelsOf(first))
+      throw std::invalid_argument(which +
+                                  " comes from another run (seed, races per level or levels "
+                                  "differ from the first report's)");
+    if (seen[s.shardIndex]++) throw std::invalid_argument(which + " is given twice");
+  }
+  for (int i = 0; i < n; ++i)
+    if (!seen[i])
+      throw std::invalid_argument("shard " + std::to_string(i) + "/" + std::to_string(n) +
+                                  " is missing");
+
+  SimReport whole;
+  whole.seed = first.seed;
+  whole.racesPerLevel = first.racesPerLevel;
+  whole.levels.resize(first.levels.size());
+  for (const SimReport& s : shards) {
+    whole.races += s.races;
+    whole.threads += s.threads;
+    whole.wallSeconds = std::max(whole.wallSeconds, s.wallSeconds);
+    whole.simulatedFrames += s.simulatedFrames;
+    for (size_t l = 0; l < s.levels.size(); ++l) {
+      const LevelStats& from = s.levels[l];
+      LevelStats& to = whole.levels[l];
+      to.index = from.index;
+      to.races += from.races;
+      to.wins += from.wins;
+      for (int b = 0; b < 3; ++b) to.botWins[b] += from.botWins[b];
+      to.coinsPaid += from.coinsPaid;
+      to.stuckRaces += from.stuckRaces;
+      to.raceTimes.insert(to.raceTimes.end(), from.raceTimes.begin(), from.raceTimes.end());
+    }
+  }
+  whole.simulatedSeconds = static_cast<double>(whole.simulatedFrames) / 60.0;
+  for (LevelStats& st : whole.levels) {
+    std::sort(st.raceTimes.begin(), st.raceTimes.end());
+    DeriveLevelFigures(st);
+  }
+  return whole;
 }
 
 }  // namespace stilts

@@ -1,5 +1,6 @@
 // The balancing simulator: many autopilot races per level, each in a world of its own, spread
-// over worker threads. The same seed gives the same report whatever the thread count.
+// over worker threads. The same seed gives the same report whatever the thread count, and a run
+// split into shards (each on a machine of its own) merges back into exactly that report.
 #pragma once
 
 #include <array>
@@ -24,6 +25,10 @@ struct SimOptions {
   uint64_t seed = 1;
   int threads = 1;
   std::string assetDir;
+  /// Run only the races whose index in the whole run is shardIndex modulo shardCount.
+  int shardIndex = 0, shardCount = 1;
+  /// The player accepts the video offers the popups make.
+  bool watchAds = false;
   /// Called from the threads as races complete (done, total); may be empty.
   std::function<void(int, int)> progress;
 };
@@ -31,6 +36,13 @@ struct SimOptions {
 struct LevelStats {
   int index = 0;
   int races = 0;
+  // The sums the figures below come from; merging shards adds these and derives again.
+  int wins = 0;
+  std::array<int, 3> botWins{};
+  long long coinsPaid = 0;
+  /// Race times of the races that finished, ascending.
+  std::vector<double> raceTimes;
+
   double playerWinRate = 0;
   double meanRaceSeconds = 0;
   double p90RaceSeconds = 0;
@@ -40,16 +52,30 @@ struct LevelStats {
 };
 
 struct SimReport {
+  uint64_t seed = 0;
+  int racesPerLevel = 0;
+  int shardIndex = 0, shardCount = 1;
   int races = 0;
   int threads = 0;
   double wallSeconds = 0;
+  /// Game time of all races: frames of 1/60 s, counted whole so shards add up exactly.
+  long long simulatedFrames = 0;
   double simulatedSeconds = 0;
   std::vector<LevelStats> levels;
 };
 
-/// One autopilot race of `level` from a fresh install, in a world of its own.
+/// Fills a level's rates, mean and p90 from its sums.
+void DeriveLevelFigures(LevelStats& level);
+
+/// Combines the reports of the shards 0..n-1 of one run into the report of the whole run. Throws
+/// std::invalid_argument when they are not exactly the shards of one run (a shard missing or
+/// twice, different seeds, race counts or levels).
+SimReport MergeShards(const std::vector<SimReport>& shards);
+
+/// One autopilot race of `level` from a fresh install, in a world of its own; `frames` gets
+/// the number of 1/60 s frames it took.
 RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
-                        uint64_t seed, double* simulatedSeconds = nullptr);
+                        uint64_t seed, long long* frames = nullptr, bool watchAds = false);
 
 SimReport RunSimulation(const SimOptions& options);
 

@@ -16,15 +16,17 @@ void BuildUpgrades(SceneParts& s) {
   Transform& mt = menu.transform();
   ui.Text("SpeedTitle", &mt, {0.25f, 1}, {0, -22}, {220, 30}, "SPEED", 24);
   UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {0, -50}, {220, 30}, "1/14", 22);
-  u.speedBuy = &ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
+  // Each free button shares its buy button's place, built first so that the buy button lies on
+  // top: a coin change shows the buy button again before the ad service hides the free one.
   u.speedFree = &ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "FREE (VIDEO)",
                            UiStyle::kPurple);
+  u.speedBuy = &ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
   ui.Text("ScaleTitle", &mt, {0.75f, 1}, {0, -22}, {220, 30}, "GROWTH", 24);
   UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {0, -50}, {220, 30}, "1/7", 22);
-  u.scaleBuy =
-      &ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
   u.scaleFree = &ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60},
                            "FREE (VIDEO)", UiStyle::kPurple);
+  u.scaleBuy =
+      &ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
   UiText& noMoney = ui.Text("NotEnoughMoney", &mt, kCenter, {0, 100}, {300, 40}, "NOT ENOUGH COINS",
                             28, UiStyle::kRed);
   noMoney.gameObject().transform().SetLocalScale({0, 0, 1});

@@ -1,8 +1,12 @@
 // The autopilot and the balancing simulator on the real levels.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
 #include "app/composition.h"
 #include "content/game.h"
+#include "headless/report.h"
 #include "headless/simulator.h"
 
 namespace stilts {
@@ -42,6 +46,57 @@ TEST(Simulator, AutopilotFinishesEveryLevelAndSomeoneWins) {
     EXPECT_GT(r.coinsPaid, 0) << "the finish area brings the racer onto the stairs";
     EXPECT_GT(r.raceSeconds, 10);
   }
+}
+
+SimOptions SmallRun(int threads) {
+  SimOptions o;
+  o.racesPerLevel = 2;
+  o.level = -1;
+  o.seed = 7;
+  o.setUp = SetUpSimulatedRace;
+  o.assetDir = DefaultAssetDir();
+  o.threads = threads;
+  return o;
+}
+
+std::string WithoutWallTimeAndThreads(const SimReport& r) {
+  auto j = nlohmann::json::parse(ToJsonLine(r));
+  j.erase("wallSeconds");
+  j.erase("threads");
+  return j.dump();
+}
+
+TEST(Simulator, ShardsMergeIntoExactlyTheWholeRun) {
+  const SimReport whole = RunSimulation(SmallRun(4));
+  std::vector<SimReport> shards;
+  int races = 0;
+  for (int i = 0; i < 3; ++i) {
+    SimOptions o = SmallRun(i + 1);  // thread counts differ on purpose
+    o.shardIndex = i;
+    o.shardCount = 3;
+    // Through the JSON a shard writes, as `sim merge` reads it.
+    shards.push_back(SimReportFromJson(ToJsonLine(RunSimulation(o)), "shard"));
+    races += shards.back().races;
+  }
+  EXPECT_EQ(races, whole.races);
+  EXPECT_GT(shards[2].races, 0);
+  // Given in any order.
+  std::swap(shards[0], shards[2]);
+  EXPECT_EQ(WithoutWallTimeAndThreads(MergeShards(shards)), WithoutWallTimeAndThreads(whole));
+
+  // Shards that do not make one run are refused.
+  SimReport otherSeed = shards[1];
+  otherSeed.seed = 8;
+  struct Case {
+    const char* what;
+    std::vector<SimReport> given;
+  } cases[] = {
+      {"missing", {shards[0], shards[1]}},
+      {"twice", {shards[0], shards[1], shards[1]}},
+      {"other run", {shards[0], otherSeed, shards[2]}},
+  };
+  for (const Case& c : cases) EXPECT_THROW(MergeShards(c.given), std::invalid_argument) << c.what;
+  EXPECT_THROW(SimReportFromJson("{\"races\": 3}", "old.json"), std::invalid_argument);
 }
 
 }  // namespace

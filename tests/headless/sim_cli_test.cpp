@@ -1,0 +1,88 @@
+// `stilts sim --career` and `stilts sim merge` run as a separate process, as a designer runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode;
+  std::string out, err;
+};
+
+class SimCli : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/stilts-sim-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  Outcome Stilts(const std::string& args) {
+    fs::path err = dir / "stderr.txt";
+    std::string cmd =
+        "cd " + dir.string() + " && " + STILTS_BINARY + " " + args + " 2>" + err.string();
+    Outcome r{};
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream ss;
+    ss << std::ifstream(err).rdbuf();
+    r.err = ss.str();
+    return r;
+  }
+};
+
+TEST_F(SimCli, CareerReportsItsCurveAndDrawsIt) {
+  Outcome r = Stilts("sim --career 4 --seed 2 --json --plot curve.svg");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["races"].size(), 4u);
+  EXPECT_EQ(j["career"]["races"], 4);
+  EXPECT_TRUE(j["summary"].contains("speedMaxedAtRace"));
+  std::stringstream svg;
+  svg << std::ifstream(dir / "curve.svg").rdbuf();
+  const std::string text = svg.str();
+  EXPECT_EQ(text.rfind("<svg", 0), 0u);
+  for (const char* part : {"Coins", "Upgrade levels", "Win rate", "<polyline", "</svg>"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST_F(SimCli, ShardedRunsMergeAndMistakesAreOneLineErrors) {
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(Stilts("sim --races 1 --level 0 --threads 1 --json --shard " + std::to_string(i) +
+                     "/2 > s" + std::to_string(i) + ".json")
+                  .exitCode,
+              0);
+  Outcome merged = Stilts("sim merge --json s0.json s1.json");
+  ASSERT_EQ(merged.exitCode, 0) << merged.err;
+  EXPECT_EQ(nlohmann::json::parse(merged.out)["races"], 1);
+
+  struct Case {
+    const char* args;
+    int exitCode;
+  } cases[] = {
+      {"sim merge s0.json", 1},  // shard 1 missing
+      {"sim merge s0.json nowhere.json", 1},
+      {"sim merge", 2},
+      {"sim --career 3 --shard 0/2", 2},
+      {"sim --shard 2/2", 2},
+      {"sim --plot x.svg", 2},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Stilts(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+  }
+}
+
+}  // namespace
