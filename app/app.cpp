@@ -15,6 +15,7 @@
 #include "core/data_error.h"
 #include "platform/settings_store.h"
 #ifdef STILTS_WINDOWED
+#include "audio/sdl_audio.h"
 #include "render/window.h"
 #endif
 
@@ -63,11 +64,19 @@ int RunRaces(const Options& o, RaceFinger& finger) {
 }
 
 #ifdef STILTS_WINDOWED
+// A window plays sound: the mixer takes over the saved switches from the silent audio.
+void InstallWindowAudio(World& world) {
+  const Audio& silent = *world.Service<Audio>();
+  const bool sound = silent.soundOn(), music = silent.musicOn();
+  world.SetService<Audio>(audio::OpenWindowAudio(world.log(), sound, music));
+}
+
 // Plays in a window. With --frames the clock runs in fixed 1/60 s steps (screenshots come out
 // the same every run); otherwise it follows the wall clock.
 int RunWindowed(const Options& o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
+  InstallWindowAudio(world);
   render::WindowOptions wo;
   wo.width = o.width;
   wo.height = o.height;

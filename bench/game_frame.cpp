@@ -10,6 +10,7 @@
 #include <chrono>
 #include <vector>
 
+#include "audio/sdl_audio.h"
 #include "content/autopilot.h"
 #include "content/game.h"
 #include "render/window.h"
@@ -39,6 +40,7 @@ void BM_GameRaceFrame(benchmark::State& state) {
   GameConfig config;
   config.skipBoot = true;
   SetUpGame(world, config);
+  world.SetService<Audio>(audio::OpenWindowAudio(world.log(), true, true));
   render::WindowOptions options;
   options.vsync = false;
   render::Window window(options);

@@ -5,7 +5,9 @@
 #include "content/level.h"
 #include "content/sample_scene.h"
 #include "content/tuning.h"
+#include "core/saved_progress.h"
 #include "core/startup.h"
+#include "platform/audio.h"
 #include "skins/skin_catalog.h"
 
 namespace stilts {
@@ -50,6 +52,10 @@ void SetUpGame(World& world, const GameConfig& config) {
   world.SetService<SettingsStore>(config.dataDir.empty()
                                       ? MemorySettingsStore()
                                       : OpenSettingsStore(config.dataDir, &world.log()));
+  // Silent until a window installs a mixer; the switches are the saved ones either way.
+  SettingsStore& prefs = *world.Service<SettingsStore>();
+  world.SetService<Audio>(std::make_unique<NullAudio>(prefs.GetInt(keys::Sound, 1) != 0,
+                                                      prefs.GetInt(keys::Music, 1) != 0));
   SdkOptions sdk = config.sdk;
   if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
   if (sdk.eventLogPath.empty() && !config.dataDir.empty())

@@ -1,5 +1,6 @@
 // The UI model's layout, hit tests and pointer routing, and the touch input it sits behind.
 #include <algorithm>
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -19,6 +20,7 @@ Rect UiRect::CanvasRect() const {
 
 void UiButton::Click() {
   if (!interactable) return;
+  PlaySound(world(), Sound::Button);
   // Copy: a listener may add listeners (or rebuild the menu).
   auto listeners = listeners_;
   for (auto& l : listeners) l();
