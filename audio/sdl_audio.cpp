@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,9 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr int kMusicChannel = 0;  // reserved: effects never take it
-constexpr int kMusicVolume = MIX_MAX_VOLUME / 3;
+// Headroom: a finish brings several effects at once over the music and the leg tone.
+constexpr int kEffectVolume = MIX_MAX_VOLUME * 5 / 8;
+constexpr int kMusicVolume = MIX_MAX_VOLUME * 3 / 8;
 constexpr int kChunkFrames = 1024;  // about 23 ms of latency
 constexpr int kMaxFrames = 8192;
 constexpr uint64_t kRetriggerMs = 40;
@@ -38,6 +41,20 @@ struct Clip {
     if (chunk) Mix_FreeChunk(chunk);
   }
 };
+
+// ALSA prints several lines of its own to stderr when it finds no card, which would bury the one
+// line the game prints. SDL loads the library itself, so its error handler is set the same way.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&IgnoreAlsaError);
+  // Left loaded on purpose: the handler must outlive every later ALSA call.
+}
 
 }  // namespace
 
@@ -91,6 +108,7 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(bool soundOn, bool musicOn, std::string
     if (why) *why = what;
     return nullptr;
   };
+  QuietAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
   // No format changes allowed: SDL converts for the device, so the chunks can stay in ours.
   if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0) {
@@ -101,6 +119,7 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(bool soundOn, bool musicOn, std::string
   }
   Mix_AllocateChannels(kChannels);
   Mix_ReserveChannels(1);
+  Mix_Volume(-1, kEffectVolume);
   Mix_Volume(kMusicChannel, kMusicVolume);
 
   auto impl = std::make_unique<Impl>();

@@ -295,7 +295,7 @@ void LegToneVoice::Set(bool on, float size01) {
 void LegToneVoice::MixInto(float* out, int count, int stride) {
   constexpr float kGlide = 0.002f;  // about 11 ms to close most of a pitch step
   constexpr float kFade = 1.0f / (0.02f * kSampleRate);
-  constexpr float kAmp = 0.16f;
+  constexpr float kAmp = 0.12f;
   for (int i = 0; i < count; ++i) {
     level_ = on_ ? std::min(1.0f, level_ + kFade) : std::max(0.0f, level_ - kFade);
     if (level_ <= 0 && !on_) {
