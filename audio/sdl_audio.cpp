@@ -25,6 +25,8 @@ constexpr int kMusicVolume = MIX_MAX_VOLUME * 3 / 8;
 constexpr int kChunkFrames = 1024;  // about 23 ms of latency
 constexpr int kMaxFrames = 8192;
 constexpr uint64_t kRetriggerMs = 40;
+// The leg tone stops by itself once the game stops refreshing it (paused, menus, scene gone).
+constexpr uint64_t kToneHoldMs = 150;
 
 // A synthesised sound in the device's format (16-bit stereo) and the chunk that plays it.
 struct Clip {
@@ -68,6 +70,7 @@ struct SdlAudio::Impl {
   // Written on the main thread, read by the mixer's thread.
   std::atomic<bool> toneOn{false};
   std::atomic<float> toneSize{0};
+  std::atomic<uint64_t> toneStamp{0};
   std::atomic<float> peak{0};
   // The mixer's thread only.
   LegToneVoice voice;
@@ -79,7 +82,8 @@ struct SdlAudio::Impl {
     auto& im = *static_cast<Impl*>(self);
     auto* s = reinterpret_cast<int16_t*>(stream);
     const int frames = std::min(len / 4, kMaxFrames);
-    im.voice.Set(im.toneOn.load(std::memory_order_relaxed),
+    const bool fresh = SDL_GetTicks64() - im.toneStamp.load(std::memory_order_relaxed) < kToneHoldMs;
+    im.voice.Set(fresh && im.toneOn.load(std::memory_order_relaxed),
                  im.toneSize.load(std::memory_order_relaxed));
     int loudest = 0;
     if (!im.voice.silent()) {
@@ -155,6 +159,7 @@ void SdlAudio::Play(Sound sound) {
 
 void SdlAudio::SetLegTone(bool on, float size01) {
   impl_->toneSize.store(size01, std::memory_order_relaxed);
+  impl_->toneStamp.store(SDL_GetTicks64(), std::memory_order_relaxed);
   impl_->toneOn.store(on && impl_->sound, std::memory_order_relaxed);
 }
 

@@ -39,7 +39,8 @@ class Audio {
   virtual void Play(Sound sound) = 0;
   /// The leg tone: while `on` (and sound is on) a continuous tone sounds whose pitch follows
   /// `size01`, the leg size from 0 (shortest) to 1 (longest); it glides, so calling every frame
-  /// with the current size is the intended use.
+  /// with the current size is the intended use. A tone no longer refreshed fades out by itself
+  /// (a paused or hidden racer leaves no tone hanging).
   virtual void SetLegTone(bool on, float size01) = 0;
 
   /// Effects and the leg tone on or off; off also silences what is playing now.

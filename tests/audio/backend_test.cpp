@@ -130,6 +130,17 @@ class MixerTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return mixer->TakeOutputPeak();
   }
+  // Loudest output while the game refreshes the leg tone every frame for `ms`.
+  float PeakHoldingTone(float size01, int ms) {
+    for (int t = 0; t < 80; t += 16) Hold(size01);
+    mixer->TakeOutputPeak();
+    for (int t = 0; t < ms; t += 16) Hold(size01);
+    return mixer->TakeOutputPeak();
+  }
+  void Hold(float size01) {
+    mixer->SetLegTone(true, size01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
   std::unique_ptr<audio::SdlAudio> mixer;
 };
 
@@ -139,10 +150,11 @@ TEST_F(MixerTest, SwitchesMuteWhatTheyControl) {
   EXPECT_EQ(PeakOver(200), 0.0f) << "music off must be silent";
 
   mixer->SetLegTone(true, 0.5f);
-  EXPECT_GT(PeakOver(200), 0.05f) << "the leg tone should sound";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(PeakOver(200), 0.0f) << "a tone the game stopped refreshing fades out";
+  EXPECT_GT(PeakHoldingTone(0.5f, 200), 0.05f) << "the leg tone should sound";
   mixer->SetSoundOn(false);
-  EXPECT_EQ(PeakOver(200), 0.0f) << "sound off silences the leg tone";
-  mixer->SetLegTone(true, 0.8f);
+  EXPECT_EQ(PeakHoldingTone(0.8f, 200), 0.0f) << "sound off silences the leg tone";
   mixer->Play(Sound::Win);
   EXPECT_EQ(PeakOver(200), 0.0f) << "sound off plays nothing new";
 
