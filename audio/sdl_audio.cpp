@@ -20,7 +20,7 @@ namespace {
 constexpr int kChannels = 16;
 constexpr int kMusicChannel = 0;  // reserved: effects never take it
 // Headroom: a finish brings several effects at once over the music and the leg tone.
-constexpr int kEffectVolume = MIX_MAX_VOLUME * 5 / 8;
+constexpr int kEffectVolume = MIX_MAX_VOLUME / 2;
 constexpr int kMusicVolume = MIX_MAX_VOLUME * 3 / 8;
 constexpr int kChunkFrames = 1024;  // about 23 ms of latency
 constexpr int kMaxFrames = 8192;
