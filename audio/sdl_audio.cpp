@@ -82,7 +82,8 @@ struct SdlAudio::Impl {
     auto& im = *static_cast<Impl*>(self);
     auto* s = reinterpret_cast<int16_t*>(stream);
     const int frames = std::min(len / 4, kMaxFrames);
-    const bool fresh = SDL_GetTicks64() - im.toneStamp.load(std::memory_order_relaxed) < kToneHoldMs;
+    const bool fresh =
+        SDL_GetTicks64() - im.toneStamp.load(std::memory_order_relaxed) < kToneHoldMs;
     im.voice.Set(fresh && im.toneOn.load(std::memory_order_relaxed),
                  im.toneSize.load(std::memory_order_relaxed));
     int loudest = 0;
