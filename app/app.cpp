@@ -21,6 +21,9 @@
 #ifdef STILTS_WINDOWED
 #include "render/window.h"
 #endif
+#ifdef STILTS_AUDIO
+#include "audio/sdl_audio.h"
+#endif
 
 namespace stilts {
 
@@ -68,11 +71,22 @@ int RunRaces(const Options& o, RaceFinger& finger) {
 }
 
 #ifdef STILTS_WINDOWED
+// A window plays sound: the mixer takes over the saved switches from the silent audio.
+// Builds without a mixer keep the silent one.
+void InstallWindowAudio([[maybe_unused]] World& world) {
+#ifdef STILTS_AUDIO
+  const Audio& silent = *world.Service<Audio>();
+  const bool sound = silent.soundOn(), music = silent.musicOn();
+  world.SetService<Audio>(audio::OpenWindowAudio(world.log(), sound, music));
+#endif
+}
+
 // Plays in a window. With --frames the clock runs in fixed 1/60 s steps (screenshots come out
 // the same every run); otherwise it follows the wall clock.
 int RunWindowed(Options o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
+  InstallWindowAudio(world);
   render::WindowOptions wo;
   wo.width = o.width;
   wo.height = o.height;

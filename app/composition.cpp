@@ -2,6 +2,8 @@
 
 #include "app/ads_setup.h"
 #include "content/game.h"
+#include "core/saved_progress.h"
+#include "platform/audio.h"
 #include "platform/settings_store.h"
 
 namespace stilts {
@@ -14,6 +16,10 @@ void SetUpGame(World& world, const GameConfig& config) {
   world.SetService<SettingsStore>(config.dataDir.empty()
                                       ? MemorySettingsStore()
                                       : OpenSettingsStore(config.dataDir, &world.log()));
+  // Silent until a window installs a mixer; the switches are the saved ones either way.
+  SettingsStore& prefs = *world.Service<SettingsStore>();
+  world.SetService<Audio>(std::make_unique<NullAudio>(prefs.GetInt(keys::Sound, 1) != 0,
+                                                      prefs.GetInt(keys::Music, 1) != 0));
   SdkOptions sdk = config.sdk;
   if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
   if (sdk.servicesConfigPath.empty()) sdk.servicesConfigPath = assets + "/services.json";

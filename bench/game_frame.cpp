@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/composition.h"
+#include "audio/sdl_audio.h"
 #include "content/game.h"
 #include "headless/autopilot.h"
 #include "render/window.h"
@@ -40,6 +41,7 @@ void BM_GameRaceFrame(benchmark::State& state) {
   GameConfig config;
   config.skipBoot = true;
   SetUpGame(world, config);
+  world.SetService<Audio>(audio::OpenWindowAudio(world.log(), true, true));
   render::WindowOptions options;
   options.vsync = false;
   render::Window window(options);

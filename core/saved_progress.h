@@ -24,6 +24,9 @@ inline constexpr std::string_view SelectedSkin = "Selected_Skin";
 inline constexpr std::string_view SkinProgression = "Skin_Progression";
 /// "Skin_" + id: 1 when that skin is owned.
 std::string SkinOwned(int skinId);
+/// Settings switches, 1 (on, the default) or 0.
+inline constexpr std::string_view Sound = "Sound";
+inline constexpr std::string_view Music = "Music";
 }  // namespace keys
 
 namespace defaults {

@@ -1,6 +1,7 @@
 // The UI model: layout, widgets, hit tests and pointer routing.
 #include "platform/ui.h"
 #include <algorithm>
+#include "platform/audio.h"
 #include "platform/input.h"
 
 namespace stilts {
@@ -19,6 +20,7 @@ Rect UiRect::CanvasRect() const {
 
 void UiButton::Click() {
   if (!interactable) return;
+  PlaySound(world(), Sound::Button);
   // Copy: a listener may add listeners (or rebuild the menu).
   auto listeners = listeners_;
   for (auto& l : listeners) l();

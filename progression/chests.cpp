@@ -4,6 +4,7 @@
 
 #include "ads/advertisement_helper.h"
 #include "core/scene_refs.h"
+#include "platform/audio.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
 
@@ -73,6 +74,7 @@ void ChestScript::GetRewardFromChest() {
   SetText(rewardText, std::to_string(coins));
   gM->UpdateCoinCount(coins);
   if (auto* anim = gameObject().GetComponent<Animation>()) anim->Play("RewardFromChest");
+  PlaySound(world(), Sound::ChestOpen);
   rewardGived = true;
   gM->UpdateKeyCount(-1);
   if (gM->keyCount != 0) return;

@@ -7,6 +7,7 @@
 #include "bots/bot_ai.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "platform/audio.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
@@ -128,6 +129,7 @@ void UpgradesMenu::ShowScalingRewarded() {
 }
 
 void UpgradesMenu::GiveSpeedUpgrade() {
+  PlaySound(world(), Sound::Upgrade);
   SettingsStore& prefs = Prefs(world());
   const int v = prefs.GetInt(keys::MaxSpedd, defaults::MaxSpeed);
   if (v < kTopSpeedValue) prefs.SetInt(keys::MaxSpedd, v + kSpeedStep);
@@ -148,6 +150,7 @@ void UpgradesMenu::GiveSpeedUpgrade() {
 }
 
 void UpgradesMenu::GiveScaleUpgrade() {
+  PlaySound(world(), Sound::Upgrade);
   SettingsStore& prefs = Prefs(world());
   const int v = prefs.GetInt(keys::ScaleUpSpeed, 0);
   if (v < kTopScaleUpSpeed) prefs.SetInt(keys::ScaleUpSpeed, v + 1);

@@ -8,6 +8,7 @@
 #include "bots/camera_script.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/store_review.h"
 #include "progression/upgrades_menu.h"
@@ -167,6 +168,7 @@ void GameManager::LoadLevel(int i) {
 void GameManager::UpdateCoinCount(int i) {
   SettingsStore& prefs = Prefs(world());
   int32_t sum = Saturate(int64_t{prefs.GetInt(keys::CoinCount, 0)} + i);
+  if (i > 0) PlaySound(world(), Sound::Coin);
   coinCount = sum;
   prefs.SetInt(keys::CoinCount, sum);
   SetText(coinCountText, std::to_string(sum));

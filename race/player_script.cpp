@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "platform/audio.h"
 #include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "services/progression_analytics.h"
@@ -82,6 +83,7 @@ void PlayerScript::HandleFingerDown(const Finger& finger) {
     return;
   if (playerNameField) playerNameField->gameObject().SetActive(false);
   gM->onPlay = true;
+  PlaySound(world(), gM->isPerfectStart ? Sound::PerfectStart : Sound::StartTap);
   if (rb) rb->SetKinematic(false);
   scaleUp = true;
   Show(gM->ranks, true);
@@ -112,6 +114,7 @@ void PlayerScript::Growth() {
     size = MoveTowards(size, minSize, scaleDownSpeed);
     meshSize = MoveTowards(meshSize, minSizeMesh, scaleDownSpeed * meshRatio);
   }
+  SetLegTone(world(), scaleUp && gM && gM->onPlay && !finished, meshSize, minSizeMesh, maxSizeMesh);
 }
 
 void PlayerScript::SetName() {
@@ -141,6 +144,7 @@ void PlayerScript::SetScaleUpSpeedPlus(int i) {
 void PlayerScript::ToggleBooster(bool toggle) {
   world().log().Info(std::string("booster toggle changed: ") + (toggle ? "True" : "False"));
   if (toggle) {
+    PlaySound(world(), Sound::Boost);
     currentTorqueMultiplier = boosterTorqueMultiplier;
     currentForceMultiplier = boosterForceMultiplier;
     currentMaxSpeedMultiplier = boosterMaxSpeedMultiplier;
@@ -184,11 +188,15 @@ void PlayerScript::onContactStay(const Contact& c) {
 
 void PlayerScript::onContactExit(const Contact& c) {
   GameObject* other = c.otherObject();
-  if (other && other->CompareTag("upperObstacle")) maxSize = 4.0f;
+  if (other && other->CompareTag("upperObstacle")) {
+    PlaySound(world(), Sound::UnderWall);
+    maxSize = 4.0f;
+  }
 }
 
 void PlayerScript::onContactEnter(const Contact& c) {
   GameObject* other = c.otherObject();
+  if (other && finished && other->CompareTag("FinishCube")) PlaySound(world(), Sound::StairStep);
   if (!other || !other->CompareTag("FinishCube") || !gM || gM->touchedStairs || !finished) return;
   StartEndGameProcess(other->transform().localScale().y);
 }
@@ -207,6 +215,7 @@ void PlayerScript::FinishStep() {
   if (gM->finishLine->transform().position().z > transform().position().z) return;
 
   world().log().Info("GAMEOVER = " + gameObject().name());
+  PlaySound(world(), Sound::FinishLine);
   SettingsStore& prefs = Prefs(world());
   std::string levelName = progress::LevelName(prefs);
   if (gM->winnerReached) {
@@ -280,6 +289,7 @@ void PlayerScript::ActivateSkin() {
 }
 
 void PlayerScript::ActivateInvoke() {
+  PlaySound(world(), isWonLevel ? Sound::Win : Sound::Lose);
   Show(gM->endLevelMenu, true);
   if (!isWonLevel) Invoke("ShowRaceAgainButton", 3.0f);
   Show(coinReward, false);
