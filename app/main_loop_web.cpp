@@ -16,11 +16,13 @@
 #include <cstring>
 #include <string>
 
+#include "app/composition.h"
 #include "app/web.h"
-#include "content/autopilot.h"
 #include "content/game.h"
-#include "content/race_driver.h"
-#include "core/data_error.h"
+#include "data/data_node.h"
+#include "headless/autopilot.h"
+#include "headless/race_driver.h"
+#include "headless/report.h"
 #include "core/saved_progress.h"
 #include "platform/settings_store.h"
 #include "race/game_manager.h"

@@ -49,6 +49,7 @@ set(STILTS_RENDER_LIBS stilts_web_imgui stilts_web_headers)
 # The page: stilts.js + stilts.wasm + stilts.data beside web/index.html.
 function(stilts_web_executable)
   add_executable(stilts app/main_web.cxx)
+  target_include_directories(stilts PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(stilts stilts_app)
   set(out "${CMAKE_BINARY_DIR}/app")
   set_target_properties(stilts PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${out}" SUFFIX ".js")
