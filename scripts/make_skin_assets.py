@@ -313,7 +313,7 @@ def make_textures():
 
     def lava(u, v):
         n = cracks(u, v) * 0.7 + fine(u, v) * 0.3
-        glow = max(0.0, 1 - abs(n - 0.5) * 14)
+        glow = max(0.0, 1 - abs(n - 0.5) * 6)
         return mix((0.16, 0.1, 0.09), (1.0, 0.55, 0.05), glow) if glow < 0.95 else (1, 0.9, 0.3)
 
     write_png("lava_cracks.png", 64, 64, lava)
