@@ -183,10 +183,31 @@ void ModelIcons::Render(World& world) {
   glBindVertexArray(0);
 }
 
+uint64_t ModelIcons::Signature() const {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over what the picture shows
+  auto mix = [&h](const void* data, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+  };
+  for (const Part& p : parts_) {
+    mix(&p.mesh, sizeof p.mesh);
+    mix(p.model.m, sizeof p.model.m);
+    for (const Material& m : p.renderer->materials) {
+      mix(&m.color, sizeof m.color);
+      mix(m.texture.data(), m.texture.size());
+    }
+  }
+  return h | 1;
+}
+
 void ModelIcons::Draw(World& world, Target& t, const UiModelView& view) {
   parts_.clear();
   const Mat4 turn = Mat4::TRS(Vec3::Zero(), Quat::Euler(view.turn), Vec3::One());
   Collect(world, *view.model, turn, true);
+  // Icons rarely change: draw again only when the model's look or pose has.
+  const uint64_t signature = Signature();
+  if (signature == t.drawn) return;
+  t.drawn = signature;
 
   // Fit the parts' bounding spheres into the square, seen along +z.
   Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};

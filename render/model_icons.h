@@ -2,6 +2,7 @@
 // texture of its own before the frame, so the UI draws it like any image.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,7 @@ class ModelIcons {
   struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     bool seen = false;
+    uint64_t drawn = 0;  // signature of the look last drawn; 0 for none
   };
   struct Part {
     const GpuMesh* mesh;
@@ -38,6 +40,7 @@ class ModelIcons {
   };
   void Collect(World& world, GameObject& o, const Mat4& parent, bool root);
   void Draw(World& world, Target& t, const UiModelView& view);
+  uint64_t Signature() const;
   Target& TargetFor(const UiModelView& view);
 
   MeshCache& meshes_;
