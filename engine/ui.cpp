@@ -48,9 +48,16 @@ std::vector<UiRect*> Ui::Elements() const {
 
 void Ui::Elements(std::vector<UiRect*>& out) const {
   out.clear();
+  bool covered = false;
+  int floor = 0;  // the highest layer covered by a screen; lower layers are left out
   for (const auto& o : world_->objects())
     if (o && o->activeInHierarchy() && !o->pendingDestroy())
-      if (auto* r = o->GetComponent<UiRect>()) out.push_back(r);
+      if (auto* r = o->GetComponent<UiRect>()) {
+        out.push_back(r);
+        if (r->coversLowerLayers && (!covered || r->layer > floor)) floor = r->layer;
+        covered = covered || r->coversLowerLayers;
+      }
+  if (covered) std::erase_if(out, [floor](const UiRect* r) { return r->layer < floor; });
   std::stable_sort(out.begin(), out.end(),
                    [](const UiRect* a, const UiRect* b) { return a->layer < b->layer; });
 }

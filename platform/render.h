@@ -39,6 +39,16 @@ class MeshRenderer : public Component {
   bool castShadows = true;
 };
 
+/// Shows a 3D model in the UI element on the same object (which needs a UiImage to be drawn): the
+/// window draws `model` and everything under it into a square image, turned by `turn` (Euler
+/// degrees), lit by the scene's sun and fitted to the image. The model itself may be inactive, so
+/// it stays out of the game view; its parts' own active flags count. Headless it is data only.
+class UiModelView : public Component {
+ public:
+  Ref<GameObject> model;
+  Vec3 turn{};
+};
+
 /// The view the window draws from; the first active one is the main camera.
 class Camera : public Component {
  public:

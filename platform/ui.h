@@ -36,6 +36,10 @@ class UiRect : public Component {
   bool raycastTarget = false;
   /// Drawing layer: lower layers are drawn (and hit) first; within a layer, creation order.
   int layer = 0;
+  /// A screen over the whole game: while it is active, elements on lower layers are neither drawn
+  /// nor hit. A layer only orders drawing, so without this whatever lies beneath shows (and takes
+  /// clicks) wherever the screen itself draws nothing, such as a strip left open onto the game.
+  bool coversLowerLayers = false;
 
   /// Rectangle in canvas units, from the anchors up the chain.
   Rect CanvasRect() const;
@@ -116,7 +120,8 @@ class Ui {
   void PointerDown(Vec2 canvasPoint);
   void PointerUp(Vec2 canvasPoint);
 
-  /// Active UI elements in drawing order (by layer, then creation order; later is on top).
+  /// Active UI elements in drawing order (by layer, then creation order; later is on top),
+  /// without those under an active element that covers lower layers.
   std::vector<UiRect*> Elements() const;
   /// The same into a list the caller keeps, so drawing every frame allocates nothing.
   void Elements(std::vector<UiRect*>& out) const;

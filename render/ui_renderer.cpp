@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "platform/input.h"
+#include "platform/render.h"
+#include "render/model_icons.h"
 #include "render/gl_shaders.h"
 
 namespace stilts::render {
@@ -195,7 +197,14 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
         if (image->sprite.empty()) faceBottom = y1 - std::min(kButtonLip * s, (y1 - y0) * 0.1f);
       }
     } else if (image) {
-      DrawImage(world, *image, image->color, x0, y0, x1, y1);
+      const auto* view = icons_ ? o.GetComponent<UiModelView>() : nullptr;
+      if (GLuint tex = view ? icons_->TextureFor(*view) : 0) {
+        // The picture's rows run bottom-up.
+        list_->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), ImVec2(x0, y0),
+                        ImVec2(x1, y1), ImVec2(0, 1), ImVec2(1, 0), ToU32(image->color));
+      } else {
+        DrawImage(world, *image, image->color, x0, y0, x1, y1);
+      }
     }
 
     if (field) {

@@ -17,6 +17,8 @@ struct ImGuiContext;
 
 namespace stilts::render {
 
+class ModelIcons;
+
 /// Where the mouse hovers (canvas units), when it is over the window.
 struct UiHover {
   bool valid = false;
@@ -35,6 +37,8 @@ class UiRenderer {
   /// Draws into the framebuffer bound now (`width`×`height` pixels).
   void Draw(World& world, int width, int height, UiHover hover, float dt);
   int elementsDrawn() const { return elements_; }
+  /// Pictures for UiModelView elements; without them such elements draw as plain images.
+  void SetModelIcons(const ModelIcons* icons) { icons_ = icons; }
 
  private:
   enum class Face { Regular, Bold };
@@ -65,6 +69,7 @@ class UiRenderer {
   double clock_ = 0;
   int elements_ = 0;
   std::vector<UiRect*> drawList_;  // reused every frame
+  const ModelIcons* icons_ = nullptr;
 };
 
 }  // namespace stilts::render

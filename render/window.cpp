@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "render/canvas.h"
 #include "render/gl.h"
+#include "render/model_icons.h"
 #include "render/resources.h"
 #include "render/scene_renderer.h"
 #include "render/ui_renderer.h"
@@ -33,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr Vec2 kNowhere{-10000, -10000};
 
 constexpr int kShadowMapSize = 2048;
+constexpr int kModelIconPixels = 192;  // the largest icon is 180 canvas units
 
 void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -115,6 +117,7 @@ struct Window::Impl {
   std::unique_ptr<MeshCache> meshes;
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<SceneRenderer> scene;
+  std::unique_ptr<ModelIcons> icons;
   std::unique_ptr<UiRenderer> ui;
 
   // The frame is drawn off screen (multisampled on real GPUs), resolved into `resolveFbo`, then
@@ -140,6 +143,7 @@ struct Window::Impl {
     if (gl) {
       SDL_GL_MakeCurrent(window, gl);
       ui.reset();
+      icons.reset();
       scene.reset();
       textures.reset();
       meshes.reset();
@@ -377,7 +381,9 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(m.window, &w, &h);
+  m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
   m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
+  m.ui->SetModelIcons(m.icons.get());
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }
@@ -405,6 +411,7 @@ void Window::Render(World& world) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
   Clock::time_point t0 = Clock::now();
+  m.icons->Render(world);
   glBindFramebuffer(GL_FRAMEBUFFER, m.samples ? m.msFbo : m.resolveFbo);
   m.scene->Draw(world, w, h);
   if (m.profiling) glFinish();

@@ -46,4 +46,27 @@ void SkinController::SetSkin(const SkinData& skinData) {
   }
 }
 
+SkinData SkinController::CurrentLook() const {
+  auto mesh = [](const Ref<MeshFilter>& f) -> std::optional<Mesh> {
+    if (const MeshFilter* m = f.get()) return m->mesh;
+    return std::nullopt;
+  };
+  auto materials = [](const Ref<MeshRenderer>& r) -> std::optional<std::vector<Material>> {
+    if (const MeshRenderer* m = r.get()) return m->materials;
+    return std::nullopt;
+  };
+  SkinData look;
+  look.center = mesh(center);
+  look.footTop = mesh(footTop);
+  look.footBottom = mesh(footBottom);
+  look.footFront = mesh(footFront);
+  look.footBack = mesh(footBack);
+  look.legVertical = mesh(legVertical);
+  look.legHorizontal = mesh(legHorizontal);
+  look.centerMaterials = materials(centerRenderer);
+  look.footMaterials = materials(footTopRenderer);
+  look.legMaterials = materials(legVerticalRenderer);
+  return look;
+}
+
 }  // namespace stilts

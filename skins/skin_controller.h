@@ -29,6 +29,9 @@ class SkinController : public Behaviour {
   /// Puts the record's meshes and non-empty material lists on the parts. Whatever the record
   /// leaves out keeps what the previous skin (or the scene) gave it, so skins layer.
   void SetSkin(const SkinData& skinData);
+  /// The meshes and materials the parts wear now, as a record that SetSkin puts back (legs
+  /// and feet as the vertical leg and the top foot wear them). Unset parts are left out.
+  SkinData CurrentLook() const;
 };
 
 }  // namespace stilts

@@ -1,26 +1,23 @@
-// A skin's icon drawn from the skin itself: a small front view of the racer (body, the cross of
-// legs, four feet) in the skin's own colours, textures and body shape, so a new skin needs no
+// A skin's icon drawn from the skin itself: a small racer model (the parts a SkinController
+// dresses) is put in the skin's meshes and materials, and the window pictures it in the icon
+// (UiModelView), so the icon shows the skin as it looks on the track and a new skin needs no
 // hand-drawn sprite.
 #pragma once
 
-#include <array>
-
 #include "platform/engine.h"
-#include "platform/ui.h"
+#include "skins/skin_controller.h"
 #include "skins/skin_item.h"
 
 namespace stilts {
 
 class SkinIcon : public Component {
  public:
-  // Scene values: the icon's parts, laid out by the scene.
-  Ref<UiImage> body;
-  std::array<Ref<UiImage>, 2> legs;
-  std::array<Ref<UiImage>, 4> feet;
-  /// Colours of a part whose skin leaves it unset (the racer's scene look).
-  Color bodyBase = Color::White(), legBase{0.25f, 0.27f, 0.32f, 1}, footBase = Color::White();
+  // Scene values: the icon's model, kept inactive out of the game view, and the look it has in
+  // the scene (what a skin leaves out shows as that, not as the previous icon's skin).
+  Ref<SkinController> model;
+  SkinData sceneLook;
 
-  /// Paints the skin's look; null paints the scene look.
+  /// Dresses the model in the skin's look; null shows the scene look.
   void Paint(const SkinItem* skin);
 };
 

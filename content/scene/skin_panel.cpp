@@ -74,20 +74,23 @@ void RaiseLayer(GameObject& root, int layer) {
   for (Transform* child : root.transform().children()) RaiseLayer(child->gameObject(), layer);
 }
 
-GameObject& BuildSkinIcon(UiBuilder& ui, Transform* parent, Vec2 anchor, Vec2 pos, float size) {
+GameObject& BuildSkinIcon(World& w, UiBuilder& ui, const BodyTuning& body, Transform* parent,
+                          Vec2 anchor, Vec2 pos, float size) {
   GameObject& icon =
       ui.Panel("SkinIcon", parent, anchor, pos, {size, size}, {0.36f, 0.4f, 0.5f, 1});
   icon.GetComponent<UiRect>()->raycastTarget = false;
-  Transform& t = icon.transform();
-  const float reach = size * 0.36f, leg = size * 0.09f, foot = size * 0.2f, thin = size * 0.1f;
+  // The model stays inactive: the window pictures it for the icon, the game view never shows it.
+  GameObject& model = w.CreateObject("SkinIconModel");
+  model.SetActive(false);
+  SkinController& dress = BuildRacerModel(w, model, body);
+  GameObject& picture = Part(ui, "Model", icon.transform(), {}, {size, size});
+  picture.AddComponentWith<UiModelView>([&](UiModelView& v) {
+    v.model = model;
+    v.turn = {18, -62, 0};  // the wheel of legs a little from the side, the body in front
+  });
   SkinIcon& view = icon.AddComponent<SkinIcon>();
-  view.legs[0] = Part(ui, "LegVertical", t, {}, {leg, 2 * reach}).GetComponent<UiImage>();
-  view.legs[1] = Part(ui, "LegHorizontal", t, {}, {2 * reach, leg}).GetComponent<UiImage>();
-  view.feet[0] = Part(ui, "FootTop", t, {0, reach}, {foot, thin}).GetComponent<UiImage>();
-  view.feet[1] = Part(ui, "FootBottom", t, {0, -reach}, {foot, thin}).GetComponent<UiImage>();
-  view.feet[2] = Part(ui, "FootFront", t, {reach, 0}, {thin, foot}).GetComponent<UiImage>();
-  view.feet[3] = Part(ui, "FootBack", t, {-reach, 0}, {thin, foot}).GetComponent<UiImage>();
-  view.body = Part(ui, "Body", t, {}, {size * 0.4f, size * 0.4f}).GetComponent<UiImage>();
+  view.model = dress;
+  view.sceneLook = dress.CurrentLook();
   view.Paint(nullptr);
   return icon;
 }
@@ -138,7 +141,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
     ui.Panel("Face", &bt, kCenter, {}, kButtonSize + Vec2{-14, -14}, UiStyle::kButton)
         .GetComponent<UiRect>()
         ->raycastTarget = false;
-    GameObject& icon = BuildSkinIcon(ui, &bt, kTop, {0, -50}, 80);
+    GameObject& icon = BuildSkinIcon(w, ui, body, &bt, kTop, {0, -50}, 80);
     UiText& name = ui.Text("SkinName", &bt, kBottom, {0, 40}, {96, 30}, "", 18);
     GameObject& lock = ui.Panel("Lock", &bt, kCenter, {}, kButtonSize, {0.05f, 0.06f, 0.1f, 0.45f});
     lock.GetComponent<UiRect>()->raycastTarget = false;
@@ -162,6 +165,9 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
         p.previewPlayer = previewController;
       });
   RaiseLayer(panel, 2);
+  // The panel leaves a strip of the game view open for the preview: the start screen under it
+  // and the racers' rank and name labels must not show (or take clicks) there.
+  panel.GetComponent<UiRect>()->coversLowerLayers = true;
   panel.SetActive(false);
   OnClick(close, Bind(controller, "HideSkinPanel"));
   return controller;
@@ -174,7 +180,7 @@ void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObjec
   GameObject& wheel = ui.Button("SkinsButton", &startScreen.transform(), kTopRight, {-75, 36},
                                 {130, 52}, "SKINS", UiStyle::kPurple);
   SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
-  SkinProgressionPopupController& popup = BuildSkinPopup(w, ui);
+  SkinProgressionPopupController& popup = BuildSkinPopup(w, ui, body);
   OnClick(wheel, Bind(panel, "ShowSkinPanel"));
 
   skins.wheelButton = wheel;

@@ -22,7 +22,7 @@ GameObject& Deco(UiBuilder& ui, const char* name, Transform& parent, Vec2 pos, V
 }
 }  // namespace
 
-SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui) {
+SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const BodyTuning& body) {
   (void)w;
   GameObject& popup =
       ui.Panel("SkinProgressionPopup", nullptr, kCenter, {}, {540, 960}, {0, 0, 0, 0.55f});
@@ -54,7 +54,7 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui) {
 
   // Reveal group: the drawn skin's icon and name.
   GameObject& reveal = ui.Element("RevealGroup", &ct, kCenter, {0, 60}, {420, 300});
-  GameObject& icon = BuildSkinIcon(ui, &reveal.transform(), kCenter, {0, 40}, 180);
+  GameObject& icon = BuildSkinIcon(w, ui, body, &reveal.transform(), kCenter, {0, 40}, 180);
   UiText& name = ui.Text("UnlockedSkinName", &reveal.transform(), kCenter, {0, -85}, {400, 50}, "",
                          40, UiStyle::kGold);
 

@@ -2,8 +2,8 @@
 // its preview racer, and the skin progression popup with its box-opening animation.
 #pragma once
 
-#include "data/tuning.h"
 #include "content/ui_builder.h"
+#include "data/tuning.h"
 #include "platform/engine.h"
 
 namespace stilts {
@@ -11,8 +11,10 @@ namespace stilts {
 class SkinPanelController;
 class SkinProgressionPopupController;
 
-/// A skin icon drawn from the skin's own colours (see skins/skin_icon.h), `size` units square.
-GameObject& BuildSkinIcon(UiBuilder& ui, Transform* parent, Vec2 anchor, Vec2 pos, float size);
+/// A skin icon, `size` units square, that pictures a small racer model dressed in the skin (see
+/// skins/skin_icon.h); the model is built from `body` and kept inactive out of the game view.
+GameObject& BuildSkinIcon(World& w, UiBuilder& ui, const BodyTuning& body, Transform* parent,
+                          Vec2 anchor, Vec2 pos, float size);
 
 /// Puts a screen and everything under it on a drawing layer above the menus.
 void RaiseLayer(GameObject& root, int layer);
@@ -23,7 +25,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
                                     GameObject& mainCanvas, GameObject& camera);
 
 /// The progression popup (hidden), its animator and box-opening animation.
-SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui);
+SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const BodyTuning& body);
 
 /// Builds the skin screens, wires them to the scene's SkinManager (wheelButton under
 /// `startScreen`, the popup reference) and throws std::logic_error when the popup cannot work.

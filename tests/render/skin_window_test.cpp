@@ -1,4 +1,5 @@
-// A different worn skin shows on the player's racer in the real window.
+// A different worn skin shows on the player's racer in the real window, and the skin panel's
+// icons picture the skins' own racer models.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/settings_store.h"
@@ -20,7 +22,15 @@ struct Counts {
 
 // Renders the start screen with this saved progress and counts the body colours of the classic
 // (orange) and ocean (blue) skins where the player's racer stands.
-Counts RacerColours(const fs::path& dir, const std::string& name, int wornSkin) {
+// Runs the game in a window with this saved progress (`extra` options added) and loads the last
+// frame; empty when it could not be read.
+struct Frame {
+  std::vector<unsigned char> rgb;
+  int w = 0, h = 0;
+  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+Frame Shoot(const fs::path& dir, const std::string& name, int wornSkin, const std::string& extra) {
   fs::path data = dir / name;
   {
     stilts::Log log;
@@ -33,22 +43,41 @@ Counts RacerColours(const fs::path& dir, const std::string& name, int wornSkin) 
   fs::path png = dir / (name + ".png");
   std::string cmd = "LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x1280x24' " +
                     std::string(STILTS_BINARY) + " --frames 150 --screenshot " + png.string() +
-                    " --data-dir " + data.string() + " > " + (dir / (name + ".log")).string() +
-                    " 2>&1";
+                    " --data-dir " + data.string() + " " + extra + " > " +
+                    (dir / (name + ".log")).string() + " 2>&1";
   int status = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-  int w = 0, h = 0, channels = 0;
-  unsigned char* rgb = stbi_load(png.c_str(), &w, &h, &channels, 3);
-  Counts c;
-  if (!rgb) return c;
-  for (int y = static_cast<int>(0.42f * h); y < static_cast<int>(0.56f * h); ++y)
-    for (int x = static_cast<int>(0.40f * w); x < static_cast<int>(0.56f * w); ++x) {
-      const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-      c.orange += p[0] > 170 && p[1] > 50 && p[1] < 150 && p[2] < 60;
-      c.blue += p[2] > 150 && p[0] < 90 && p[2] > p[1] + 30;
-    }
+  Frame f;
+  int channels = 0;
+  unsigned char* rgb = stbi_load(png.c_str(), &f.w, &f.h, &channels, 3);
+  if (!rgb) return f;
+  f.rgb.assign(rgb, rgb + static_cast<size_t>(f.w) * f.h * 3);
   stbi_image_free(rgb);
+  return f;
+}
+
+bool Orange(const unsigned char* p) {
+  return p[0] > 170 && p[1] > 50 && p[1] < 150 && p[2] < 60;
+}
+bool Blue(const unsigned char* p) {
+  return p[2] > 150 && p[0] < 90 && p[2] > p[1] + 30;
+}
+
+// Counts the body colours of the classic (orange) and ocean (blue) skins in a share of the frame.
+Counts Colours(const Frame& f, float x0, float x1, float y0, float y1) {
+  Counts c;
+  for (int y = static_cast<int>(y0 * f.h); y < static_cast<int>(y1 * f.h); ++y)
+    for (int x = static_cast<int>(x0 * f.w); x < static_cast<int>(x1 * f.w); ++x) {
+      c.orange += Orange(f.at(x, y));
+      c.blue += Blue(f.at(x, y));
+    }
   return c;
+}
+
+// The start screen with this saved progress: the colours where the player's racer stands.
+Counts RacerColours(const fs::path& dir, const std::string& name, int wornSkin) {
+  Frame f = Shoot(dir, name, wornSkin, "");
+  return f.rgb.empty() ? Counts{} : Colours(f, 0.40f, 0.56f, 0.42f, 0.56f);
 }
 
 TEST(SkinWindow, WearingAnotherSkinRecoloursThePlayersRacer) {
@@ -62,6 +91,30 @@ TEST(SkinWindow, WearingAnotherSkinRecoloursThePlayersRacer) {
   EXPECT_LT(classic.blue, 30);
   EXPECT_GT(ocean.blue, 300);
   EXPECT_LT(ocean.orange, classic.orange / 10);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinWindow, PanelIconsPictureEachSkinsOwnModel) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+  char tmpl[] = "/tmp/stilts-skin-icons-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  // Classic and Ocean are claimed, so they lead the panel: Classic's icon on the first button,
+  // Ocean's on the second (canvas x 22..102 and 126..206, y 305..385 of 540 x 960).
+  Frame f = Shoot(dir, "panel", 1, "--open skins");
+  ASSERT_FALSE(f.rgb.empty());
+  // Inset a little: the button faces around the icons are blue too.
+  const float top = 1 - 379.0f / 960, bottom = 1 - 311.0f / 960;
+  Counts classic = Colours(f, 28.0f / 540, 96.0f / 540, top, bottom);
+  Counts ocean = Colours(f, 132.0f / 540, 200.0f / 540, top, bottom);
+  EXPECT_GT(classic.orange, 150);
+  EXPECT_LT(classic.blue, 20);
+  EXPECT_GT(ocean.blue, 150);
+  EXPECT_LT(ocean.orange, 20);
   fs::remove_all(dir);
 }
 

@@ -144,33 +144,46 @@ TEST(SkinCatalog, RefusesACatalogueWithoutTheDefaultSkin) {
   EXPECT_THAT(LoadError(noFolder.dir), HasSubstr("no skin catalogue folder"));
 }
 
-TEST(SkinCatalog, ShippedCatalogueHasEightOrMoreCompleteSkins) {
+TEST(SkinCatalog, ShippedCatalogueHasEightOrMoreCompleteSkinsThatDifferAtAGlance) {
   std::vector<SkinItem> skins = LoadSkinCatalog(STILTS_ASSET_DIR);
   ASSERT_GE(skins.size(), 8u);
   EXPECT_EQ(skins.front().GetItemProperty().Id(), 0);
   std::set<int> ids;
-  std::set<std::string> names, looks;
-  auto colour = [](const std::optional<std::vector<Material>>& l) {
+  std::set<std::string> names, looks, legs;
+  auto paint = [](const std::optional<std::vector<Material>>& l) {
     if (!l || l->empty()) return std::string("-");
     const Color c = l->front().color;
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           l->front().texture;
   };
+  auto mesh = [](const std::optional<Mesh>& m) { return m ? m->name : std::string("-"); };
+  int textured = 0;
   for (const SkinItem& s : skins) {
     SCOPED_TRACE(s.GetItemProperty().Name());
     ids.insert(s.GetItemProperty().Id());
     names.insert(s.GetItemProperty().Name());
     const SkinData& d = s.GetSkinData();
     // Every part the skins vary is set by every skin, so a look never depends on the one before.
-    for (const auto* mesh : {&d.center, &d.footTop, &d.footBottom, &d.footFront, &d.footBack})
-      EXPECT_TRUE(mesh->has_value());
+    for (const auto* m : {&d.center, &d.footTop, &d.footBottom, &d.footFront, &d.footBack})
+      EXPECT_TRUE(m->has_value());
     for (const auto* list : {&d.centerMaterials, &d.footMaterials, &d.legMaterials})
       EXPECT_TRUE(*list && !(*list)->empty());
-    looks.insert((d.center ? d.center->name : "-") + "|" + colour(d.centerMaterials) + "|" +
-                 colour(d.footMaterials));
+    // The default skin keeps the scene's legs; every other skin brings its own pair.
+    if (s.GetItemProperty().Id() != 0) {
+      EXPECT_TRUE(d.legVertical && d.legHorizontal);
+      EXPECT_NE(mesh(d.legVertical), mesh(d.legHorizontal)) << "one leg mesh cannot lie both ways";
+    }
+    legs.insert(mesh(d.legVertical));
+    textured += !paint(d.centerMaterials).ends_with(",") || !paint(d.legMaterials).ends_with(",");
+    looks.insert(mesh(d.center) + "|" + mesh(d.footTop) + "|" + mesh(d.legVertical) + "|" +
+                 paint(d.centerMaterials) + "|" + paint(d.footMaterials) + "|" +
+                 paint(d.legMaterials));
   }
   EXPECT_EQ(ids.size(), skins.size());
   EXPECT_EQ(names.size(), skins.size());
-  EXPECT_EQ(looks.size(), skins.size()) << "two skins share body mesh, body colour and feet colour";
+  EXPECT_EQ(looks.size(), skins.size()) << "two skins look the same";
+  EXPECT_GE(legs.size(), 5u) << "too few leg shapes to tell the skins apart";
+  EXPECT_GE(textured, 8);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "skins/event_manager.h"
+#include "skins/skin_icon.h"
 
 namespace stilts {
 namespace {
@@ -135,6 +136,34 @@ TEST(SkinController, SkipsPartsTheSceneLeftUnset) {
                                         .centerMaterials = one,
                                         .footMaterials = one,
                                         .legMaterials = one}));
+}
+
+// An icon stands for one skin alone: what a skin leaves out shows the scene look, never the look
+// of the skin the icon showed before (the panel repaints its icons as buttons change skins).
+TEST(SkinIcon, StartsEverySkinFromTheSceneLook) {
+  World w;
+  Racer racer(w);
+  SkinIcon& icon = w.CreateObject("Icon").AddComponent<SkinIcon>();
+  icon.model = *racer.skin;
+  icon.sceneLook = racer.skin->CurrentLook();
+  icon.Paint(nullptr);
+  const Look scene = racer.look();
+
+  const SkinItem full({1, 0, "Full"}, "",
+                      SkinData{.center = Mesh{"sphere"},
+                               .legVertical = Mesh{"models/leg_v.obj"},
+                               .centerMaterials = std::vector<Material>{kRed},
+                               .legMaterials = std::vector<Material>{kRed}});
+  const SkinItem feetOnly({2, 0, "Feet"}, "",
+                          SkinData{.footMaterials = std::vector<Material>{kBlue}});
+  icon.Paint(&full);
+  EXPECT_EQ(racer.look()[kCenter], (PartLook{{"sphere"}, {kRed}}));
+  icon.Paint(&feetOnly);
+  Look expected = scene;
+  for (Part p : kFeet) expected[p].materials = {kBlue};
+  EXPECT_EQ(racer.look(), expected);
+  icon.Paint(nullptr);
+  EXPECT_EQ(racer.look(), scene);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,13 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
-#include "headless/autopilot.h"
 #include "app/composition.h"
 #include "content/game.h"
-#include "headless/race_driver.h"
 #include "content/scene/skin_screens.h"
 #include "core/saved_progress.h"
+#include "headless/autopilot.h"
+#include "headless/race_driver.h"
+#include "platform/ui.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "skins/skin_box_animation.h"
@@ -137,6 +139,35 @@ TEST_F(SkinScreens, ClaimedButtonDressesPlayerAndPreviewAtOnceLockedButtonDoesNo
   w.Advance(0.5);
   w.input().Release({270, 560});
   EXPECT_FALSE(GameManager::Instance()->onPlay);
+}
+
+// The panel leaves a strip of the game view open for its preview: nothing of the start screen
+// (the skins button, the name field) nor the racers' rank and name labels may show there.
+TEST_F(SkinScreens, OpenPanelShowsNothingOfTheScreensAndLabelsBeneath) {
+  Boot(true);
+  auto drawn = [&] {
+    std::set<std::string> names;
+    for (UiRect* r : w.ui().Elements()) names.insert(r->gameObject().name());
+    return names;
+  };
+  const std::vector<std::string> beneath = {"SkinsButton", "PlayerNameField", "PlayerRank",
+                                            "BotName1", "BotRank3"};
+  for (const std::string& name : beneath) EXPECT_TRUE(drawn().contains(name)) << name;
+
+  SkinPanelController& p = OpenPanel();
+  const std::set<std::string> open = drawn();
+  EXPECT_TRUE(open.contains("SkinButton0"));
+  EXPECT_TRUE(open.contains("CloseSkinPanel"));
+  for (const std::string& name : beneath) EXPECT_FALSE(open.contains(name)) << name;
+  // Nor does a tap on the open strip where the skins button lies reach it.
+  const Rect at = skins().wheelButton->GetComponent<UiRect>()->CanvasRect();
+  const Vec2 centre{at.x + at.w / 2, at.y + at.h / 2};
+  UiButton* wheel = skins().wheelButton->GetComponent<UiButton>();
+  EXPECT_NE(w.ui().ButtonAt(centre), wheel);
+
+  p.HideSkinPanel();
+  for (const std::string& name : beneath) EXPECT_TRUE(drawn().contains(name)) << name;
+  EXPECT_EQ(w.ui().ButtonAt(centre), wheel);
 }
 
 TEST_F(SkinScreens, PreviewTurnsOncePerSecondAtAnyFrameRate) {
