@@ -1,7 +1,5 @@
 #include "content/racer.h"
 
-#include <algorithm>
-
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "skins/skin_controller.h"
@@ -54,16 +52,15 @@ RacerParts BuildRacerBody(World& w, const std::string& name, const std::string& 
       {"FootBack", {0, 0, -r}, {b.foot.x, b.foot.z, b.foot.y}},
   };
 
-  // Each leg collides as one box from foot tip to foot tip, as wide as the feet across the lane
-  // and as thick as the leg: the feet add only their tips' reach, and two children in place of
-  // six halve the contact work. The spread of mass about the rolling axis stays within a few
-  // percent of leg and feet apart.
   GameObject& legs = w.CreateObject("Legs", &root.transform());
   parts.legs = &legs;
-  const float reach = 2 * r + b.foot.y, wide = std::max(t, b.foot.x), thick = std::max(t, b.foot.z);
-  for (const Part& p : {Part{"LegVertical", {}, {wide, reach, thick}},
-                        Part{"LegHorizontal", {}, {wide, thick, reach}}}) {
+  for (const Part& p : {legV, legH}) {
     GameObject& o = w.CreateObject(p.name, &legs.transform());
+    o.AddComponent<BoxCollider>().SetSize(p.size);
+  }
+  for (const Part& p : feet) {
+    GameObject& o = w.CreateObject(p.name, &legs.transform());
+    o.transform().SetLocalPosition(p.position);
     o.AddComponent<BoxCollider>().SetSize(p.size);
   }
 
