@@ -201,12 +201,12 @@ struct EngineWorld {
   World world;
   std::vector<Drive*> drives;
 
-  EngineWorld() {
+  explicit EngineWorld(int tiles = kTiles, float tileLength = 4) {
     GameObject& track = world.CreateObject("track");
-    for (int i = 0; i < kTiles; ++i) {
+    for (int i = 0; i < tiles; ++i) {
       GameObject& tile = world.CreateObject("tile", &track.transform());
-      tile.transform().SetLocalPosition({0, -0.5f, -20.0f + 4 * i});
-      tile.AddComponent<BoxCollider>().SetSize({8, 1, 4});
+      tile.transform().SetLocalPosition({0, -0.5f, -20.0f + tileLength * (i + 0.5f)});
+      tile.AddComponent<BoxCollider>().SetSize({8, 1, tileLength});
     }
     for (int i = 0; i < kRacers; ++i) {
       GameObject& root = world.CreateObject("racer" + std::to_string(i));
@@ -237,6 +237,36 @@ void BM_StepEngine(benchmark::State& state) {
   benchmark::DoNotOptimize(w.drives[0]->transform().position());
 }
 BENCHMARK(BM_StepEngine)->Unit(benchmark::kMicrosecond);
+
+// Cost growth: a step with four racers and three probes each per racer, against the number of
+// tiles on a track of fixed length (range 0: tiles over 800 m) and against track length at a
+// fixed tile length (range 1: metres of 4 m tiles).
+void StepWithProbes(benchmark::State& state, EngineWorld& w) {
+  for (auto _ : state) {
+    w.world.Frame(kStep);
+    for (Drive* d : w.drives) {
+      Vec3 p = d->transform().position();
+      benchmark::DoNotOptimize(Physics::Raycast(p + Vec3{0.5f, 5, -5}, Vec3::Forward(), 20));
+      benchmark::DoNotOptimize(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5));
+      benchmark::DoNotOptimize(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5));
+    }
+  }
+}
+void BM_StepByTileCount(benchmark::State& state) {
+  int tiles = static_cast<int>(state.range(0));
+  EngineWorld w(tiles, 800.0f / static_cast<float>(tiles));
+  StepWithProbes(state, w);
+}
+BENCHMARK(BM_StepByTileCount)->Arg(10)->Arg(40)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+void BM_StepByTrackLength(benchmark::State& state) {
+  EngineWorld w(static_cast<int>(state.range(0) / 4), 4);
+  StepWithProbes(state, w);
+}
+BENCHMARK(BM_StepByTrackLength)
+    ->Arg(200)
+    ->Arg(800)
+    ->Arg(3200)
+    ->Unit(benchmark::kMicrosecond);
 
 // Both variants in alternating batches, so that a busy machine slows them alike: medians of the
 // per-step times and their ratio (target: at most 1.25).

@@ -11,6 +11,8 @@ void CameraScript::onFirstTick() {
 }
 
 void CameraScript::onTick() {
+  // Nothing but the drawn frame looks through the camera.
+  if (!world().isRendered()) return;
   const float dt = world().time().deltaTime;
   Transform& self = transform();
   GameObject* goal = target.get();

@@ -12,6 +12,7 @@ void Behaviour::OnAttach() {
 void Behaviour::OnActiveChanged(bool active) {
   if (!enabled_) return;
   if (active) {
+    WorldAccess::Of(world()).QueueStart(*this);
     onActivated();
   } else {
     WorldAccess::Of(world()).StopRoutines(*this);
@@ -30,6 +31,7 @@ void Behaviour::SetEnabled(bool e) {
   enabled_ = e;
   if (!gameObject().activeInHierarchy()) return;
   if (e) {
+    WorldAccess::Of(world()).QueueStart(*this);
     onActivated();
   } else {
     onDeactivated();

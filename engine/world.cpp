@@ -224,23 +224,33 @@ GameObject& World::Instantiate(const Template& t, Transform* parent) {
 void World::State::AddBehaviour(Behaviour& b) {
   b.index_ = behaviours.size();
   behaviours.push_back(&b);
+  b.startQueued_ = true;
   pendingStart.push_back(b);
 }
 
 void World::State::StartPending() {
-  // Index loop: a first tick may create behaviours that start in the same pass.
-  size_t keep = 0;
+  if (pendingStart.empty()) return;
+  if (startOrderBroken) {
+    // Behaviours start in creation order, whenever they were shown.
+    std::erase_if(pendingStart, [](const Ref<Behaviour>& r) { return !r.get(); });
+    std::stable_sort(pendingStart.begin(), pendingStart.end(),
+                     [](const Ref<Behaviour>& x, const Ref<Behaviour>& y) {
+                       return x.get()->index_ < y.get()->index_;
+                     });
+    startOrderBroken = false;
+  }
+  // Index loop: a first tick may create behaviours that start in the same pass. A hidden one
+  // leaves the list until it is shown again (QueueStart), rather than being polled every frame.
   for (size_t i = 0; i < pendingStart.size(); ++i) {
     Behaviour* b = pendingStart[i].get();
     if (!b || b->started_) continue;
-    if (!b->isActiveAndEnabled()) {
-      pendingStart[keep++] = pendingStart[i];  // starts once it is shown
-      continue;
-    }
+    b->startQueued_ = false;
+    if (!b->isActiveAndEnabled()) continue;
     b->started_ = true;
     b->onFirstTick();
   }
-  pendingStart.resize(keep);
+  pendingStart.clear();
+  startOrderBroken = false;
 }
 
 void World::State::ScheduleCall(Behaviour& b, int op, std::string_view name, double delay,
@@ -392,7 +402,7 @@ void World::Frame(float dt) {
   mark(0);
   state_->input->BeginFrame();
   if (state_->inputSource) state_->inputSource->Poll(*this);  // 1
-  state_->PhysicsPhase(gameDt);                                // 2
+  state_->PhysicsPhase(gameDt);                               // 2
   mark(1);
   state_->StartPending();                                            // 3
   state_->ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4

@@ -42,6 +42,13 @@ struct World::State {
 
   // Frame phases (see the top of platform/engine.h)
   void StartPending();
+  // A behaviour shown again before its first tick goes back on the start list.
+  void QueueStart(Behaviour& b) {
+    if (b.started_ || b.startQueued_) return;
+    b.startQueued_ = true;
+    pendingStart.push_back(b);
+    startOrderBroken = true;
+  }
   void PhysicsPhase(float dt);
   void RunCalls();
   void ResumeRoutines(Routine::Wait which);
@@ -82,7 +89,8 @@ struct World::State {
   std::vector<uint32_t> freeSlots;
   std::vector<std::unique_ptr<GameObject>> objects;  // creation order; null once destroyed
   std::vector<Behaviour*> behaviours;                // scene order; null once destroyed
-  std::vector<Ref<Behaviour>> pendingStart;
+  std::vector<Ref<Behaviour>> pendingStart;          // active, not started yet, in creation order
+  bool startOrderBroken = false;                     // QueueStart appended out of creation order
   std::vector<Ref<GameObject>> pendingDestroy;
   std::vector<Call> calls;
   std::vector<RoutineEntry> routines;

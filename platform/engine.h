@@ -20,7 +20,6 @@
 #pragma once
 
 #include <atomic>
-#include "platform/coroutine_compat.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +31,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+#include "platform/coroutine_compat.h"
 
 #include "platform/log.h"
 #include "platform/math.h"
@@ -355,7 +355,8 @@ class Behaviour : public Component {
   std::vector<Exposed> exposed_;
   bool enabled_ = true;
   bool started_ = false;
-  size_t index_ = 0;  // in World::behaviours_
+  bool startQueued_ = false;  // waiting in the world's start list
+  size_t index_ = 0;          // in World::behaviours_
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -72,7 +72,8 @@ void GameManager::onFirstTick() {
 }
 
 void GameManager::onTick() {
-  UpdateStandings();
+  // Ranks and progress markers are read by the player only.
+  if (world().isRendered()) UpdateStandings();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -231,6 +231,30 @@ struct PhysicsWorld::Impl {
   // Some body's broadphase box may not match its pose or compound: refreshed before a ray cast.
   bool aabbsStale = false;
 
+  // Ray casts meet the statics in a flat index of exact boxes and spheres, binned along the
+  // level's longest axis: Bullet's broadphase walk and its iterative convex cast cost several
+  // times more for the few ray probes a racer sends every step. Bodies and the rest stay Bullet's.
+  struct RayShape {
+    enum Kind : uint8_t { Box, Sphere, Other } kind;
+    bool trigger;
+    ColliderRec* rec;
+    btMatrix3x3 basis;  // Box: world from local
+    btVector3 origin;   // Box and Sphere: centre
+    btVector3 half;     // Box: half extents; Sphere: x is the radius
+    btVector3 min, max;
+  };
+  struct RayIndex {
+    std::vector<RayShape> shapes;
+    std::vector<uint32_t> cellStart;  // shapes of cell c: items[cellStart[c] .. cellStart[c + 1])
+    std::vector<uint32_t> items;
+    std::vector<uint32_t> stamp;  // per shape: the query that last tested it
+    uint32_t query = 0;
+    int axis = 2;
+    float lo = 0, inverseCell = 0;
+    bool stale = true;
+  } rays;
+  void BuildRayIndex();
+
   // Contacts and zones.
   struct RawPoint {
     uint64_t key;

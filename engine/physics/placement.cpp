@@ -30,6 +30,7 @@ void PhysicsWorld::Impl::Place(ColliderRec& r) {
     statics.push_back({});
     Watch(r);
     r.place = Place::Static;
+    rays.stale = true;
     return;
   }
   if (r.kind == ShapeKind::Mesh) {
@@ -74,6 +75,7 @@ void PhysicsWorld::Impl::Unplace(ColliderRec& r, bool deliver, bool detaching) {
       statics[r.watch].rec->watch = r.watch;
       statics.pop_back();
       std::erase(dirtyStatics, &r);
+      rays.stale = true;
       break;
     case Place::Attached:
       if (r.body->inWorld) dynamics.removeCollisionObject(r.object.get());

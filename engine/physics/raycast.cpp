@@ -1,24 +1,127 @@
-// Ray casts against the Bullet world.
+// Ray casts: statics through the engine's own ray index, bodies and their riders through Bullet.
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btAabbUtil2.h>
+
 #include "engine/physics/impl.h"
 
 namespace stilts {
 
+namespace {
+
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-  RayCallback(const btVector3& from, const btVector3& to, bool triggers)
-      : ClosestRayResultCallback(from, to), hitTriggers(triggers) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return hitTriggers || o->hasContactResponse();
-  }
+  RayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     // For a compound, Bullet reports the child index as the "triangle" index.
     childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
   }
-  bool hitTriggers;
   int childIndex = -1;
 };
+
+// Entry of the ray into an oriented box, as a fraction of the segment; a ray that starts inside
+// does not hit it (as for Bullet's ray test).
+bool RayBoxHit(const PhysicsWorld::Impl::RayShape& s, const btVector3& from, const btVector3& delta,
+               float& fraction, btVector3& normal) {
+  btVector3 o = (from - s.origin) * s.basis;  // into the box frame: Rᵀ·v
+  btVector3 d = delta * s.basis;
+  float enter = -1, leave = fraction;
+  int axis = -1;
+  float sign = 0;
+  for (int k = 0; k < 3; ++k) {
+    float h = s.half[k];
+    if (std::fabs(d[k]) < 1e-12f) {
+      if (o[k] < -h || o[k] > h) return false;
+      continue;
+    }
+    float inv = 1.0f / d[k];
+    float t1 = (-h - o[k]) * inv, t2 = (h - o[k]) * inv;
+    float near = std::min(t1, t2), far = std::max(t1, t2);
+    if (near > enter) {
+      enter = near;
+      axis = k;
+      sign = d[k] > 0 ? -1.0f : 1.0f;
+    }
+    leave = std::min(leave, far);
+    if (enter > leave) return false;
+  }
+  if (axis < 0 || enter < 0 || enter >= fraction) return false;
+  fraction = enter;
+  normal = s.basis.getColumn(axis) * sign;
+  return true;
+}
+
+bool RaySphereHit(const PhysicsWorld::Impl::RayShape& s, const btVector3& from,
+                  const btVector3& delta, float& fraction, btVector3& normal) {
+  btVector3 m = from - s.origin;
+  float r = s.half.x();
+  float c = m.length2() - r * r;
+  if (c <= 0) return false;  // starts inside
+  float a = delta.length2();
+  float b = m.dot(delta);
+  if (b >= 0) return false;
+  float disc = b * b - a * c;
+  if (disc < 0) return false;
+  float t = (-b - std::sqrt(disc)) / a;
+  if (t < 0 || t >= fraction) return false;
+  fraction = t;
+  normal = (m + delta * t) / r;
+  return true;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::BuildRayIndex() {
+  RayIndex& ix = rays;
+  ix.stale = false;
+  ix.shapes.clear();
+  for (const StaticWatch& w : statics) {
+    ColliderRec& r = *w.rec;
+    RayShape s{};
+    s.rec = &r;
+    s.trigger = r.trigger;
+    s.basis = r.local.getBasis();
+    s.origin = r.local.getOrigin();
+    r.shape->getAabb(r.local, s.min, s.max);
+    if (r.kind == ShapeKind::Box) {
+      s.kind = RayShape::Box;
+      s.half = static_cast<const btBoxShape&>(*r.shape).getHalfExtentsWithMargin();
+    } else if (r.kind == ShapeKind::Sphere) {
+      s.kind = RayShape::Sphere;
+      s.half = btVector3(static_cast<const btSphereShape&>(*r.shape).getRadius(), 0, 0);
+    } else {
+      s.kind = RayShape::Other;
+    }
+    ix.shapes.push_back(s);
+  }
+  ix.stamp.assign(ix.shapes.size(), 0);
+  ix.query = 0;
+  // Bins along the axis the statics spread most: a track is long and narrow.
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (const RayShape& s : ix.shapes) {
+    lo.setMin(s.min);
+    hi.setMax(s.max);
+  }
+  size_t n = ix.shapes.size();
+  int cells = static_cast<int>(std::clamp<size_t>(n, 1, 512));
+  ix.axis = n ? (hi - lo).maxAxis() : 2;
+  float extent = n ? hi[ix.axis] - lo[ix.axis] : 0;
+  ix.lo = n ? lo[ix.axis] : 0;
+  ix.inverseCell = extent > 0 ? cells / extent : 0;
+  if (ix.inverseCell == 0) cells = 1;
+  auto cellOf = [&](float v) {
+    return std::clamp(static_cast<int>((v - ix.lo) * ix.inverseCell), 0, cells - 1);
+  };
+  ix.cellStart.assign(cells + 1, 0);
+  for (const RayShape& s : ix.shapes)
+    for (int c = cellOf(s.min[ix.axis]); c <= cellOf(s.max[ix.axis]); ++c) ++ix.cellStart[c + 1];
+  for (int c = 0; c < cells; ++c) ix.cellStart[c + 1] += ix.cellStart[c];
+  ix.items.resize(ix.cellStart[cells]);
+  std::vector<uint32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    const RayShape& s = ix.shapes[i];
+    for (int c = cellOf(s.min[ix.axis]); c <= cellOf(s.max[ix.axis]); ++c) ix.items[fill[c]++] = i;
+  }
+}
 
 std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 direction,
                                                       float maxDistance, bool hitTriggers) {
@@ -27,21 +130,95 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   float length = std::min(maxDistance, kMaxRayLength);
   if (aabbsStale) {
     // Bullet computes a body's box before the solver moves it, and a compound changed between
-    // steps keeps its old box until the next one.
-    dynamics.updateAabbs();
+    // steps keeps its old box until the next one. Riders are refreshed at their write-back.
+    for (auto& b : bodies)
+      if (b->inWorld) dynamics.updateSingleAabb(b->body.get());
     aabbsStale = false;
   }
-  btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-  RayCallback cb(from, to, hitTriggers);
-  dynamics.rayTest(from, to, cb);
-  if (!cb.hasHit()) return std::nullopt;
-  ColliderRec* r = Resolve(cb.m_collisionObject, cb.childIndex);
-  if (!r || !r->collider) return std::nullopt;
+  if (rays.stale) BuildRayIndex();
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  const btVector3 delta = to - from;
+
+  float fraction = 1;
+  btVector3 normal(0, 0, 0);
+  ColliderRec* best = nullptr;
+  RayCallback cb(from, to);
+  const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+  auto bulletTest = [&](btCollisionObject& o) {
+    btVector3 aabbMin, aabbMax;
+    btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (proxy) {
+      aabbMin = proxy->m_aabbMin;
+      aabbMax = proxy->m_aabbMax;
+    } else {
+      o.getCollisionShape()->getAabb(o.getWorldTransform(), aabbMin, aabbMax);
+    }
+    btScalar param = fraction;
+    btVector3 n;
+    if (!btRayAabb(from, to, aabbMin, aabbMax, param, n)) return;
+    cb.m_closestHitFraction = fraction;
+    cb.m_collisionObject = nullptr;
+    btCollisionWorld::rayTestSingle(fromT, toT, &o, o.getCollisionShape(), o.getWorldTransform(),
+                                    cb);
+    if (!cb.m_collisionObject || cb.m_closestHitFraction >= fraction) return;
+    ColliderRec* r = Resolve(cb.m_collisionObject, cb.childIndex);
+    if (!r || !r->collider) return;
+    fraction = cb.m_closestHitFraction;
+    normal = cb.m_hitNormalWorld;
+    best = r;
+  };
+
+  // Statics, cell by cell over the ray's span along the index axis.
+  RayIndex& ix = rays;
+  if (!ix.shapes.empty()) {
+    if (++ix.query == 0) {
+      std::fill(ix.stamp.begin(), ix.stamp.end(), 0);
+      ix.query = 1;
+    }
+    int cells = static_cast<int>(ix.cellStart.size()) - 1;
+    auto cellOf = [&](float v) {
+      return std::clamp(static_cast<int>((v - ix.lo) * ix.inverseCell), 0, cells - 1);
+    };
+    float a0 = from[ix.axis], a1 = to[ix.axis];
+    float lo = std::min(a0, a1), hi = std::max(a0, a1);
+    for (int c = cellOf(lo), last = cellOf(hi); c <= last; ++c) {
+      for (uint32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
+        uint32_t i = ix.items[k];
+        if (ix.stamp[i] == ix.query) continue;
+        ix.stamp[i] = ix.query;
+        const RayShape& s = ix.shapes[i];
+        if (s.trigger && !hitTriggers) continue;
+        bool hit = false;
+        switch (s.kind) {
+          case RayShape::Box:
+            hit = RayBoxHit(s, from, delta, fraction, normal);
+            break;
+          case RayShape::Sphere:
+            hit = RaySphereHit(s, from, delta, fraction, normal);
+            break;
+          case RayShape::Other:
+            bulletTest(*s.rec->object);
+            break;
+        }
+        if (hit) best = s.rec;
+      }
+    }
+  }
+  // Bodies and the triggers riding on them.
+  for (auto& bp : bodies) {
+    BodyRec& b = *bp;
+    if (!b.inWorld) continue;
+    if (!b.children.empty()) bulletTest(*b.body);
+    if (hitTriggers)
+      for (ColliderRec* a : b.attached) bulletTest(*a->object);
+  }
+
+  if (!best || !best->collider) return std::nullopt;
   RaycastHit hit;
-  hit.collider = r->collider;
-  hit.point = FromBt(cb.m_hitPointWorld);
-  hit.normal = Normalized(FromBt(cb.m_hitNormalWorld));
-  hit.distance = cb.m_closestHitFraction * length;
+  hit.collider = best->collider;
+  hit.point = FromBt(from.lerp(to, fraction));
+  hit.normal = Normalized(FromBt(normal));
+  hit.distance = fraction * length;
   return hit;
 }
 

@@ -13,6 +13,7 @@ void PhysicsWorld::Impl::SyncStatic(ColliderRec& r) {
   if (UpdatePlacement(r, nullptr)) {
     r.object->setWorldTransform(r.local);
     dynamics.updateSingleAabb(r.object.get());
+    rays.stale = true;
   }
   Watch(r);
 }

@@ -6,6 +6,11 @@
 namespace stilts {
 namespace {
 
+// Spinners and the camera only move in a drawn frame.
+struct NullRenderer : FrameRenderer {
+  void Render(World&) override {}
+};
+
 TEST(JustRotate, TurnsAboutOwnZAtItsRateWhateverTheFrameRate) {
   struct Case {
     float turnSpeed;
@@ -20,6 +25,8 @@ TEST(JustRotate, TurnsAboutOwnZAtItsRateWhateverTheFrameRate) {
   const Quat placed = Quat::Euler({30, 45, 0});  // tilted, so "own z" differs from world z
   for (const Case& c : cases) {
     World w;
+    NullRenderer drawn;
+    w.SetFrameRenderer(&drawn);
     GameObject& o = w.CreateObject("spinner");
     o.transform().SetRotation(placed);
     o.AddComponentWith<JustRotate>([&](JustRotate& r) { r.turnSpeed = c.turnSpeed; });
@@ -29,6 +36,13 @@ TEST(JustRotate, TurnsAboutOwnZAtItsRateWhateverTheFrameRate) {
     EXPECT_LT(Angle(o.transform().rotation(), expected), 0.05f)
         << c.turnSpeed << " deg/s at " << c.frames << " fps";
   }
+  // Nobody sees an undrawn spinner: it stays as placed.
+  World w;
+  GameObject& o = w.CreateObject("spinner");
+  o.transform().SetRotation(placed);
+  o.AddComponentWith<JustRotate>([&](JustRotate& r) { r.turnSpeed = 90; });
+  for (int i = 0; i < 60; ++i) w.Frame(1 / 60.0f);
+  EXPECT_LT(Angle(o.transform().rotation(), placed), 1e-4f);
 }
 
 TEST(JustRotateWithPyhsics, BackToItsRateTheStepAfterAKnock) {

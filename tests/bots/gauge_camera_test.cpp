@@ -118,7 +118,11 @@ TEST(SpeedPointer, SwingsWithoutRaceManager) {
 // Camera
 
 struct CameraFixture {
+  struct NullRenderer : FrameRenderer {
+    void Render(World&) override {}
+  } drawn;  // the camera only follows in a drawn frame
   World w;
+  bool attached = (w.SetFrameRenderer(&drawn), true);
   GameObject& start = w.CreateObject("start");
   GameObject& chase = w.CreateObject("chase");
   GameObject& looker = w.CreateObject("looker");

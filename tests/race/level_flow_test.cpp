@@ -112,6 +112,10 @@ TEST_F(LevelFlow, BotNamesAreDistinctEveryRaceAndShownOverTheBots) {
 }
 
 TEST_F(LevelFlow, StandingsBeforeTheStartAndProgressMarkers) {
+  struct NullRenderer : FrameRenderer {
+    void Render(World&) override {}
+  } drawn;  // standings are kept for a drawn frame only
+  w.SetFrameRenderer(&drawn);
   Boot();
   // All four wait at z = 0: everyone shows rank 1 and the rows keep their dashes.
   w.Frame(kFrame);
