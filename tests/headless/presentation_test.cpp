@@ -21,9 +21,9 @@ TEST(Presentation, ARaceIsTheSameWithAndWithoutARenderer) {
       SetUpSimulatedRace(w, dir, seed);
       w.SetFrameRenderer(&drawn);
     };
-    double plainSeconds = 0, drawnSeconds = 0;
-    RaceResult plain = SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), level, 3, &plainSeconds);
-    RaceResult seen = SimulateRace(withRenderer, DefaultAssetDir(), level, 3, &drawnSeconds);
+    long long plainFrames = 0, drawnFrames = 0;
+    RaceResult plain = SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), level, 3, &plainFrames);
+    RaceResult seen = SimulateRace(withRenderer, DefaultAssetDir(), level, 3, &drawnFrames);
     ASSERT_GT(drawn.frames, 600);
     EXPECT_EQ(plain.result, seen.result);
     EXPECT_EQ(plain.finishOrder, seen.finishOrder);
@@ -32,7 +32,7 @@ TEST(Presentation, ARaceIsTheSameWithAndWithoutARenderer) {
     EXPECT_EQ(plain.coinsPaid, seen.coinsPaid);
     EXPECT_EQ(plain.coins, seen.coins);
     EXPECT_EQ(plain.winnerIndex, seen.winnerIndex);
-    EXPECT_EQ(plainSeconds, drawnSeconds);
+    EXPECT_EQ(plainFrames, drawnFrames);
   }
 }
 
