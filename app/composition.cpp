@@ -1,6 +1,7 @@
 #include "app/composition.h"
 
 #include "content/game.h"
+#include "core/saved_progress.h"
 #include "platform/settings_store.h"
 
 namespace stilts {
@@ -13,6 +14,9 @@ void SetUpGame(World& world, const GameConfig& config) {
   world.SetService<SettingsStore>(config.dataDir.empty()
                                       ? MemorySettingsStore()
                                       : OpenSettingsStore(config.dataDir, &world.log()));
+  // An edited or damaged value must not reach the game's arithmetic.
+  if (int n = progress::ClampStoredValues(*world.Service<SettingsStore>()))
+    world.log().Warning("clamped " + std::to_string(n) + " saved values into their ranges");
   SdkOptions sdk = config.sdk;
   if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
   if (sdk.servicesConfigPath.empty()) sdk.servicesConfigPath = assets + "/services.json";
