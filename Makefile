@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test play release bench format clean
+.PHONY: setup configure build test play release bench fuzz format clean
 
 setup:
 	bash scripts/setup
@@ -24,6 +24,13 @@ play:
 bench:
 	$(MAKE) build PRESET=release
 	for b in build/release/bench/bench_*; do $$b; done
+
+# Every fuzz target for FUZZ_SECONDS each (clang and libFuzzer come with clang-14).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS)
+	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

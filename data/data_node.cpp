@@ -90,11 +90,49 @@ nlohmann::json DataNode::Parse(std::string_view text, const std::string& file) {
   if (JsonNestingDepth(text, limits::kJsonDepth) > limits::kJsonDepth)
     throw DataError(file + ": nested deeper than " + std::to_string(limits::kJsonDepth) +
                     " levels");
+  // Where the parser is, kept for the error message: a parser complaint (a syntax error, or a
+  // number out of range like 1e999) then names the JSON path as every other data error does.
+  struct Frame {
+    bool array;
+    std::string key;
+    size_t done = 0;  // array elements completed
+  };
+  std::vector<Frame> frames;
+  auto completed = [&frames] {
+    if (!frames.empty() && frames.back().array) ++frames.back().done;
+  };
+  auto track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    switch (event) {
+      case E::object_start: frames.push_back({false, {}}); break;
+      case E::array_start: frames.push_back({true, {}}); break;
+      case E::key:
+        if (!frames.empty()) frames.back().key = parsed.get<std::string>();
+        break;
+      case E::object_end:
+      case E::array_end:
+        frames.pop_back();
+        completed();
+        break;
+      case E::value: completed(); break;
+    }
+    return true;
+  };
   try {
-    return nlohmann::json::parse(text);
+    return nlohmann::json::parse(text, track);
   } catch (const nlohmann::json::exception& e) {
-    // Any parser complaint, a syntax error or a number out of range like 1e999.
-    throw DataError(file + ": not valid JSON (" + Printable(e.what(), 200) + ")");
+    std::string where;
+    for (const Frame& f : frames) {
+      if (f.array)
+        where += "/" + std::to_string(f.done);
+      else if (!f.key.empty())
+        where += "/" + f.key;
+    }
+    if (where.empty()) where = "/";
+    std::string why = e.what();
+    if (auto end = why.find("] "); end != std::string::npos) why = why.substr(end + 2);
+    throw DataError(file + ": " + Printable(where, 200) + ": not valid JSON (" +
+                    Printable(why, 200) + ")");
   }
 }
 

@@ -69,7 +69,10 @@ void Tile(const PieceData& p, std::vector<PieceData>& out, size_t max, const Dat
 }  // namespace
 
 LevelData LoadLevelData(const std::string& path) {
-  nlohmann::json j = DataNode::LoadFile(path);
+  return ParseLevelData(DataNode::LoadFile(path), path);
+}
+
+LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   DataNode root(&j, path, "");
   LevelData level;
   level.file = path;

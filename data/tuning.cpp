@@ -98,7 +98,10 @@ RacerTuning ReadRacer(const DataNode& n, RacerTuning base) {
 
 Tuning LoadTuning(const std::string& assetDir) {
   std::string file = assetDir + "/tuning.json";
-  nlohmann::json j = DataNode::LoadFile(file);
+  return ParseTuning(DataNode::LoadFile(file), file, assetDir);
+}
+
+Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::string& assetDir) {
   DataNode root(&j, file, "");
   Tuning t;
   root.OnlyKeys({"body", "player", "bots", "startMarks", "gauge", "camera", "stairs", "trackWidth",
