@@ -32,18 +32,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_soak: needs at least 20 races\n");
     return 2;
   }
-  const long warm = races / 10;  // races before the baseline is taken
+  // Races before the baseline is taken: the event log's recent-event ring (512 events, a few a
+  // race) fills in about 300 races, and its fill is not a leak.
+  const long warm = races * 2 / 5;
 
   World world(WorldConfig{7, false});
   GameConfig config;
   config.seed = 7;
   SetUpGame(world, config);  // no data dir: the store is in memory, the disk is not measured
+  // The log's capture is bounded (Log::kCaptureLines) but takes thousands of races to fill at a
+  // line or two a race; its fill would hide a leak, so it is off.
+  world.log().SetCapture(false);
   Autopilot pilot;
   long results = 0;
   RaceDriver driver(pilot, [&results](const RaceResult&) { ++results; });
   world.SetInputSource(&driver);
 
-  long baseline = 0;
+  long baseline = 0, reported = 0;
   const double timeLimit = 20.0 + 300.0 * static_cast<double>(races);
   while (driver.completedRaces() < races) {
     if (world.time().time > timeLimit) {
@@ -51,7 +56,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     world.Frame(1.0f / 60.0f);
-    if (driver.completedRaces() == warm && baseline == 0) {
+    const long done = driver.completedRaces();
+    if (done % (races / 10) == 0 && done > reported) {
+      reported = done;
+      std::fprintf(stderr, "soak: race %ld: RSS %ld KiB, heap in use %zu KiB, %zu log lines\n",
+                   done, ResidentBytes() / 1024, mallinfo2().uordblks / 1024,
+                   world.log().lines().size());
+    }
+    if (done == warm && baseline == 0) {
       malloc_trim(0);
       baseline = ResidentBytes();
     }
