@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test play release bench fuzz format clean
+.PHONY: setup configure build test fuzz-smoke play release bench fuzz format clean
 
 setup:
 	bash scripts/setup
@@ -14,8 +14,15 @@ configure: setup
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The fuzz smoke first, so that the game's own test summary closes the output.
+test: build fuzz-smoke
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# A few seconds of every fuzz target (their CTest tests in the fuzz preset).
+fuzz-smoke: setup
+	cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS)
+	ctest --test-dir build/fuzz --output-on-failure -j $(JOBS)
 
 play:
 	$(MAKE) build PRESET=release

@@ -42,10 +42,10 @@ inline constexpr SavedRange kSavedRanges[] = {
     {keys::ReachedLevel, 0, kMaxLevelReached},
     {keys::DisplayedLevel, 0, kMaxLevelReached},
     {keys::CoinCount, 0, INT32_MAX},
-    {keys::KeyCount, 0, 3},                        // the third key opens the chest
-    {keys::MaxSpeed, defaults::MaxSpeed, 205},     // 14 upgrade levels of 5
+    {keys::KeyCount, 0, 3},                     // the third key opens the chest
+    {keys::MaxSpeed, defaults::MaxSpeed, 205},  // 14 upgrade levels of 5
     {keys::MaxSpedd, defaults::MaxSpeed, 205},
-    {keys::ScaleUpSpeed, 0, 6},                    // 7 scaling levels
+    {keys::ScaleUpSpeed, 0, 6},  // 7 scaling levels
 };
 
 /// The store of the current world (set up by the app or the test fixture).

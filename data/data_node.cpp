@@ -99,13 +99,21 @@ nlohmann::json DataNode::Parse(std::string_view text, const std::string& file) {
   };
   std::vector<Frame> frames;
   auto completed = [&frames] {
-    if (!frames.empty() && frames.back().array) ++frames.back().done;
+    if (frames.empty()) return;
+    if (frames.back().array)
+      ++frames.back().done;
+    else
+      frames.back().key.clear();  // between members: the object itself is where the fault is
   };
   auto track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using E = nlohmann::json::parse_event_t;
     switch (event) {
-      case E::object_start: frames.push_back({false, {}}); break;
-      case E::array_start: frames.push_back({true, {}}); break;
+      case E::object_start:
+        frames.push_back({false, {}});
+        break;
+      case E::array_start:
+        frames.push_back({true, {}});
+        break;
       case E::key:
         if (!frames.empty()) frames.back().key = parsed.get<std::string>();
         break;
@@ -114,7 +122,9 @@ nlohmann::json DataNode::Parse(std::string_view text, const std::string& file) {
         frames.pop_back();
         completed();
         break;
-      case E::value: completed(); break;
+      case E::value:
+        completed();
+        break;
     }
     return true;
   };
@@ -131,7 +141,7 @@ nlohmann::json DataNode::Parse(std::string_view text, const std::string& file) {
     if (where.empty()) where = "/";
     std::string why = e.what();
     if (auto end = why.find("] "); end != std::string::npos) why = why.substr(end + 2);
-    throw DataError(file + ": " + Printable(where, 200) + ": not valid JSON (" +
+    throw DataError(file + ": not valid JSON at " + Printable(where, 200) + " (" +
                     Printable(why, 200) + ")");
   }
 }

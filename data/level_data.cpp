@@ -83,7 +83,8 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   using limits::kTrackPieces;
   if (!root.Has("track")) root["track"].Fail("a level needs at least one track piece");
   std::vector<PieceData> track = ReadPieces(root, "track", level.groundColor, kTrackPieces);
-  for (size_t i = 0; i < track.size(); ++i) Tile(track[i], level.track, kTrackPieces, root["track"][i]);
+  for (size_t i = 0; i < track.size(); ++i)
+    Tile(track[i], level.track, kTrackPieces, root["track"][i]);
   if (level.track.empty()) root["track"].Fail("a level needs at least one track piece");
   for (const PieceData& p : ReadPieces(root, "ramps", kRampColor, kTrackPieces)) {
     if (level.track.size() >= kTrackPieces)
@@ -109,8 +110,7 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
       }
       if (level.coins.size() + count > limits::kCoins)
         c.Fail("makes more than " + std::to_string(limits::kCoins) + " coins");
-      for (size_t i = 0; i < count; ++i)
-        level.coins.push_back(from + step * static_cast<float>(i));
+      for (size_t i = 0; i < count; ++i) level.coins.push_back(from + step * static_cast<float>(i));
     }
   }
 

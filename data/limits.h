@@ -12,15 +12,15 @@ inline constexpr size_t kFileBytes = 4u << 20;  // 4 MiB; the largest shipped fi
 inline constexpr int kJsonDepth = 64;           // nesting of objects and arrays
 
 // Levels (assets/levels/*.json).
-inline constexpr size_t kTrackPieces = 500;    // "track" and "ramps" together, after tiling
-inline constexpr size_t kObstacles = 500;      // "obstacles"
-inline constexpr size_t kBoosters = 200;       // "boosters"
-inline constexpr size_t kCoins = 2000;         // "coins", rows expanded
-inline constexpr int kCoinRow = 100;           // "count" of one coin row
-inline constexpr size_t kFinishPieces = 200;   // "finishSection" pieces (after tiling) and lines
-inline constexpr float kCoordinate = 10000;    // any position, either sign
-inline constexpr float kPieceSize = 10000;     // any box edge
-inline constexpr float kFinishZMin = 100;      // a race shorter than this is no race
+inline constexpr size_t kTrackPieces = 500;   // "track" and "ramps" together, after tiling
+inline constexpr size_t kObstacles = 500;     // "obstacles"
+inline constexpr size_t kBoosters = 200;      // "boosters"
+inline constexpr size_t kCoins = 2000;        // "coins", rows expanded
+inline constexpr int kCoinRow = 100;          // "count" of one coin row
+inline constexpr size_t kFinishPieces = 200;  // "finishSection" pieces (after tiling) and lines
+inline constexpr float kCoordinate = 10000;   // any position, either sign
+inline constexpr float kPieceSize = 10000;    // any box edge
+inline constexpr float kFinishZMin = 100;     // a race shorter than this is no race
 inline constexpr float kFinishZMax = 5000;
 
 // Tuning (assets/tuning.json).

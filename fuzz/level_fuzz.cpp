@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace stilts;
   try {
-    LevelData level = ParseLevelData(DataNode::Parse(fuzz::Text(data, size), "level.json"), "level.json");
+    LevelData level =
+        ParseLevelData(DataNode::Parse(fuzz::Text(data, size), "level.json"), "level.json");
     if (level.track.size() > limits::kTrackPieces || level.coins.size() > limits::kCoins ||
         level.finishSection.size() > limits::kFinishPieces)
       __builtin_trap();  // a limit that did not hold

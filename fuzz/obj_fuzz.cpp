@@ -11,9 +11,9 @@
 namespace {
 const std::string& Folder() {
   static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() /
-                     ("stilts-obj-fuzz-" + std::to_string(getpid())))
-                        .string();
+    std::string d =
+        (std::filesystem::temp_directory_path() / ("stilts-obj-fuzz-" + std::to_string(getpid())))
+            .string();
     std::filesystem::create_directories(d);
     std::ofstream(d + "/ok.mtl") << "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n";
     return d;

@@ -189,9 +189,8 @@ std::string ConfinedPath(const std::string& root, const std::string& path) {
   fs::path base = fs::weakly_canonical(root, ec);
   if (ec) return {};
   if (base.filename().empty()) base = base.parent_path();
-  fs::path target = fs::weakly_canonical(fs::path(path).is_absolute() ? fs::path(path)
-                                                                      : base / path,
-                                         ec);
+  fs::path target =
+      fs::weakly_canonical(fs::path(path).is_absolute() ? fs::path(path) : base / path, ec);
   if (ec) return {};
   auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
   return b == base.end() ? target.string() : std::string();

@@ -86,7 +86,7 @@ TEST_F(HardeningCli, BrokenDataFilesStopTheRaceWithFileAndPath) {
          text.replace(at, end - at, "\"finishZ\": 1e999");
          std::ofstream(level, std::ios::trunc) << text;
        },
-       ": /finishZ: not valid JSON (number overflow"},
+       ": not valid JSON at /finishZ (number overflow"},
       {"finish at the start",
        [](const fs::path& a) { EditJson(a / FirstLevel(a), [](auto& j) { j["finishZ"] = 10; }); },
        ": /finishZ: expected a number from 100 to 5000"},
@@ -96,10 +96,14 @@ TEST_F(HardeningCli, BrokenDataFilesStopTheRaceWithFileAndPath) {
        },
        ": /track/0/size/2: expected a number from 0 to 10000"},
       {"start mark far away",
-       [](const fs::path& a) { EditJson(a / "tuning.json", [](auto& j) { j["startMarks"][0][2] = 1e30; }); },
+       [](const fs::path& a) {
+         EditJson(a / "tuning.json", [](auto& j) { j["startMarks"][0][2] = 1e30; });
+       },
        ": /startMarks/0/2: expected a number from -20 to 20"},
       {"misspelt tuning key",
-       [](const fs::path& a) { EditJson(a / "tuning.json", [](auto& j) { j["player"]["maxSise"] = 3; }); },
+       [](const fs::path& a) {
+         EditJson(a / "tuning.json", [](auto& j) { j["player"]["maxSise"] = 3; });
+       },
        ": /player/maxSise: unknown member"},
       {"level is a directory",
        [](const fs::path& a) {
@@ -115,6 +119,13 @@ TEST_F(HardeningCli, BrokenDataFilesStopTheRaceWithFileAndPath) {
          fs::create_symlink(dir / "outside.json", level);
        },
        ": /levels/0: leads out of assets/ through a link"},
+      {"skin links out of the assets",
+       [this](const fs::path& a) {
+         fs::path skin = a / "Skins" / "01-ocean.json";
+         fs::rename(skin, dir / "ocean.json");
+         fs::create_symlink(dir / "ocean.json", skin);
+       },
+       "Skins/01-ocean.json: leads out of assets/ through a link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,13 +153,19 @@ TEST_F(HardeningCli, SimRaceCountsBeyondTheLimitAreRefused) {
 }
 
 TEST_F(HardeningCli, InvalidUtf8PlayerNameStillWritesTheRaceLine) {
-  stilts::OpenSettingsStore(DataDir(), nullptr)->SetString("PlayerName", "Pl\xff\xfe" "ayer");
+  stilts::OpenSettingsStore(DataDir(), nullptr)
+      ->SetString("PlayerName",
+                  "Pl\xff\xfe"
+                  "ayer");
   Outcome r = Stilts("--headless --autoplay --races 1 --data-dir " + DataDir());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   nlohmann::json line = nlohmann::json::parse(r.out);
   EXPECT_EQ(line["finishOrder"].size(), 4u);
   bool named = false;
-  for (const auto& n : line["finishOrder"]) named |= n == "Pl\xEF\xBF\xBD\xEF\xBF\xBD" "ayer";
+  for (const auto& n : line["finishOrder"])
+    named |= n ==
+             "Pl\xEF\xBF\xBD\xEF\xBF\xBD"
+             "ayer";
   EXPECT_TRUE(named) << r.out;
 }
 
@@ -190,8 +207,8 @@ TEST_F(HardeningCli, BadFingerScriptsGetOneShortEscapedLine) {
     std::string expected;
   } cases[] = {
       {dir / "script-dir", ": cannot read the input script: is a directory"},
-      {dir / "long.txt", ":2: expected '<seconds> down' or '<seconds> up', got '" +
-                               std::string(60, '7') + "...'"},
+      {dir / "long.txt",
+       ":2: expected '<seconds> down' or '<seconds> up', got '" + std::string(60, '7') + "...'"},
       {dir / "control.txt", ":2: expected 'down' or 'up' after the time"},
   };
   for (const Case& c : cases) {
@@ -202,8 +219,8 @@ TEST_F(HardeningCli, BadFingerScriptsGetOneShortEscapedLine) {
   }
   std::ofstream(dir / "extra.txt") << "0.5 down \x1b[2J\n";
   Outcome r = Stilts("--headless --races 1 --input " + (dir / "extra.txt").string());
-  EXPECT_EQ(r.err, "stilts: " + (dir / "extra.txt").string() +
-                       ":1: unexpected '\\x1b[2J' after 'down'\n");
+  EXPECT_EQ(r.err,
+            "stilts: " + (dir / "extra.txt").string() + ":1: unexpected '\\x1b[2J' after 'down'\n");
 }
 
 TEST_F(HardeningCli, PlaceAgreesWithFinishOrder) {

@@ -14,12 +14,16 @@ TEST(SavedValues, OutOfRangeValuesAreClampedAndWrittenBack) {
     std::string_view key;
     int32_t stored, expected;
   } cases[] = {
-      {keys::CoinCount, -50, 0},           {keys::CoinCount, INT32_MAX, INT32_MAX},
-      {keys::KeyCount, -1, 0},             {keys::KeyCount, 40, 3},
+      {keys::CoinCount, -50, 0},
+      {keys::CoinCount, INT32_MAX, INT32_MAX},
+      {keys::KeyCount, -1, 0},
+      {keys::KeyCount, 40, 3},
       {keys::ReachedLevel, INT32_MAX, kMaxLevelReached},
       {keys::DisplayedLevel, INT32_MIN, 0},
-      {keys::MaxSpedd, INT32_MAX, 205},    {keys::MaxSpedd, INT32_MIN, 140},
-      {keys::MaxSpeed, 0, 140},            {keys::ScaleUpSpeed, INT32_MAX, 6},
+      {keys::MaxSpedd, INT32_MAX, 205},
+      {keys::MaxSpedd, INT32_MIN, 140},
+      {keys::MaxSpeed, 0, 140},
+      {keys::ScaleUpSpeed, INT32_MAX, 6},
       {keys::ScaleUpSpeed, 3, 3},
   };
   for (const Case& c : cases) {

@@ -45,9 +45,11 @@ TEST(DataLimits, HostileLevelsAreRefusedWithTheirPath) {
       {"/finishZ", 10, "level.json: /finishZ: expected a number from 100 to 5000"},
       {"/track/0/size/2", 1e9, "level.json: /track/0/size/2: expected a number from 0 to 10000"},
       // Within the size limit, but tiled into more pieces than a level may have.
-      {"/track/1", {{"position", {0, 0, 0}}, {"size", {10, 1, 10000}}},
+      {"/track/1",
+       {{"position", {0, 0, 0}}, {"size", {10, 1, 10000}}},
        "level.json: /track/1: makes more than 500 pieces"},
-      {"/track", Many(limits::kTrackPieces + 1, piece), "/track: has 501 elements; the limit is 500"},
+      {"/track", Many(limits::kTrackPieces + 1, piece),
+       "/track: has 501 elements; the limit is 500"},
       {"/obstacles", Many(50000, piece), "/obstacles: has 50000 elements; the limit is 500"},
       {"/coins", Many(200000, {0, 1, 5}), "/coins: has 200000 elements; the limit is 2000"},
       {"/coins", Many(30, {{"row", {{"from", {0, 1, 0}}, {"step", {0, 0, 1}}, {"count", 100}}}}),
@@ -95,9 +97,10 @@ TEST(DataLimits, ParserComplaintsNameTheFileAndPath) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {R"({"finishZ": 1e999})", "f.json: /finishZ: not valid JSON (number overflow"},
-      {R"({"a": [1, 2, {"b": [3, -1e400]}]})", "f.json: /a/2/b/1: not valid JSON"},
-      {R"({"a": [1, 2,)", "f.json: /a/2: not valid JSON"},
+      {R"({"finishZ": 1e999})", "f.json: not valid JSON at /finishZ (number overflow"},
+      {R"({"a": [1, 2, {"b": [3, -1e400]}]})", "f.json: not valid JSON at /a/2/b/1 ("},
+      {R"({"a": [1, 2,)", "f.json: not valid JSON at /a/2 ("},
+      {R"({"a": {"b": 1, )", "f.json: not valid JSON at /a ("},
       {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]",
        "f.json: nested deeper than 64 levels"},
   };
@@ -131,16 +134,18 @@ class DataFiles : public ::testing::Test {
 
 TEST_F(DataFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
   fs::create_directory(dir / "level.json");
-  EXPECT_NE(Refusal([&] { LoadLevelData((dir / "level.json").string()); })
-                .find((dir / "level.json").string() + ": cannot read the data file: is a directory"),
+  EXPECT_NE(Refusal([&] {
+              LoadLevelData((dir / "level.json").string());
+            }).find((dir / "level.json").string() + ": cannot read the data file: is a directory"),
             std::string::npos);
   mkfifo((dir / "fifo.json").c_str(), 0600);  // reading one would block for ever
-  EXPECT_NE(Refusal([&] { DataNode::LoadFile((dir / "fifo.json").string()); })
-                .find("not a regular file"),
-            std::string::npos);
+  EXPECT_NE(
+      Refusal([&] { DataNode::LoadFile((dir / "fifo.json").string()); }).find("not a regular file"),
+      std::string::npos);
   std::ofstream(dir / "big.json") << std::string(limits::kFileBytes + 1, ' ');
-  EXPECT_NE(Refusal([&] { DataNode::LoadFile((dir / "big.json").string()); })
-                .find("larger than the limit of 4194304 bytes"),
+  EXPECT_NE(Refusal([&] {
+              DataNode::LoadFile((dir / "big.json").string());
+            }).find("larger than the limit of 4194304 bytes"),
             std::string::npos);
 }
 
@@ -157,8 +162,10 @@ TEST_F(DataFiles, LinksOutOfTheAssetFolderAreRefused) {
   struct Case {
     const char* path;
     bool inside;
-  } cases[] = {{"levels/in.json", true},          {"inner-link/in.json", true},
-               {"levels/file-link.json", false},  {"dir-link/l.json", false},
+  } cases[] = {{"levels/in.json", true},
+               {"inner-link/in.json", true},
+               {"levels/file-link.json", false},
+               {"dir-link/l.json", false},
                {"levels/missing.json", true}};
   for (const Case& c : cases) {
     EXPECT_EQ(InsideAssetDir(assets, c.path), c.inside) << c.path;

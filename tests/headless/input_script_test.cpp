@@ -43,8 +43,8 @@ TEST(InputScript, DirectoriesAndMissingFilesNameThePath) {
       LoadInputScript(path);
       ADD_FAILURE() << path << " was read";
     } catch (const InputScriptError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(std::string(path) + ": cannot read the input script", 0),
-                0u)
+      EXPECT_EQ(
+          std::string(e.what()).rfind(std::string(path) + ": cannot read the input script", 0), 0u)
           << e.what();
     }
   }
