@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "data/data_node.h"
 #include "data/limits.h"
 
 namespace stilts {
@@ -146,7 +147,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     const std::string& a = args[i];
     const Row* row = Find(a, o.sim);
     if (!row) {
-      error = "unknown option '" + a + "' (see --help)";
+      error = "unknown option '" + Printable(a, limits::kEchoBytes) + "' (see --help)";
       return false;
     }
     std::string v;
@@ -158,7 +159,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       v = args[++i];
     }
     if (!row->set(o, v)) {
-      error = "bad value for " + a + ": '" + v + "' (" + row->expected + ")";
+      error = "bad value for " + a + ": '" + Printable(v, limits::kEchoBytes) + "' (" +
+              row->expected + ")";
       return false;
     }
   }

@@ -56,11 +56,16 @@ std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* 
                     std::to_string(maxBytes) + " bytes");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DataError(path + ": cannot read " + what);
-  std::string text;
-  text.resize(maxBytes + 1);
+  // One byte more than the stat said: a file that grew since is noticed, not cut short.
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) throw DataError(path + ": cannot read " + what);
   text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > static_cast<size_t>(st.st_size)) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    text += rest.str();
+  }
   if (text.size() > maxBytes)  // grew after the stat
     throw DataError(path + ": " + what + " is larger than the limit of " +
                     std::to_string(maxBytes) + " bytes");

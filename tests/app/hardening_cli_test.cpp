@@ -140,16 +140,21 @@ TEST_F(HardeningCli, BrokenDataFilesStopTheRaceWithFileAndPath) {
   }
 }
 
-TEST_F(HardeningCli, SimRaceCountsBeyondTheLimitAreRefused) {
+TEST_F(HardeningCli, BadOptionsAreRefusedQuotedAndEscaped) {
+  // The count was cut to int (a crash at 2^30, "races":0 at 2^31) or allocated whole (bad_alloc).
   for (const char* n : {"1073741824", "2147483648", "1000000000", "99999999999999999999"}) {
     SCOPED_TRACE(n);
     Outcome r = Stilts(std::string("sim --races ") + n);
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("bad value for --races: '" + std::string(n) +
-                         "' (a whole number from 1 to 1000000)"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "stilts: bad value for --races: '" + std::string(n) +
+                         "' (a whole number from 1 to 1000000)\n");
   }
+  Outcome r = Stilts("'--x\x1b[2J' --seed '" + std::string(1000, '9') + "'");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "stilts: unknown option '--x\\x1b[2J' (see --help)\n");
+  r = Stilts("--seed '" + std::string(1000, '9') + "'");
+  EXPECT_EQ(r.err,
+            "stilts: bad value for --seed: '" + std::string(60, '9') + "...' (a whole number)\n");
 }
 
 TEST_F(HardeningCli, InvalidUtf8PlayerNameStillWritesTheRaceLine) {
