@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time, a few at a time, growing the corpus in
-# build/fuzz/fuzz/corpus/. Usage: fuzz/run.sh [seconds per target (default 60)] [runs cap]
+# Runs every fuzz target (or those named in FUZZ_TARGETS) for a bounded time, a few at a time,
+# growing the corpus in build/fuzz/fuzz/corpus/.
+# Usage: fuzz/run.sh [seconds per target (default 60)] [runs cap]
 # A crash leaves its input as build/fuzz/fuzz/crash-<target>-* and fails the run.
 set -euo pipefail
 seconds=${1:-60}
@@ -18,6 +19,7 @@ pids=()
 names=()
 for bin in "$out"/fuzz_*; do
   name=${bin##*/fuzz_}
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   run "$name" &
   pids+=($!)
   names+=("$name")
@@ -32,6 +34,7 @@ for i in "${!pids[@]}"; do
 done
 for log in "$out"/*.log; do
   name=$(basename "$log" .log)
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   corpus=$(find "$out/corpus/$name" -type f | wc -l)
   echo "fuzz: $name: $execs executions, corpus $corpus files"
