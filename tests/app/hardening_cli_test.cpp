@@ -130,7 +130,8 @@ TEST_F(HardeningCli, BrokenDataFilesStopTheRaceWithFileAndPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path a = Assets(c.edit);
-    Outcome r = Stilts("--headless --autoplay --races 1", "STILTS_ASSETS=" + a.string());
+    Outcome r = Stilts("--headless --autoplay --races 1 --data-dir " + DataDir(),
+                       "STILTS_ASSETS=" + a.string());
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -230,13 +231,11 @@ TEST_F(HardeningCli, BadFingerScriptsGetOneShortEscapedLine) {
 
 TEST_F(HardeningCli, PlaceAgreesWithFinishOrder) {
   // The place was the count of racers in at the end of the frame the player crossed in, so a
-  // bot crossing in a later physics step of that frame moved the player down (seed 1, race 4).
-  std::string out;
-  for (const char* seed : {"1", "2"}) {
-    Outcome r = Stilts(std::string("--headless --autoplay --races 12 --seed ") + seed);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    out += r.out;
-  }
+  // bot crossing in a later physics step of that frame moved the player down: race 31 of seed 5
+  // came out "won" in second place.
+  Outcome r = Stilts("--headless --autoplay --races 31 --seed 5 --data-dir " + DataDir());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string& out = r.out;
   std::istringstream lines(out);
   int races = 0;
   for (std::string l; std::getline(lines, l); ++races) {
@@ -247,7 +246,7 @@ TEST_F(HardeningCli, PlaceAgreesWithFinishOrder) {
     EXPECT_EQ(j["place"], at - order.begin() + 1) << l;
     EXPECT_EQ(j["result"] == "won", j["place"] == 1) << l;
   }
-  EXPECT_EQ(races, 24);
+  EXPECT_EQ(races, 31);
 }
 
 }  // namespace
