@@ -183,7 +183,14 @@ int RunApp(const std::vector<std::string>& args) {
     std::fprintf(stderr, "stilts: broken data file: %s\n", e.what());
     return 1;
   } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "stilts: %s\n", e.what());
+    std::fprintf(stderr, "stilts: %s\n", Printable(e.what(), 1000).c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "stilts: out of memory\n");
+    return 1;
+  } catch (const std::exception& e) {
+    // A fault of ours, not of the input: still one line and an exit code, never an abort.
+    std::fprintf(stderr, "stilts: internal error: %s\n", Printable(e.what(), 1000).c_str());
     return 1;
   }
 }

@@ -20,6 +20,9 @@ void SetUpGame(World& world, const GameConfig& config) {
   SettingsStore& prefs = *world.Service<SettingsStore>();
   world.SetService<Audio>(std::make_unique<NullAudio>(prefs.GetInt(keys::Sound, 1) != 0,
                                                       prefs.GetInt(keys::Music, 1) != 0));
+  // An edited or damaged value must not reach the game's arithmetic.
+  if (int n = progress::ClampStoredValues(*world.Service<SettingsStore>()))
+    world.log().Warning("clamped " + std::to_string(n) + " saved values into their ranges");
   SdkOptions sdk = config.sdk;
   if (sdk.remoteConfigPath.empty()) sdk.remoteConfigPath = assets + "/remote_config.json";
   if (sdk.servicesConfigPath.empty()) sdk.servicesConfigPath = assets + "/services.json";

@@ -3,19 +3,25 @@
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <limits>
+
+#include "data/data_node.h"
+#include "data/limits.h"
 
 namespace stilts {
 
 namespace {
 
 template <class T>
-bool Whole(const std::string& s, T& out, T min) {
+bool Whole(const std::string& s, T& out, T min, T max = std::numeric_limits<T>::max()) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size() && out >= min;
+  return ec == std::errc() && p == s.data() + s.size() && out >= min && out <= max;
 }
 
 constexpr const char* kAtLeastOne = "a whole number of at least 1";
 constexpr const char* kPath = "a path";
+constexpr const char* kSimRaceCount = "a whole number from 1 to 1000000";
+static_assert(limits::kSimRaces == 1000000, "kSimRaceCount spells the limit out");
 
 // One row per option: its name, its value's placeholder (none for a flag), its help line, what
 // a bad value should have been, and how the value lands in Options. Adding an option is adding
@@ -82,8 +88,8 @@ const std::vector<Row>& GameRows() {
 // After `stilts sim`; these come before the game rows, so --races and --seed mean theirs.
 const std::vector<Row>& SimRows() {
   static const std::vector<Row> rows = {
-      {"--races", "N", "races per level (default 100)", kAtLeastOne,
-       [](Options& o, auto& v) { return Whole(v, o.simRaces, 1L); }},
+      {"--races", "N", "races per level (default 100)", kSimRaceCount,
+       [](Options& o, auto& v) { return Whole(v, o.simRaces, 1L, limits::kSimRaces); }},
       {"--level", "I|all", "which level (default all)", "a level index or 'all'",
        [](Options& o, const std::string& v) {
          if (v != "all") return Whole(v, o.simLevel, 0);
@@ -179,7 +185,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     const std::string& a = args[i];
     const Row* row = Find(a, o.sim);
     if (!row) {
-      error = "unknown option '" + a + "' (see --help)";
+      error = "unknown option '" + Printable(a, limits::kEchoBytes) + "' (see --help)";
       return false;
     }
     std::string v;
@@ -191,7 +197,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       v = args[++i];
     }
     if (!row->set(o, v)) {
-      error = "bad value for " + a + ": '" + v + "' (" + row->expected + ")";
+      error = "bad value for " + a + ": '" + Printable(v, limits::kEchoBytes) + "' (" +
+              row->expected + ")";
       return false;
     }
   }

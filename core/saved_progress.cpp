@@ -1,5 +1,7 @@
 #include "core/saved_progress.h"
 
+#include <algorithm>
+
 #include "platform/engine.h"
 
 namespace stilts {
@@ -18,14 +20,38 @@ SettingsStore& Prefs(World& world) {
   return *s;
 }
 
+namespace {
+// The stored value of a ranged key, clamped, or `fallback` when none is stored.
+int32_t Ranged(const SettingsStore& s, std::string_view key, int32_t fallback) {
+  for (const SavedRange& r : kSavedRanges)
+    if (r.key == key) return std::clamp(s.GetInt(key, fallback), r.min, r.max);
+  return s.GetInt(key, fallback);
+}
+}  // namespace
+
 namespace progress {
 
+int ClampStoredValues(SettingsStore& s) {
+  int changed = 0;
+  for (const SavedRange& r : kSavedRanges) {
+    if (!s.HasKey(r.key)) continue;
+    // Both probes differ only when the key holds a string: that is not ours to rewrite.
+    int32_t a = s.GetInt(r.key, 0), b = s.GetInt(r.key, 1);
+    if (a != b) continue;
+    int32_t fixed = std::clamp(a, r.min, r.max);
+    if (fixed == a) continue;
+    s.SetInt(r.key, fixed);
+    ++changed;
+  }
+  return changed;
+}
+
 int ReachedLevel(const SettingsStore& s) {
-  return s.GetInt(keys::ReachedLevel, 0);
+  return Ranged(s, keys::ReachedLevel, 0);
 }
 
 int DisplayedLevel(const SettingsStore& s) {
-  return s.GetInt(keys::DisplayedLevel, ReachedLevel(s));
+  return Ranged(s, keys::DisplayedLevel, ReachedLevel(s));
 }
 
 int ShownLevelNumber(const SettingsStore& s) {
@@ -41,15 +67,15 @@ void AdvanceDisplayedLevel(SettingsStore& s) {
 }
 
 int SpeedLevel(const SettingsStore& s) {
-  return (s.GetInt(keys::MaxSpedd, defaults::MaxSpeed) - 140) / 5 + 1;
+  return (Ranged(s, keys::MaxSpedd, defaults::MaxSpeed) - 140) / 5 + 1;
 }
 
 int ScalingLevel(const SettingsStore& s) {
-  return s.GetInt(keys::ScaleUpSpeed, 0) + 1;
+  return Ranged(s, keys::ScaleUpSpeed, 0) + 1;
 }
 
 float GrowthStep(int scaleUpSpeed) {
-  return (scaleUpSpeed + 5) * 0.01f;
+  return (static_cast<float>(std::clamp(scaleUpSpeed, 0, 6)) + 5) * 0.01f;
 }
 
 }  // namespace progress

@@ -34,12 +34,32 @@ inline constexpr int MaxSpeed = 140;
 inline constexpr std::string_view PlayerName = "Player";
 }  // namespace defaults
 
+/// The valid range of each saved whole number; a value read back outside it (an edited or
+/// damaged store) is clamped into it.
+struct SavedRange {
+  std::string_view key;
+  int32_t min, max;
+};
+inline constexpr int32_t kMaxLevelReached = 1000000;
+inline constexpr SavedRange kSavedRanges[] = {
+    {keys::ReachedLevel, 0, kMaxLevelReached},
+    {keys::DisplayedLevel, 0, kMaxLevelReached},
+    {keys::CoinCount, 0, INT32_MAX},
+    {keys::KeyCount, 0, 3},                     // the third key opens the chest
+    {keys::MaxSpeed, defaults::MaxSpeed, 205},  // 14 upgrade levels of 5
+    {keys::MaxSpedd, defaults::MaxSpeed, 205},
+    {keys::ScaleUpSpeed, 0, 6},  // 7 scaling levels
+};
+
 /// The store of the current world (set up by the app or the test fixture).
 SettingsStore& Prefs();
 /// The store of the given world; behaviours pass their own `world()`.
 SettingsStore& Prefs(World& world);
 
 namespace progress {
+/// Clamps every stored value of kSavedRanges into its range, writing back those that were out
+/// of it; returns how many were.
+int ClampStoredValues(SettingsStore& s);
 /// "ReachedLevel", default 0.
 int ReachedLevel(const SettingsStore& s);
 /// The stored "DisplayedLevel", falling back to "ReachedLevel".

@@ -1,7 +1,18 @@
 #include "data/data_node.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "data/limits.h"
+#include "platform/json_depth.h"
 
 namespace stilts {
 
@@ -13,18 +24,135 @@ std::string Num(float v) {
 }
 }  // namespace
 
+std::string Printable(std::string_view text, size_t maxBytes) {
+  std::string out;
+  bool cut = text.size() > maxBytes;
+  if (cut) text = text.substr(0, maxBytes);
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f || c == '\\') {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else if (c == '"') {
+      out += "\\\"";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (cut) out += "...";
+  return out;
+}
+
+std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* what) {
+  // stat before opening: a FIFO or device would block or never end.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    throw DataError(path + ": cannot read " + what + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw DataError(path + ": cannot read " + what + ": is a directory");
+  if (!S_ISREG(st.st_mode))
+    throw DataError(path + ": cannot read " + what + ": not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > maxBytes)
+    throw DataError(path + ": " + what + " is larger than the limit of " +
+                    std::to_string(maxBytes) + " bytes");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DataError(path + ": cannot read " + what);
+  // One byte more than the stat said: a file that grew since is noticed, not cut short.
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw DataError(path + ": cannot read " + what);
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > static_cast<size_t>(st.st_size)) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    text += rest.str();
+  }
+  if (text.size() > maxBytes)  // grew after the stat
+    throw DataError(path + ": " + what + " is larger than the limit of " +
+                    std::to_string(maxBytes) + " bytes");
+  return text;
+}
+
+bool InsideAssetDir(const std::string& assetDir, const std::string& relative) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(assetDir, ec);
+  if (ec) return false;
+  if (root.filename().empty()) root = root.parent_path();  // "assets/" ends in an empty name
+  fs::path target = fs::weakly_canonical(root / relative, ec);
+  if (ec) return false;
+  auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+  return r == root.end();
+}
+
 nlohmann::json DataNode::LoadFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw DataError(path + ": cannot be read");
+  return Parse(ReadSmallFile(path, limits::kFileBytes, "the data file"), path);
+}
+
+nlohmann::json DataNode::Parse(std::string_view text, const std::string& file) {
+  if (text.size() > limits::kFileBytes)
+    throw DataError(file + ": larger than the limit of " + std::to_string(limits::kFileBytes) +
+                    " bytes");
+  if (JsonNestingDepth(text, limits::kJsonDepth) > limits::kJsonDepth)
+    throw DataError(file + ": nested deeper than " + std::to_string(limits::kJsonDepth) +
+                    " levels");
+  // Where the parser is, kept for the error message: a parser complaint (a syntax error, or a
+  // number out of range like 1e999) then names the JSON path as every other data error does.
+  struct Frame {
+    bool array;
+    std::string key;
+    size_t done = 0;  // array elements completed
+  };
+  std::vector<Frame> frames;
+  auto completed = [&frames] {
+    if (frames.empty()) return;
+    if (frames.back().array)
+      ++frames.back().done;
+    else
+      frames.back().key.clear();  // between members: the object itself is where the fault is
+  };
+  auto track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    switch (event) {
+      case E::object_start:
+        frames.push_back({false, {}});
+        break;
+      case E::array_start:
+        frames.push_back({true, {}});
+        break;
+      case E::key:
+        if (!frames.empty()) frames.back().key = parsed.get<std::string>();
+        break;
+      case E::object_end:
+      case E::array_end:
+        frames.pop_back();
+        completed();
+        break;
+      case E::value:
+        completed();
+        break;
+    }
+    return true;
+  };
   try {
-    return nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw DataError(path + ": not valid JSON (" + e.what() + ")");
+    return nlohmann::json::parse(text, track);
+  } catch (const nlohmann::json::exception& e) {
+    std::string where;
+    for (const Frame& f : frames) {
+      if (f.array)
+        where += "/" + std::to_string(f.done);
+      else if (!f.key.empty())
+        where += "/" + f.key;
+    }
+    if (where.empty()) where = "/";
+    std::string why = e.what();
+    if (auto end = why.find("] "); end != std::string::npos) why = why.substr(end + 2);
+    throw DataError(file + ": not valid JSON at " + Printable(where, 200) + " (" +
+                    Printable(why, 200) + ")");
   }
 }
 
 void DataNode::Fail(const std::string& what) const {
-  throw DataError(file_ + ": " + path() + ": " + what);
+  throw DataError(file_ + ": " + Printable(path(), 200) + ": " + what);
 }
 
 DataNode DataNode::operator[](const std::string& key) const {
@@ -51,6 +179,19 @@ std::vector<DataNode> DataNode::Items() const {
   return out;
 }
 
+std::vector<DataNode> DataNode::Items(size_t max) const {
+  if (size() > max)
+    Fail("has " + std::to_string(size()) + " elements; the limit is " + std::to_string(max));
+  return Items();
+}
+
+void DataNode::OnlyKeys(const std::vector<std::string_view>& known) const {
+  if (!value_->is_object()) Fail("expected an object");
+  for (auto it = value_->begin(); it != value_->end(); ++it)
+    if (std::find(known.begin(), known.end(), it.key()) == known.end())
+      DataNode(&*it, file_, path_ + "/" + it.key()).Fail("unknown member");
+}
+
 std::vector<std::string> DataNode::Keys() const {
   if (!value_->is_object()) Fail("expected an object");
   std::vector<std::string> keys;
@@ -60,14 +201,18 @@ std::vector<std::string> DataNode::Keys() const {
 
 float DataNode::Float(float min, float max) const {
   if (!value_->is_number()) Fail("expected a number");
-  float v = value_->get<float>();
-  if (v < min || v > max) Fail("expected a number from " + Num(min) + " to " + Num(max));
-  return v;
+  // Compared as a double: narrowing one beyond float's range is undefined.
+  double v = value_->get<double>();
+  if (!(v >= min && v <= max)) Fail("expected a number from " + Num(min) + " to " + Num(max));
+  return static_cast<float>(v);
 }
 
 int DataNode::Int(int min, int max) const {
   if (!value_->is_number_integer()) Fail("expected a whole number");
-  int64_t v = value_->get<int64_t>();
+  // An unsigned value above INT64_MAX would wrap to a negative one.
+  int64_t v = value_->is_number_unsigned() && value_->get<uint64_t>() > uint64_t{INT32_MAX}
+                  ? int64_t{INT32_MAX} + 1
+                  : value_->get<int64_t>();
   if (v < min || v > max)
     Fail("expected a whole number from " + std::to_string(min) + " to " + std::to_string(max));
   return static_cast<int>(v);
@@ -88,6 +233,12 @@ std::string DataNode::AssetPath() const {
   if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos ||
       p.find('\\') != std::string::npos)
     Fail("expected a relative path inside assets/");
+  return p;
+}
+
+std::string DataNode::AssetPath(const std::string& assetDir) const {
+  std::string p = AssetPath();
+  if (!InsideAssetDir(assetDir, p)) Fail("leads out of assets/ through a link");
   return p;
 }
 

@@ -2,9 +2,11 @@
 // value, and the game refuses to start on it rather than guessing.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,14 +20,29 @@ class DataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Outside text made fit to quote in a one-line message: cut to `maxBytes` (with "..." when
+/// cut), control bytes and backslashes escaped as \xNN, quotes as \".
+std::string Printable(std::string_view text, size_t maxBytes);
+
+/// Reads a whole regular file of at most `maxBytes`; throws DataError naming the file when it is
+/// missing, not a regular file, unreadable or too large.
+std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* what);
+
+/// True when `relative`, with every symbolic link resolved, names something inside `assetDir`
+/// (itself resolved). Missing files resolve as far as they exist.
+bool InsideAssetDir(const std::string& assetDir, const std::string& relative);
+
 /// A value inside a data file, with where it came from.
 class DataNode {
  public:
   DataNode(const nlohmann::json* value, std::string file, std::string path)
       : value_(value), file_(std::move(file)), path_(std::move(path)) {}
 
-  /// Parses a whole file; throws DataError naming the file when it cannot be read or parsed.
+  /// Parses a whole file; throws DataError naming the file when it cannot be read or parsed,
+  /// is not a regular file, or exceeds the size and nesting limits (data/limits.h).
   static nlohmann::json LoadFile(const std::string& path);
+  /// Parses text as LoadFile does, `file` naming it in errors.
+  static nlohmann::json Parse(std::string_view text, const std::string& file);
 
   const std::string& file() const { return file_; }
   const std::string& path() const { return path_.empty() ? kRoot : path_; }
@@ -38,7 +55,12 @@ class DataNode {
   DataNode operator[](size_t i) const;
   size_t size() const;
   std::vector<DataNode> Items() const;
+  /// Items, refusing more than `max` of them.
+  std::vector<DataNode> Items(size_t max) const;
   std::vector<std::string> Keys() const;
+  /// Fails on the first member whose key is not in `known` (a misspelt key is an error, not a
+  /// silently kept default).
+  void OnlyKeys(const std::vector<std::string_view>& known) const;
 
   float Float(float min = -1e30f, float max = 1e30f) const;
   int Int(int min = INT32_MIN, int max = INT32_MAX) const;
@@ -46,6 +68,8 @@ class DataNode {
   std::string String() const;
   /// A path inside the asset directory: relative, no "..".
   std::string AssetPath() const;
+  /// AssetPath, also refused when a link inside `assetDir` leads out of it.
+  std::string AssetPath(const std::string& assetDir) const;
   Vec3 Vector3() const;
   Color ColorValue() const;
 

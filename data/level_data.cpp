@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/data_node.h"
+#include "data/limits.h"
 
 namespace stilts {
 
@@ -13,34 +14,51 @@ const Color kObstacleColor{0.93f, 0.33f, 0.25f, 1};
 const Color kBoosterColor{1.0f, 0.78f, 0.1f, 1};
 const Color kRampColor{0.35f, 0.8f, 1.0f, 1};
 
+Vec3 Position(const DataNode& n) {
+  using limits::kCoordinate;
+  if (!n.json().is_array() || n.json().size() != 3) n.Fail("expected [x, y, z]");
+  return {n[size_t{0}].Float(-kCoordinate, kCoordinate), n[1].Float(-kCoordinate, kCoordinate),
+          n[2].Float(-kCoordinate, kCoordinate)};
+}
+
 PieceData ReadPiece(const DataNode& n, Color fallback) {
   PieceData p;
-  p.position = n["position"].Vector3();
-  p.size = n["size"].Vector3();
-  if (p.size.x <= 0 || p.size.y <= 0 || p.size.z <= 0)
-    n["size"].Fail("every size must be above zero");
-  p.rotation = n.Vector3("rotation", {});
+  p.position = Position(n["position"]);
+  DataNode size = n["size"];
+  if (!size.json().is_array() || size.json().size() != 3) size.Fail("expected [x, y, z]");
+  p.size = {size[size_t{0}].Float(0, limits::kPieceSize), size[1].Float(0, limits::kPieceSize),
+            size[2].Float(0, limits::kPieceSize)};
+  if (p.size.x <= 0 || p.size.y <= 0 || p.size.z <= 0) size.Fail("every size must be above zero");
+  p.rotation = n.Has("rotation") ? n["rotation"].Vector3() : Vec3{};
+  for (float r : {p.rotation.x, p.rotation.y, p.rotation.z})
+    if (r < -360 || r > 360) n["rotation"].Fail("expected angles from -360 to 360 degrees");
   p.color = n.Has("color") ? n["color"].ColorValue() : fallback;
   return p;
 }
 
-std::vector<PieceData> ReadPieces(const DataNode& parent, const char* key, Color fallback) {
+std::vector<PieceData> ReadPieces(const DataNode& parent, const char* key, Color fallback,
+                                  size_t max) {
   std::vector<PieceData> out;
   if (!parent.Has(key)) return out;
-  for (const DataNode& n : parent[key].Items()) out.push_back(ReadPiece(n, fallback));
+  for (const DataNode& n : parent[key].Items(max)) out.push_back(ReadPiece(n, fallback));
   return out;
 }
 
-// Splits an unrotated long box into tiles along z.
-void Tile(const PieceData& p, std::vector<PieceData>& out) {
-  if (p.rotation != Vec3{} || p.size.z <= kMaxTileLength) {
+// Splits an unrotated long box into tiles along z; the tiles count against `max`.
+void Tile(const PieceData& p, std::vector<PieceData>& out, size_t max, const DataNode& where) {
+  size_t n = p.rotation != Vec3{} || p.size.z <= kMaxTileLength
+                 ? 1
+                 : static_cast<size_t>(std::ceil(p.size.z / kMaxTileLength));
+  if (out.size() + n > max)
+    where.Fail("makes more than " + std::to_string(max) + " pieces of at most " +
+               std::to_string(static_cast<int>(kMaxTileLength)) + " units");
+  if (n == 1) {
     out.push_back(p);
     return;
   }
-  int n = static_cast<int>(std::ceil(p.size.z / kMaxTileLength));
   float len = p.size.z / static_cast<float>(n);
   float start = p.position.z - p.size.z / 2 + len / 2;
-  for (int i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     PieceData t = p;
     t.size.z = len;
     t.position.z = start + len * static_cast<float>(i);
@@ -51,39 +69,61 @@ void Tile(const PieceData& p, std::vector<PieceData>& out) {
 }  // namespace
 
 LevelData LoadLevelData(const std::string& path) {
-  nlohmann::json j = DataNode::LoadFile(path);
+  return ParseLevelData(DataNode::LoadFile(path), path);
+}
+
+LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   DataNode root(&j, path, "");
   LevelData level;
   level.file = path;
   level.name = root["name"].String();
-  level.finishZ = root["finishZ"].Float(10, 5000);
+  level.finishZ = root["finishZ"].Float(limits::kFinishZMin, limits::kFinishZMax);
   if (root.Has("groundColor")) level.groundColor = root["groundColor"].ColorValue();
 
-  for (const PieceData& p : ReadPieces(root, "track", level.groundColor)) Tile(p, level.track);
+  using limits::kTrackPieces;
+  if (!root.Has("track")) root["track"].Fail("a level needs at least one track piece");
+  std::vector<PieceData> track = ReadPieces(root, "track", level.groundColor, kTrackPieces);
+  for (size_t i = 0; i < track.size(); ++i)
+    Tile(track[i], level.track, kTrackPieces, root["track"][i]);
   if (level.track.empty()) root["track"].Fail("a level needs at least one track piece");
-  for (const PieceData& p : ReadPieces(root, "ramps", kRampColor)) level.track.push_back(p);
-  level.obstacles = ReadPieces(root, "obstacles", kObstacleColor);
-  level.boosters = ReadPieces(root, "boosters", kBoosterColor);
+  for (const PieceData& p : ReadPieces(root, "ramps", kRampColor, kTrackPieces)) {
+    if (level.track.size() >= kTrackPieces)
+      root["ramps"].Fail("track and ramps make more than " + std::to_string(kTrackPieces) +
+                         " pieces");
+    level.track.push_back(p);
+  }
+  level.obstacles = ReadPieces(root, "obstacles", kObstacleColor, limits::kObstacles);
+  level.boosters = ReadPieces(root, "boosters", kBoosterColor, limits::kBoosters);
 
   if (root.Has("coins")) {
-    for (const DataNode& c : root["coins"].Items()) {
-      if (!c.Has("row")) {
-        level.coins.push_back(c.Vector3());
-        continue;
+    DataNode coins = root["coins"];
+    for (const DataNode& c : coins.Items(limits::kCoins)) {
+      size_t count = 1;
+      Vec3 from, step;
+      if (c.Has("row")) {
+        DataNode row = c["row"];
+        from = Position(row["from"]);
+        step = Position(row["step"]);
+        count = static_cast<size_t>(row["count"].Int(1, limits::kCoinRow));
+      } else {
+        from = Position(c);
       }
-      DataNode row = c["row"];
-      Vec3 from = row["from"].Vector3(), step = row["step"].Vector3();
-      int count = row["count"].Int(1, 100);
-      for (int i = 0; i < count; ++i) level.coins.push_back(from + step * static_cast<float>(i));
+      if (level.coins.size() + count > limits::kCoins)
+        c.Fail("makes more than " + std::to_string(limits::kCoins) + " coins");
+      for (size_t i = 0; i < count; ++i) level.coins.push_back(from + step * static_cast<float>(i));
     }
   }
 
   DataNode finish = root["finishSection"];
-  for (const PieceData& p : ReadPieces(finish, "pieces", level.groundColor))
-    Tile(p, level.finishSection);
+  using limits::kFinishPieces;
+  if (!finish.Has("pieces"))
+    finish["pieces"].Fail("the finish section must carry the racer onto the stairs");
+  std::vector<PieceData> pieces = ReadPieces(finish, "pieces", level.groundColor, kFinishPieces);
+  for (size_t i = 0; i < pieces.size(); ++i)
+    Tile(pieces[i], level.finishSection, kFinishPieces, finish["pieces"][i]);
   if (level.finishSection.empty())
     finish["pieces"].Fail("the finish section must carry the racer onto the stairs");
-  level.accelerateLines = ReadPieces(finish, "accelerateLines", kRampColor);
+  level.accelerateLines = ReadPieces(finish, "accelerateLines", kRampColor, kFinishPieces);
   return level;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/math.h"
 
 namespace stilts {
@@ -33,5 +35,7 @@ struct LevelData {
 
 /// Reads one level file; throws DataError naming the file and the JSON path of a bad value.
 LevelData LoadLevelData(const std::string& path);
+/// The same from parsed JSON, `path` naming it in errors.
+LevelData ParseLevelData(const nlohmann::json& json, const std::string& path);
 
 }  // namespace stilts

@@ -1,6 +1,7 @@
 #include "data/tuning.h"
 
 #include "data/data_node.h"
+#include "data/limits.h"
 
 namespace stilts {
 
@@ -15,9 +16,30 @@ struct FloatTunable {
   const char* description;
 };
 
+// Reads the table's values; any member that is neither in the table nor in `others` is an
+// error, so a misspelt key cannot leave its default in place unnoticed.
 template <class Record, size_t N>
-void ReadFloats(const DataNode& n, Record& r, const FloatTunable<Record> (&table)[N]) {
+void ReadFloats(const DataNode& n, Record& r, const FloatTunable<Record> (&table)[N],
+                std::vector<std::string_view> others = {}) {
+  for (const auto& t : table) others.push_back(t.key);
+  n.OnlyKeys(others);
   for (const auto& t : table) r.*t.field = n.Float(t.key, r.*t.field, t.min, t.max);
+}
+
+// An optional [x, y, z] with every part in [min, max].
+Vec3 Bounded(const DataNode& n, const char* key, Vec3 fallback, float min, float max) {
+  if (!n.Has(key)) return fallback;
+  DataNode v = n[key];
+  if (!v.json().is_array() || v.json().size() != 3) v.Fail("expected [x, y, z]");
+  return {v[size_t{0}].Float(min, max), v[1].Float(min, max), v[2].Float(min, max)};
+}
+
+// A start mark on the track, behind any finish line.
+Vec3 StartMark(const DataNode& m) {
+  using namespace limits;
+  if (!m.json().is_array() || m.json().size() != 3) m.Fail("expected [x, y, z]");
+  return {m[size_t{0}].Float(-kStartMarkX, kStartMarkX), m[1].Float(kStartMarkYMin, kStartMarkYMax),
+          m[2].Float(-kStartMarkZ, kStartMarkZ)};
 }
 
 // minSize must stay above zero: the forward force divides by the leg size.
@@ -76,14 +98,19 @@ RacerTuning ReadRacer(const DataNode& n, RacerTuning base) {
 
 Tuning LoadTuning(const std::string& assetDir) {
   std::string file = assetDir + "/tuning.json";
-  nlohmann::json j = DataNode::LoadFile(file);
+  return ParseTuning(DataNode::LoadFile(file), file, assetDir);
+}
+
+Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::string& assetDir) {
   DataNode root(&j, file, "");
   Tuning t;
+  root.OnlyKeys({"body", "player", "bots", "startMarks", "gauge", "camera", "stairs", "trackWidth",
+                 "levels", "alternativeLevels"});
 
   DataNode body = root["body"];
-  ReadFloats(body, t.body, kBodyTunables);
-  t.body.body = body.Vector3("body", t.body.body);
-  t.body.foot = body.Vector3("foot", t.body.foot);
+  ReadFloats(body, t.body, kBodyTunables, {"body", "foot"});
+  t.body.body = Bounded(body, "body", t.body.body, 0.01f, 10);
+  t.body.foot = Bounded(body, "foot", t.body.foot, 0.01f, 10);
 
   t.player = ReadRacer(root["player"], t.player);
   DataNode bots = root["bots"];
@@ -92,24 +119,24 @@ Tuning LoadTuning(const std::string& assetDir) {
 
   DataNode marks = root["startMarks"];
   if (marks.size() != 4) marks.Fail("expected four start marks (player, then three bots)");
-  for (const DataNode& m : marks.Items()) t.startMarks.push_back(m.Vector3());
+  for (const DataNode& m : marks.Items()) t.startMarks.push_back(StartMark(m));
 
   ReadFloats(root["gauge"], t, kGaugeTunables);
 
   DataNode cam = root["camera"];
-  t.cameraOffset = cam.Vector3("offset", t.cameraOffset);
-  ReadFloats(cam, t, kCameraTunables);
+  t.cameraOffset = Bounded(cam, "offset", t.cameraOffset, -100, 100);
+  ReadFloats(cam, t, kCameraTunables, {"offset"});
 
   DataNode stairs = root["stairs"];
+  ReadFloats(stairs, t, kStairTunables, {"count"});
   t.stairCount = stairs.Int("count", t.stairCount, 1, 200);
-  ReadFloats(stairs, t, kStairTunables);
   t.trackWidth = root.Float("trackWidth", t.trackWidth, 2, 100);
 
   DataNode levels = root["levels"];
   if (levels.size() == 0) levels.Fail("needs at least one level");
-  for (const DataNode& l : levels.Items()) t.levels.push_back(l.AssetPath());
-  for (const DataNode& l : root["alternativeLevels"].Items())
-    t.alternativeLevels.push_back(l.AssetPath());
+  for (const DataNode& l : levels.Items(limits::kLevels)) t.levels.push_back(l.AssetPath(assetDir));
+  for (const DataNode& l : root["alternativeLevels"].Items(limits::kLevels))
+    t.alternativeLevels.push_back(l.AssetPath(assetDir));
   if (t.alternativeLevels.empty())
     root["alternativeLevels"].Fail("needs one level: it replaces the first when the flag is on");
   return t;

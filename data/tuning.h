@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/math.h"
 
 namespace stilts {
@@ -56,5 +58,8 @@ struct Tuning {
 
 /// Loads assets/tuning.json; throws DataError naming the file and key for a bad value.
 Tuning LoadTuning(const std::string& assetDir);
+/// The same from parsed JSON, `file` naming it in errors; level paths must lie in `assetDir`.
+Tuning ParseTuning(const nlohmann::json& json, const std::string& file,
+                   const std::string& assetDir);
 
 }  // namespace stilts

@@ -2,11 +2,14 @@
 //
 // Reads come from the in-memory copy loaded at open; every write goes to the database first and
 // reaches the copy only once it has committed, so the two never disagree. The copy assumes one
-// open store per file, which is how the game uses it.
+// open store per file, which is how the game uses it; an advisory lock on a file beside the
+// database keeps a second game process off the same data directory.
 #include "platform/settings_store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,9 +123,40 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+std::string ErrnoText(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
+
+// Holds an exclusive flock on "<dataDir>/progress.lock" for its life. The kernel drops it when
+// the process dies, so a killed game never leaves the directory locked.
+class DirLock {
+ public:
+  explicit DirLock(const std::string& dir) {
+    const std::string file = (fs::path(dir) / "progress.lock").string();
+    fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw DataDirError("cannot open the lock file " + file + ": " + ErrnoText(errno));
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      close(fd_);
+      if (err == EWOULDBLOCK)
+        throw DataDirError("the data directory " + dir +
+                           " is in use by another stilts process; close it, or pass another "
+                           "--data-dir");
+      throw DataDirError("cannot lock " + file + ": " + ErrnoText(err));
+    }
+  }
+  ~DirLock() { close(fd_); }
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 class SqliteStore final : public MapStore {
  public:
-  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+  SqliteStore(std::string path, std::shared_ptr<DirLock> lock)
+      : lock_(std::move(lock)), path_(std::move(path)) {}
 
   // Opens the file and loads every value. Throws Unreadable for a corrupt or foreign file and
   // DataDirError for anything else (locked, I/O error, cannot open).
@@ -252,14 +286,11 @@ class SqliteStore final : public MapStore {
     throw DataDirError("cannot open saved progress at " + path_ + " (" + what + "): " + message);
   }
 
+  std::shared_ptr<DirLock> lock_;  // released only after the database is closed
   std::string path_;
   DbPtr db_;  // declared before the statement so that it is closed after it
   StmtPtr upsert_;
 };
-
-std::string ErrnoText(int err) {
-  return std::error_code(err, std::generic_category()).message();
-}
 
 // Creates the directory and proves that a file can be created in it.
 void PrepareDataDir(const std::string& dir) {
@@ -312,18 +343,21 @@ std::string MoveAside(const std::string& path) {
 std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& dataDir, Log* log) {
   PrepareDataDir(dataDir);
   const std::string path = (fs::path(dataDir) / "progress.db").string();
+  auto lock = std::make_shared<DirLock>(dataDir);
   try {
-    auto store = std::make_unique<SqliteStore>(path);
+    auto store = std::make_unique<SqliteStore>(path, lock);
     store->Open();
     return store;
   } catch (const Unreadable& bad) {
     std::string moved = MoveAside(path);
-    if (log)
-      log->Error("saved progress at " + path + " was unreadable (" + OneLine(bad.reason) +
-                 "); moved it to " + moved + " and started fresh");
+    std::string line = "saved progress at " + path + " was unreadable (" + OneLine(bad.reason) +
+                       "); moved it to " + moved + " and started fresh";
+    // Progress the player had is gone from view: say so whatever the log's echo.
+    std::fprintf(stderr, "stilts: %s\n", line.c_str());
+    if (log) log->Error(line);
   }
   try {
-    auto store = std::make_unique<SqliteStore>(path);
+    auto store = std::make_unique<SqliteStore>(path, lock);
     store->Open();
     return store;
   } catch (const Unreadable& bad) {

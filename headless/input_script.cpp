@@ -1,8 +1,10 @@
 #include "headless/input_script.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
+
+#include "data/data_node.h"
+#include "data/limits.h"
 
 namespace stilts {
 
@@ -20,30 +22,37 @@ std::vector<FingerEvent> ParseInputScript(const std::string& text, const std::st
     auto fail = [&](const std::string& why) {
       throw InputScriptError(name + ":" + std::to_string(number) + ": " + why);
     };
+    auto quote = [](const std::string& token) {
+      return "'" + Printable(token, limits::kEchoBytes) + "'";
+    };
     double seconds;
     size_t used = 0;
     try {
       seconds = std::stod(when, &used);
     } catch (...) {
-      fail("expected '<seconds> down' or '<seconds> up', got '" + when + "'");
+      fail("expected '<seconds> down' or '<seconds> up', got " + quote(when));
     }
     if (used != when.size() || !std::isfinite(seconds) || seconds < 0)
-      fail("'" + when + "' is not a time in seconds");
+      fail(quote(when) + " is not a time in seconds");
     if (!(fields >> what) || (what != "down" && what != "up"))
       fail("expected 'down' or 'up' after the time");
-    if (fields >> extra) fail("unexpected '" + extra + "' after '" + what + "'");
+    if (fields >> extra) fail("unexpected " + quote(extra) + " after '" + what + "'");
     if (!events.empty() && seconds < events.back().seconds) fail("events must not go back in time");
+    if (events.size() >= limits::kScriptEvents)
+      fail("more than " + std::to_string(limits::kScriptEvents) + " events");
     events.push_back({seconds, what == "down"});
   }
   return events;
 }
 
 std::vector<FingerEvent> LoadInputScript(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw InputScriptError(path + ": cannot read the input script");
-  std::stringstream s;
-  s << in.rdbuf();
-  return ParseInputScript(s.str(), path);
+  std::string text;
+  try {
+    text = ReadSmallFile(path, limits::kFileBytes, "the input script");
+  } catch (const DataError& e) {
+    throw InputScriptError(e.what());
+  }
+  return ParseInputScript(text, Printable(path, 200));
 }
 
 }  // namespace stilts

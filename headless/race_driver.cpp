@@ -245,7 +245,8 @@ void RaceDriver::Poll(World& w) {
       playerFinished_ = true;
       finishedAt_ = now;
       current_.raceSeconds = now - startedAt_;
-      current_.place = gm->reachedGamersCount;
+      // Not the count of racers in by now: a bot may cross in a later physics step of this frame.
+      current_.place = ps->place;
       current_.result = gm->winner == gm->player ? "won" : "lost";
       // Lift the finger so the legs shrink and the racer rolls onto the stairs.
       if (w.input().IsPrimaryHeld()) w.input().Release(kWorldPoint);

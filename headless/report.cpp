@@ -22,7 +22,8 @@ std::string ToJsonLine(const RaceResult& r) {
   j["keys"] = r.keys;
   j["skin"] = r.skin;
   j["videos"] = r.videos;
-  return j.dump();
+  // Names come from the store and may hold any bytes; the line must still be written.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string ToJsonLine(const SimReport& r) {

@@ -34,9 +34,10 @@ class DataDirError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Opens (creating when needed) the store in `dataDir`. A corrupt or non-database file is moved
-/// aside with a timestamp and one log line naming both paths; the store then starts fresh.
-/// Throws DataDirError when the directory cannot be created or written.
+/// Opens (creating when needed) the store in `dataDir` and locks the directory for the store's
+/// life. A corrupt or non-database file is moved aside with a timestamp and one line naming
+/// both paths, on stderr and in the log; the store then starts fresh. Throws DataDirError when
+/// the directory cannot be created or written, or another process holds its lock.
 std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& dataDir, Log* log);
 
 /// A store held in memory only (tests, simulations that must not touch the disk).

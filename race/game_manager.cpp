@@ -121,6 +121,7 @@ void GameManager::GetReady() {
     player->transform().SetPosition(ps->firstTransform);
     if (ps->legsMainObject) ps->legsMainObject->transform().SetLocalScale(ps->firstSize);
     ps->finished = false;
+    ps->place = 0;
   }
 
   if (mainCamera)

@@ -254,6 +254,7 @@ void PlayerScript::FinishStep() {
   if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
     if (UiText* slot = gM->finishRankings[gM->reachedGamersCount].get()) slot->text = playerName;
   ++gM->reachedGamersCount;
+  place = gM->reachedGamersCount;
   finished = true;
   Show(gM->ranks, false);
   Show(gM->exitRaceButton, false);

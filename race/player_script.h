@@ -35,6 +35,7 @@ class PlayerScript : public Behaviour {
   Ref<GameObject> legsMainObject;
   Ref<GameManager> gM;
   bool finished = false;
+  int place = 0;  // 1 for the first across the line; set when this racer finishes
   std::string playerName;
   Ref<UiText> ratingIndexText;
   Ref<GameObject> coinReward;

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <unordered_map>
 
 namespace stilts::render {
@@ -179,12 +183,75 @@ bool BuildPrimitive(std::string_view name, MeshData* out) {
   return true;
 }
 
-bool LoadObj(const std::string& path, MeshData* out, std::string* error) {
+std::string ConfinedPath(const std::string& root, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::weakly_canonical(root, ec);
+  if (ec) return {};
+  if (base.filename().empty()) base = base.parent_path();
+  fs::path target =
+      fs::weakly_canonical(fs::path(path).is_absolute() ? fs::path(path) : base / path, ec);
+  if (ec) return {};
+  auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+  return b == base.end() ? target.string() : std::string();
+}
+
+namespace {
+// A whole small regular file, or nothing.
+std::optional<std::string> ReadSmall(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (path.empty()) {
+    *error = "the path leads out of the asset folder";
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    *error = path + ": not a readable file";
+    return std::nullopt;
+  }
+  if (std::filesystem::file_size(path, ec) > kMaxObjBytes) {
+    *error = path + ": larger than " + std::to_string(kMaxObjBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  if (!in) {
+    *error = "cannot read " + path;
+    return std::nullopt;
+  }
+  return s.str();
+}
+}  // namespace
+
+bool LoadObj(const std::string& path, MeshData* out, std::string* error, const std::string& root) {
+  namespace fs = std::filesystem;
+  const std::string dir = root.empty() ? fs::path(path).parent_path().string() : root;
+  std::optional<std::string> obj = ReadSmall(path, error);
+  if (!obj) return false;
+  // The material libraries are read here, each only if it lies inside `dir` once links are
+  // resolved: the OBJ is outside data and must not name any file on the machine.
+  std::string mtl;
+  std::istringstream lines(*obj);
+  const fs::path objDir = fs::path(path).parent_path();
+  for (std::string line; std::getline(lines, line);) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 7, "mtllib ") != 0) continue;
+    std::istringstream names(line.substr(start + 7));
+    for (std::string name; names >> name;) {
+      std::string file = ConfinedPath(dir, (objDir / name).string());
+      if (file.empty()) {
+        *error = path + ": mtllib '" + name.substr(0, 60) + "' lies outside " + dir;
+        return false;
+      }
+      std::string why;
+      if (auto text = ReadSmall(file, &why)) mtl += *text + "\n";
+    }
+  }
   tinyobj::ObjReader reader;
   tinyobj::ObjReaderConfig config;
   config.triangulate = true;
   config.vertex_color = false;
-  if (!reader.ParseFromFile(path, config)) {
+  if (!reader.ParseFromString(*obj, mtl, config)) {
     std::string e = reader.Error();
     while (!e.empty() && (e.back() == '\n' || e.back() == '\r')) e.pop_back();
     if (auto nl = e.find('\n'); nl != std::string::npos) e.resize(nl);

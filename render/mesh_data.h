@@ -3,6 +3,7 @@
 // shows as clockwise on screen (the GL state says glFrontFace(GL_CW)).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,16 @@ bool BuildPrimitive(std::string_view name, MeshData* out);
 /// Reads an OBJ file (triangulated; one sub-mesh per material in order of material index).
 /// OBJ exporters write right-handed coordinates, so x is mirrored into our frame. Missing
 /// normals are made flat per face. False with a one-line reason on failure or an empty mesh.
-bool LoadObj(const std::string& path, MeshData* out, std::string* error);
+/// Material libraries ("mtllib") are read only from inside `root` (default: the OBJ's folder)
+/// after links are resolved; one outside it fails the load.
+bool LoadObj(const std::string& path, MeshData* out, std::string* error,
+             const std::string& root = "");
+
+/// The largest OBJ or material file read.
+inline constexpr size_t kMaxObjBytes = 16u << 20;
+
+/// `path` (relative to `root`, or absolute) with every link resolved, when that lies inside
+/// `root` (itself resolved); empty otherwise.
+std::string ConfinedPath(const std::string& root, const std::string& path);
 
 }  // namespace stilts::render

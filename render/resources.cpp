@@ -9,8 +9,9 @@
 namespace stilts::render {
 namespace {
 
+// Empty when the path leaves the asset folder, through ".." or a link: nothing outside is read.
 std::string Resolve(const std::string& dir, const std::string& path) {
-  return (std::filesystem::path(dir) / path).string();
+  return ConfinedPath(dir, path);
 }
 
 std::unique_ptr<GpuMesh> Upload(const MeshData& data) {
@@ -64,7 +65,7 @@ const GpuMesh* MeshCache::Get(const std::string& name, Log& log) {
   MeshData data;
   std::unique_ptr<GpuMesh> mesh;
   std::string error;
-  if (BuildPrimitive(name, &data) || LoadObj(Resolve(assetDir_, name), &data, &error))
+  if (BuildPrimitive(name, &data) || LoadObj(Resolve(assetDir_, name), &data, &error, assetDir_))
     mesh = Upload(data);
   else
     log.Warning("mesh '" + name + "' not drawn: " + error);

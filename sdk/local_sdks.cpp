@@ -35,7 +35,7 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
 }
 
 // A parse error's own words, without the library's exception prefix.
-std::string ParseErrorText(const nlohmann::json::parse_error& e) {
+std::string ParseErrorText(const nlohmann::json::exception& e) {
   std::string what = e.what();
   auto end = what.find("] ");
   return end == std::string::npos ? what : what.substr(end + 2);
@@ -134,6 +134,24 @@ void LocalCloudServices::SetDefaults(const std::map<std::string, RemoteValue>& d
   for (const auto& [k, v] : defaults) defaults_[k] = v;
 }
 
+std::string ParseRemoteConfig(const std::string& text,
+                              std::map<std::string, RemoteValue, std::less<>>& values) {
+  using Cloud = LocalCloudServices;
+  if (text.size() > Cloud::kMaxRemoteConfigBytes) return "is larger than 1 MiB";
+  if (std::string problem = RefuseAsJson(text, Cloud::kMaxRemoteConfigDepth); !problem.empty())
+    return problem;
+  try {
+    nlohmann::json j = nlohmann::json::parse(text);
+    if (!j.is_object())
+      return std::string("holds a JSON ") + j.type_name() + ", not an object of key and value";
+    for (auto it = j.begin(); it != j.end(); ++it) values[it.key()] = FromJson(it.value());
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number beyond range such as 1e999.
+    return "is not valid JSON (" + ParseErrorText(e) + ")";
+  }
+  return {};
+}
+
 void LocalCloudServices::FetchAsync(double, std::function<void(bool)> continuation) {
   // The "server" is a JSON file, read on whichever thread asks. A file that cannot serve is a
   // failed fetch: the defaults stay and the caller still hears back.
@@ -145,20 +163,7 @@ void LocalCloudServices::FetchAsync(double, std::function<void(bool)> continuati
   } else if (path.empty()) {
     problem = "remote config: no file given";
   } else if (std::string why; auto text = ReadFile(path, why)) {
-    if (text->size() > kMaxRemoteConfigBytes) {
-      problem = "is larger than 1 MiB";
-    } else if (problem = RefuseAsJson(*text, kMaxRemoteConfigDepth); problem.empty()) {
-      try {
-        nlohmann::json j = nlohmann::json::parse(*text);
-        if (!j.is_object())
-          problem =
-              std::string("holds a JSON ") + j.type_name() + ", not an object of key and value";
-        else
-          for (auto it = j.begin(); it != j.end(); ++it) values[it.key()] = FromJson(it.value());
-      } catch (const nlohmann::json::parse_error& e) {
-        problem = "is not valid JSON (" + ParseErrorText(e) + ")";
-      }
-    }
+    problem = ParseRemoteConfig(*text, values);
     if (!problem.empty()) problem = "remote config " + path + " " + problem;
   } else {
     problem = "remote config " + path + " cannot be read (" + why + ")";
@@ -267,7 +272,7 @@ AttributionConfig LoadAttributionConfig(const std::string& path) {
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     fail("is not valid JSON (" + ParseErrorText(e) + ")");
   }
   if (!j.is_object()) fail("expected an object");

@@ -68,6 +68,10 @@ class LocalGameplayAnalytics final : public GameplayAnalyticsSdk {
   bool started_ = false;
 };
 
+/// Reads remote-config text into `values`; returns what is wrong with it, empty when nothing.
+std::string ParseRemoteConfig(const std::string& text,
+                              std::map<std::string, RemoteValue, std::less<>>& values);
+
 class LocalCloudServices final : public CloudServicesSdk {
  public:
   /// The deepest nesting a remote config may have; real ones are flat.

@@ -33,7 +33,7 @@ void RefuseUnknownMembers(const DataNode& node, std::initializer_list<std::strin
 
 // A file a skin refers to: inside assets/ and present, so the look never silently falls back.
 std::string ExistingAssetFile(const DataNode& node, const std::string& assetDir) {
-  std::string path = node.AssetPath();
+  std::string path = node.AssetPath(assetDir);
   std::error_code ec;
   if (!fs::is_regular_file(fs::path(assetDir) / path, ec)) node.Fail("no such file in assets/");
   return path;
@@ -114,6 +114,8 @@ std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir) {
   std::map<int32_t, std::string> owners;  // id -> file that uses it
   for (const fs::path& path : files) {
     const std::string file = path.string();
+    if (!InsideAssetDir(assetDir, "Skins/" + path.filename().string()))
+      throw DataError(file + ": leads out of assets/ through a link");
     nlohmann::json json = DataNode::LoadFile(file);
     SkinItem skin = ParseSkin(json, file, assetDir);
     const int32_t id = skin.GetItemProperty().Id();

@@ -109,6 +109,8 @@ TEST_F(Services, BrokenRemoteConfigsKeepTheDefaultsAndSayWhatIsWrong) {
     const char* says;
   } cases[] = {
       {"garbage", "use_speed_up_ramp = false", "is not valid JSON"},
+      // Once thrown past the parse-error handler on the worker thread: an abort.
+      {"number beyond range", R"({"use_speed_up_ramp": 1e999})", "is not valid JSON (number"},
       {"array", R"([{"use_speed_up_ramp": false}])", "holds a JSON array"},
       {"empty", "", "is empty"},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "binary"},

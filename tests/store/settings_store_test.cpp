@@ -304,6 +304,44 @@ TEST_F(SqliteStoreTest, SecondCorruptionKeepsTheFirstBackup) {
   EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
 }
 
+TEST_F(SqliteStoreTest, CorruptFileIsReportedOnStderrWhateverTheLog) {
+  const std::string db = dir_ / "progress.db";
+  for (bool withLog : {false, true}) {
+    SCOPED_TRACE(withLog ? "quiet log" : "no log");
+    WriteFile(db, "not a database at all");
+    Log log;
+    log.SetEcho(false);
+    ::testing::internal::CaptureStderr();
+    OpenSettingsStore(dir_.path(), withLog ? &log : nullptr).reset();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    auto moved = MovedAside(dir_);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("saved progress at " + db + " was unreadable"), std::string::npos) << err;
+    EXPECT_NE(err.find("moved it to " + moved.back()), std::string::npos) << err;
+  }
+}
+
+// One game per data directory: a second store on it is refused while the first is open, and
+// the directory is free again once it closes (or its process dies: see the kill tests).
+TEST_F(SqliteStoreTest, SecondStoreOnTheDirectoryIsRefusedWhileTheFirstIsOpen) {
+  auto first = OpenSettingsStore(dir_.path(), nullptr);
+  first->SetInt("coins", 497);
+  try {
+    OpenSettingsStore(dir_.path(), nullptr);
+    ADD_FAILURE() << "a second store opened";
+  } catch (const DataDirError& e) {
+    EXPECT_NE(std::string(e.what()).find("the data directory " + dir_.path() +
+                                         " is in use by another stilts process"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(first->GetInt("coins", 0), 497);
+  first->SetInt("coins", 498);  // the refused open left the first untouched
+  first.reset();
+  EXPECT_EQ(OpenSettingsStore(dir_.path(), nullptr)->GetInt("coins", 0), 498);
+}
+
 TEST_F(SqliteStoreTest, UnusableDirectoryIsRefusedWithItsName) {
   // A path through a regular file fails even for root, unlike a chmod.
   WriteFile(dir_ / "file", "a regular file");
