@@ -104,6 +104,8 @@ Tuning LoadTuning(const std::string& assetDir) {
   t.stairCount = stairs.Int("count", t.stairCount, 1, 200);
   ReadFloats(stairs, t, kStairTunables);
   t.trackWidth = root.Float("trackWidth", t.trackWidth, 2, 100);
+  // Coins a track coin pays the player's racer.
+  t.coinValue = root.Int("coinValue", t.coinValue, 0, 1000);
 
   DataNode levels = root["levels"];
   if (levels.size() == 0) levels.Fail("needs at least one level");

@@ -54,6 +54,11 @@ class PlayerScript : public Behaviour {
   float minSizeMesh = 1.0f;
   float meshSize = 1.0f;
   const SkinItem* _activeSkin = nullptr;
+  /// Coins a track coin pays when this racer takes it (tuning "coinValue").
+  int coinValue = 1;
+  /// Coins paid for track coins since the scene was built; tools count a race by the
+  /// difference.
+  int trackCoinsCollected = 0;
 
   void onCreated() override;
   void onFirstTick() override;
@@ -62,6 +67,7 @@ class PlayerScript : public Behaviour {
   void onContactEnter(const Contact& c) override;
   void onContactStay(const Contact& c) override;
   void onContactExit(const Contact& c) override;
+  void onZoneEnter(Collider& other) override;
 
   void HandleFingerDown(const Finger& finger);
   void SetName();

@@ -55,6 +55,7 @@ void BuildPlayer(SceneParts& s) {
     ps.ratingIndexText = &playerRank;
     ps.coinReward = s.coinPopup.root;
     ps.coinRewardCountText = s.coinPopup.multiplier;
+    ps.coinValue = t.coinValue;
   });
   s.gm->player = p.root;
   s.gm->gamers.push_back(p.root);
