@@ -424,8 +424,19 @@ void World::Frame(float dt) {
   World* saved = tCurrent;
   tCurrent = this;
   ++time_.frameCount;
-  time_.time += dt;
   time_.deltaTime = dt;
+  if (paused_) {
+    // Game time stands still; the frame only listens, draws and keeps the services going.
+    input_->BeginFrame();
+    if (inputSource_) inputSource_->Poll(*this);
+    if (renderer_) renderer_->Render(*this);
+    JoinDueWorkers(false);
+    DrainMainThread();
+    DestroyPending();
+    tCurrent = saved;
+    return;
+  }
+  time_.time += dt;
 
   using Clock = std::chrono::steady_clock;
   Clock::time_point marks[4];
@@ -468,6 +479,10 @@ void World::Frame(float dt) {
 
 void World::Advance(double seconds) {
   double end = time_.time + seconds - kTimeEpsilon;
+  if (paused_) {  // game time stands still: count the frames instead
+    for (double t = 0; t < seconds - kTimeEpsilon; t += 1.0 / 60.0) Frame(1.0f / 60.0f);
+    return;
+  }
   while (time_.time < end) Frame(1.0f / 60.0f);
 }
 

@@ -544,7 +544,8 @@ class World {
   // Frame
   /// Runs one frame of `dt` seconds in the order documented at the top of this file.
   void Frame(float dt);
-  /// Runs frames of 1/60 s until `seconds` of virtual time have passed.
+  /// Runs frames of 1/60 s until `seconds` of virtual time have passed (while paused: as many
+  /// frames as that would take).
   void Advance(double seconds);
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -555,6 +556,11 @@ class World {
   const FrameProfile& lastFrameProfile() const { return profile_; }
   /// Something draws this world (presentation-only work can be skipped otherwise).
   bool isRendered() const { return renderer_ != nullptr; }
+  /// While paused a frame polls input, draws and runs step 7, but no physics, ticks, calls or
+  /// routines run and game time stands still, so every timer resumes where it stopped. UI
+  /// buttons still click (they are handled with the input).
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
 
   Random& random() { return random_; }
   Log& log() { return log_; }
@@ -664,6 +670,7 @@ class World {
   bool compactBehaviours_ = false;
   bool realTimeWorkers_ = false;
   bool profiling_ = false;
+  bool paused_ = false;
   FrameProfile profile_;
 };
 
