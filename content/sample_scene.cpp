@@ -24,6 +24,9 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   BuildBindings(s);
   BuildCamera(s);
   BuildSkins(s);
+  BuildHint(s);
+  BuildPauseMenu(s);
+  BuildPresentation(s);
 }
 
 }  // namespace stilts

@@ -179,6 +179,8 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
 }
 
 void RaceDriver::Poll(World& w) {
+  // A paused window (the pause menu): the race stands still and so does its finger.
+  if (w.paused()) return;
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->player) return;
   double now = w.time().time;

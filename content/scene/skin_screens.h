@@ -2,8 +2,8 @@
 // its preview racer, and the skin progression popup with its box-opening animation.
 #pragma once
 
-#include "data/tuning.h"
 #include "content/ui_builder.h"
+#include "data/tuning.h"
 #include "platform/engine.h"
 
 namespace stilts {

@@ -42,7 +42,8 @@ Counts RacerColours(const fs::path& dir, const std::string& name, int wornSkin) 
   Counts c;
   if (!rgb) return c;
   for (int y = static_cast<int>(0.42f * h); y < static_cast<int>(0.56f * h); ++y)
-    for (int x = static_cast<int>(0.40f * w); x < static_cast<int>(0.56f * w); ++x) {
+    // The chase camera frames the player left of centre, the bots beside it.
+    for (int x = static_cast<int>(0.22f * w); x < static_cast<int>(0.40f * w); ++x) {
       const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
       c.orange += p[0] > 170 && p[1] > 50 && p[1] < 150 && p[2] < 60;
       c.blue += p[2] > 150 && p[0] < 90 && p[2] > p[1] + 30;
