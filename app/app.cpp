@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/sim_command.h"
 #include "content/game.h"
+#include "content/pause_menu.h"
 #include "content/scene/skin_screens.h"
 #include "data/data_node.h"
 #include "headless/autopilot.h"
@@ -110,7 +111,9 @@ int RunWindowed(Options o, RaceFinger* finger) {
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     world.Frame(o.frames ? kHeadlessFrame : std::clamp(dt, 0.001f, 0.1f));
-    if (!o.open.empty() && OpenSkinScreen(world, o.open)) o.open.clear();
+    if (!o.open.empty() &&
+        (o.open == "pause" ? OpenPauseMenu(world) : OpenSkinScreen(world, o.open)))
+      o.open.clear();
   }
   if (!o.screenshot.empty() && !window.SaveScreenshot(o.screenshot)) return 1;
   return 0;

@@ -66,11 +66,13 @@ const std::vector<Row>& GameRows() {
        [](Options& o, auto&) { return o.watchAds = true; }},
       {"--screenshot", "FILE", "write the last frame as PNG (window)", kPath,
        [](Options& o, auto& v) { return Path(o.screenshot, v); }},
-      {"--open", "SCREEN", "once the first race is ready, open \"skins\" or \"skin-popup\"",
-       "skins or skin-popup",
+      {"--open", "SCREEN",
+       "once the first race is ready, open \"skins\" or \"skin-popup\"; \"pause\" pauses a "
+       "running race (with --autoplay)",
+       "skins, skin-popup or pause",
        [](Options& o, const std::string& v) {
          o.open = v;
-         return v == "skins" || v == "skin-popup";
+         return v == "skins" || v == "skin-popup" || v == "pause";
        }},
       {"--size", "WxH", "window size (default 540x960)", "WxH, each at least 64",
        [](Options& o, const std::string& v) {

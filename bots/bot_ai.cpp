@@ -47,6 +47,7 @@ Routine BotAI::RandomChanger(float waitTime) {
 }
 
 void BotAI::onTick() {
+  if (world().paused()) return;  // a paused race stands still, legs included
   if (gM && gM->onPlay) {
     float meshRatio = maxSizeMesh / maxSize;
     if (!scaleUp) {

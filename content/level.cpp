@@ -1,5 +1,7 @@
 #include "content/level.h"
 
+#include <algorithm>
+
 #include "bots/decorations.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -21,6 +23,86 @@ GameObject& Box(World& w, Transform& parent, const std::string& name, const Piec
   return o;
 }
 
+// A box that is only seen: no collider, no shadow.
+void Look(World& w, Transform& parent, const std::string& name, Vec3 at, Vec3 size, Color c,
+          bool shadow = false) {
+  GameObject& o = w.CreateObject(name, &parent);
+  o.transform().SetLocalPosition(at);
+  o.transform().SetLocalScale(size);
+  o.AddComponent<MeshFilter>().mesh = {"box"};
+  auto& r = o.AddComponent<MeshRenderer>();
+  r.materials = {Material{name, c, ""}};
+  r.castShadows = shadow;
+}
+
+Color Opaque(Color c, float shade) {
+  return {c.r * shade, c.g * shade, c.b * shade, 1};
+}
+
+// An overhead wall is drawn as what the legs meet: a hazard-striped beam along its lower edge,
+// as wide and deep as the wall, hung from a post at each end. The rest of the wall is not drawn:
+// a slab reaching far above the racers would only hide the track.
+void DecorateObstacle(World& w, Transform& rt, const PieceData& p) {
+  const float bottom = p.position.y - p.size.y / 2, top = p.position.y + p.size.y / 2;
+  const int stripes = std::max(2, static_cast<int>(p.size.x / 0.9f));
+  const float sw = p.size.x / static_cast<float>(stripes);
+  const float band = std::min(1.1f, p.size.y);
+  for (int k = 0; k < stripes; ++k) {
+    float x = p.position.x - p.size.x / 2 + sw * (static_cast<float>(k) + 0.5f);
+    Color c = k % 2 ? Color{0.12f, 0.12f, 0.14f, 1} : Color{1.0f, 0.78f, 0.1f, 1};
+    Look(w, rt, "HazardStripe", {x, bottom + band / 2, p.position.z}, {sw, band, p.size.z}, c,
+         true);
+  }
+  Look(w, rt, "BeamTop", {p.position.x, bottom + band + 0.06f, p.position.z},
+       {p.size.x + 0.2f, 0.12f, p.size.z + 0.1f}, Opaque(p.color, 0.8f), true);
+  for (float side : {-1.0f, 1.0f}) {
+    float x = p.position.x + side * (p.size.x / 2 + 0.3f);
+    float h = std::min(top, bottom + band + 0.8f);
+    Look(w, rt, "GatePost", {x, h / 2, p.position.z}, {0.5f, h, 0.6f}, {0.85f, 0.87f, 0.9f, 1},
+         true);
+  }
+}
+
+// A boost pad is a glowing strip on the track with arrows; its trigger volume stays unseen.
+void DecorateBooster(World& w, Transform& rt, const PieceData& p) {
+  const float ground = p.position.y - p.size.y / 2 + 0.03f;
+  const float width = std::min(p.size.x * 0.8f, p.size.x - 1);
+  Look(w, rt, "BoostStrip", {p.position.x, ground, p.position.z}, {width, 0.05f, p.size.z * 0.9f},
+       {1.0f, 0.9f, 0.35f, 1});
+  const int arrows = std::max(1, static_cast<int>(p.size.z / 2.6f));
+  for (int k = 0; k < arrows; ++k) {
+    float z = p.position.z - p.size.z * 0.45f +
+              (static_cast<float>(k) + 0.5f) * (p.size.z * 0.9f / static_cast<float>(arrows));
+    for (float side : {-1.0f, 1.0f}) {
+      GameObject& o = w.CreateObject("BoostArrow", &rt);
+      o.transform().SetLocalPosition({p.position.x + side * width * 0.13f, ground + 0.04f, z});
+      o.transform().SetLocalEulerAngles({0, side * 45.0f, 0});
+      o.transform().SetLocalScale({width * 0.34f, 0.04f, 0.35f});
+      o.AddComponent<MeshFilter>().mesh = {"box"};
+      auto& r = o.AddComponent<MeshRenderer>();
+      r.materials = {Material{"BoostArrow", {1.0f, 0.48f, 0.08f, 1}, ""}};
+      r.castShadows = false;
+    }
+  }
+}
+
+// A chequered arch over the line and a chequered strip on the track.
+void BuildFinishArch(World& w, Transform& line) {
+  // The line object stands 4 above the track.
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 12; ++col) {
+      Color c = (row + col) % 2 ? Color{0.08f, 0.08f, 0.1f, 1} : Color::White();
+      Look(w, line, "ArchTile", {-5.5f + static_cast<float>(col), 5.3f - 0.6f * row, 0},
+           {1, 0.6f, 0.3f}, c, true);
+    }
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 10; ++col) {
+      Color c = (row + col) % 2 ? Color{0.08f, 0.08f, 0.1f, 1} : Color::White();
+      Look(w, line, "LineTile", {-4.5f + static_cast<float>(col), -3.98f, -0.25f + 0.5f * row},
+           {1, 0.02f, 0.5f}, c);
+    }
+}
+
 }  // namespace
 
 Template MakeLevelTemplate(LevelData level) {
@@ -34,14 +116,24 @@ Template MakeLevelTemplate(LevelData level) {
         for (const PieceData& p : level.track)
           Box(w, rt, "Track" + std::to_string(i++), p).AddComponent<BoxCollider>();
         i = 0;
-        for (const PieceData& p : level.obstacles)
-          Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle")
-              .AddComponent<BoxCollider>();
+        for (const PieceData& p : level.obstacles) {
+          GameObject& wall = Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle");
+          wall.AddComponent<BoxCollider>();
+          // A turned wall keeps its plain box; a straight one is drawn as its beam.
+          if (p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0) {
+            wall.GetComponent<MeshRenderer>()->enabled = false;
+            DecorateObstacle(w, rt, p);
+          } else {
+            wall.GetComponent<MeshRenderer>()->materials[0].color = Opaque(p.color, 0.85f);
+          }
+        }
         i = 0;
         for (const PieceData& p : level.boosters) {
           GameObject& pad = Box(w, rt, "Booster" + std::to_string(i++), p);
+          pad.GetComponent<MeshRenderer>()->enabled = false;
           pad.AddComponent<BoxCollider>().SetTrigger(true);
           pad.AddComponent<SpeedBooster>();
+          DecorateBooster(w, rt, p);
         }
         i = 0;
         for (Vec3 c : level.coins) {
@@ -73,11 +165,10 @@ Template MakeLevelTemplate(LevelData level) {
         trigger.SetTrigger(true);
         trigger.SetSize({40, 12, 1});
         line.AddComponent<FinishLine>();
-        PieceData banner{{0, 5, 0}, {12, 1.2f, 0.3f}, {}, {0.1f, 0.1f, 0.12f, 1}};
-        Box(w, line.transform(), "Banner", banner);
-        for (float x : {-6.0f, 6.0f})
+        BuildFinishArch(w, line.transform());
+        for (float x : {-6.2f, 6.2f})
           Box(w, line.transform(), "Pole",
-              {{x, 1, 0}, {0.3f, 9, 0.3f}, {}, {0.95f, 0.95f, 0.95f, 1}});
+              {{x, 1, 0}, {0.5f, 10, 0.5f}, {}, {0.95f, 0.95f, 0.95f, 1}});
 
         // The finish section, laid out from the line.
         GameObject& section = w.CreateObject("FinishSection", &rt);

@@ -25,6 +25,9 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   BuildCamera(s);
   BuildSkins(s);
   BuildVideoOffers(s);
+  BuildHint(s);
+  BuildPauseMenu(s);
+  BuildPresentation(s);
 }
 
 }  // namespace stilts

@@ -11,7 +11,8 @@
 namespace stilts {
 
 struct UiStyle {
-  static constexpr Color kPanel{0.08f, 0.1f, 0.16f, 0.78f};
+  // Opaque: nothing of the race shows through a menu.
+  static constexpr Color kPanel{0.1f, 0.12f, 0.19f, 1};
   static constexpr Color kButton{0.16f, 0.55f, 0.95f, 1};
   static constexpr Color kGreen{0.2f, 0.75f, 0.35f, 1};
   static constexpr Color kOrange{0.98f, 0.6f, 0.12f, 1};

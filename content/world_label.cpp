@@ -11,10 +11,11 @@ bool WorldLabel::Project(const Camera& cam, Vec3 p, Vec2& canvas) {
   Transform& t = cam.transform();
   Vec3 v = t.rotation().Inverse() * (p - t.position());
   if (v.z < 0.1f) return false;
-  float tanHalf = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
-  float aspect = Ui::kCanvas.x / Ui::kCanvas.y;
-  float nx = v.x / (v.z * tanHalf * aspect), ny = v.y / (v.z * tanHalf);
-  canvas = {(nx + 1) * 0.5f * Ui::kCanvas.x, (ny + 1) * 0.5f * Ui::kCanvas.y};
+  Vec2 size = cam.world().ui().canvas();
+  float aspect = size.x / size.y;
+  float tanHalf = cam.TanHalfY(aspect);
+  float nx = v.x / (v.z * tanHalf * aspect) + cam.lensShiftX, ny = v.y / (v.z * tanHalf);
+  canvas = {(nx + 1) * 0.5f * size.x, (ny + 1) * 0.5f * size.y};
   return true;
 }
 

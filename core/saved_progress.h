@@ -22,11 +22,14 @@ inline constexpr std::string_view ScaleUpSpeed = "scaleUpSpeed";
 inline constexpr std::string_view PlayerName = "PlayerName";
 inline constexpr std::string_view SelectedSkin = "Selected_Skin";
 inline constexpr std::string_view SkinProgression = "Skin_Progression";
-/// "Skin_" + id: 1 when that skin is owned.
-std::string SkinOwned(int skinId);
-/// Settings switches, 1 (on, the default) or 0.
+/// Settings toggles, 1 (on, the default) or 0.
 inline constexpr std::string_view Sound = "Sound";
 inline constexpr std::string_view Music = "Music";
+inline constexpr std::string_view Vibration = "Vibration";
+/// 1 once the first-race hint has been learnt; it never shows again.
+inline constexpr std::string_view HintSeen = "HintSeen";
+/// "Skin_" + id: 1 when that skin is owned.
+std::string SkinOwned(int skinId);
 }  // namespace keys
 
 namespace defaults {

@@ -105,7 +105,7 @@ Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::
   DataNode root(&j, file, "");
   Tuning t;
   root.OnlyKeys({"body", "player", "bots", "startMarks", "gauge", "camera", "stairs", "trackWidth",
-                 "levels", "alternativeLevels"});
+                 "coinValue", "levels", "alternativeLevels"});
 
   DataNode body = root["body"];
   ReadFloats(body, t.body, kBodyTunables, {"body", "foot"});
@@ -131,6 +131,8 @@ Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::
   ReadFloats(stairs, t, kStairTunables, {"count"});
   t.stairCount = stairs.Int("count", t.stairCount, 1, 200);
   t.trackWidth = root.Float("trackWidth", t.trackWidth, 2, 100);
+  // Coins a track coin pays the player's racer.
+  t.coinValue = root.Int("coinValue", t.coinValue, 0, 1000);
 
   DataNode levels = root["levels"];
   if (levels.size() == 0) levels.Fail("needs at least one level");

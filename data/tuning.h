@@ -52,6 +52,7 @@ struct Tuning {
   float stairDepth = 3.0f;
   float stairOffset = 30.0f;  // z from the finish line to the first block
   float trackWidth = 10.0f;
+  int coinValue = 1;  // coins a track coin pays the player
   std::vector<std::string> levels;
   std::vector<std::string> alternativeLevels;
 };

@@ -7,7 +7,8 @@
 namespace stilts {
 
 Rect UiRect::CanvasRect() const {
-  Rect parent{0, 0, Ui::kCanvas.x, Ui::kCanvas.y};
+  Vec2 canvas = world().ui().canvas();
+  Rect parent{0, 0, canvas.x, canvas.y};
   if (Transform* p = transform().parent())
     if (auto* pr = p->gameObject().GetComponent<UiRect>()) parent = pr->CanvasRect();
   Vec3 lp = transform().localPosition();

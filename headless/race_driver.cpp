@@ -63,6 +63,7 @@ void RaceDriver::BeginRace(World& w, GameManager& gm) {
     progress_[i] = {z, readyAt_, false};
   }
   player_ = gm.player->GetComponent<PlayerScript>();
+  trackCoinsAtStart_ = player_ ? player_->trackCoinsCollected : 0;
   for (int i = 0; i < 3; ++i)
     bots_[i] = i + 1 < static_cast<int>(gm.gamers.size()) && gm.gamers[i + 1]
                    ? gm.gamers[i + 1]->GetComponent<BotAI>()
@@ -108,6 +109,7 @@ void RaceDriver::TrackRacers(World& w, GameManager& gm) {
 }
 
 void RaceDriver::Finish(GameManager& gm) {
+  if (player_) current_.trackCoins = player_->trackCoinsCollected - trackCoinsAtStart_;
   current_.coins = gm.coinCount;
   current_.keys = gm.keyCount;
   if (const SkinItem* worn = SkinManager::Instance(gm.world()).GetSelectedSkin())
@@ -209,6 +211,8 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
 }
 
 void RaceDriver::Poll(World& w) {
+  // A paused window (the pause menu): the race stands still and so does its finger.
+  if (w.paused()) return;
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->player) return;
   // A video is playing over the game: nothing to press until it ends.

@@ -27,6 +27,8 @@ struct RaceResult {
   double raceSeconds = 0;
   double stairsMultiplier = 0;
   int coinsPaid = 0;
+  /// Coins the player's racer picked up on the track.
+  int trackCoins = 0;
   int coins = 0;
   int keys = 0;
   /// The id of the skin the player wears.
@@ -109,6 +111,7 @@ class RaceDriver : public InputSource {
   // Looked up once per race: component searches every frame cost more than the race itself.
   Ref<PlayerScript> player_;
   Ref<BotAI> bots_[3];
+  int trackCoinsAtStart_ = 0;
   bool playerFinished_ = false;
   bool skinClaimAsked_ = false;
   int seenPreparations_ = 0;

@@ -18,6 +18,7 @@ std::string ToJsonLine(const RaceResult& r) {
   j["raceSeconds"] = std::round(r.raceSeconds * 100) / 100;
   j["stairsMultiplier"] = r.stairsMultiplier;
   j["coinsPaid"] = r.coinsPaid;
+  j["trackCoins"] = r.trackCoins;
   j["coins"] = r.coins;
   j["keys"] = r.keys;
   j["skin"] = r.skin;

@@ -30,6 +30,20 @@ class TouchInput {
   /// Listeners live as long as the world; nothing unsubscribes.
   void AddFingerDownListener(FingerDown l) { fingerDown_.push_back(std::move(l)); }
 
+  /// What the system says beside touches: the back key (Escape on a desktop) and the window
+  /// losing the focus (a call, the home button). Headless runs never raise them.
+  enum class AppEvent { Back, FocusLost };
+  /// Returns true when it handled the event.
+  using AppEventListener = std::function<bool(AppEvent)>;
+  void AddAppEventListener(AppEventListener l) { appEvents_.push_back(std::move(l)); }
+  /// Tells every listener; true when one of them handled it (the window quits on an unhandled
+  /// back key).
+  bool RaiseAppEvent(AppEvent e) {
+    bool handled = false;
+    for (auto& l : appEvents_) handled = l(e) || handled;
+    return handled;
+  }
+
   /// The primary pointer (first touch or left mouse button) went down / up in this frame.
   bool GetPrimaryDown() const { return downThisFrame_; }
   bool GetPrimaryUp() const { return upThisFrame_; }
@@ -45,6 +59,7 @@ class TouchInput {
  private:
   World* world_;
   std::vector<FingerDown> fingerDown_;
+  std::vector<AppEventListener> appEvents_;
   bool downThisFrame_ = false;
   bool upThisFrame_ = false;
   bool held_ = false;

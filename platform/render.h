@@ -2,6 +2,7 @@
 // Headless runs keep all of it as data (animations still play: they move and scale objects).
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,20 @@ class UiModelView : public Component {
 /// The view the window draws from; the first active one is the main camera.
 class Camera : public Component {
  public:
-  float fieldOfView = 60;  // vertical, degrees
+  float fieldOfView = 60;  // vertical, degrees, for a 9:16 view
   float nearPlane = 0.1f;
   float farPlane = 500;
+  /// Moves the picture sideways by this share of the half width (an off-axis view), so a
+  /// camera that looks at one racer can frame the field beside it. Negative moves it left.
+  float lensShiftX = 0;
+
+  /// Tangent of half the vertical view angle for a view of `aspect` (width / height): a view
+  /// narrower than 9:16 opens up vertically so it sees as wide as a 9:16 one.
+  float TanHalfY(float aspect) const {
+    constexpr float kReference = 9.0f / 16.0f;
+    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    return aspect > 0 && aspect < kReference ? t * kReference / aspect : t;
+  }
 };
 
 /// A simple keyframe-free clip: over `duration` seconds the object's local scale and position

@@ -1,10 +1,11 @@
 // The user-interface model: rectangles, texts, images, buttons and the text input field, plus the
 // current selection and hit tests. Headless it exists without drawing; the window draws it.
 //
-// Coordinates are canvas units on a 540 × 960 reference canvas, origin at the bottom left, y up;
-// the window scales the canvas to fit. A UI element is a scene object with a UiRect; its
-// transform's local position is its offset (canvas units) from its anchor point in the parent's
-// rectangle (the canvas for a top-level element).
+// Coordinates are canvas units, origin at the bottom left, y up. The canvas is 540 units wide
+// and 960 tall, or taller in a window of a taller shape (the window sets it), so elements
+// anchored to the top or bottom hang from the real edges of a tall phone. A UI element is a scene
+// object with a UiRect; its transform's local position is its offset (canvas units) from its anchor
+// point in the parent's rectangle (the canvas for a top-level element).
 //
 // Pointer handling: a press over a button arms it and a release over the same button clicks it;
 // a press over an input field selects it; a press anywhere else clears the selection (which ends
@@ -100,10 +101,17 @@ class UiInputField : public Component {
 /// The world's UI: canvas size, selection and pointer routing.
 class Ui {
  public:
+  /// The reference canvas; the real one is as wide and at least as tall.
   static constexpr Vec2 kCanvas{540, 960};
 
   /// Made by its world; it lists that world's elements only.
   explicit Ui(World& world) : world_(&world) {}
+  /// The canvas size in canvas units (kCanvas until a window says otherwise).
+  Vec2 canvas() const { return canvas_; }
+  void SetCanvas(Vec2 size) { canvas_ = size; }
+  /// Canvas units at the top and bottom edge that a tall phone's notch and gesture bar cover;
+  /// HUD roots keep their controls inside.
+  float safeTop = 0, safeBottom = 0;
 
   /// The element holding the selection (an input field being edited), or empty.
   Ref<GameObject> currentSelected() const { return selected_; }
@@ -130,6 +138,7 @@ class Ui {
   World* world_;
   Ref<GameObject> selected_;
   Ref<UiButton> armed_;
+  Vec2 canvas_ = kCanvas;
 };
 
 }  // namespace stilts

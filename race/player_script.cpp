@@ -6,6 +6,7 @@
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/audio.h"
+#include "platform/render.h"
 #include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "services/progression_analytics.h"
@@ -52,6 +53,7 @@ void PlayerScript::onFirstTick() {
 }
 
 void PlayerScript::onTick() {
+  if (world().paused()) return;  // a paused race stands still, legs included
   FinishStep();
   Growth();
 }
@@ -63,6 +65,16 @@ void PlayerScript::onPhysicsTick() {
   if (finished || !rb) return;
   rb->AddTorque(Vec3::Right() * (acceleration + currentTorqueMultiplier));
   rb->AddForce(Vec3::Forward() * (isBoosted ? currentForceMultiplier : force / size));
+}
+
+// A coin is taken once by whoever reaches it first: a bot's touch disables it the same way.
+void PlayerScript::onZoneEnter(Collider& other) {
+  GameObject& coin = other.gameObject();
+  if (!coin.CompareTag("Money") || !other.enabled()) return;
+  if (auto* anim = coin.GetComponent<Animation>()) anim->Play();
+  other.SetEnabled(false);
+  trackCoinsCollected += coinValue;
+  if (gM) gM->UpdateCoinCount(coinValue);
 }
 
 // ---------------------------------------------------------------------------------------------

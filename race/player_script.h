@@ -57,6 +57,11 @@ class PlayerScript : public Behaviour {
   /// The worn skin's catalogue id, -1 for none; looked up when applied, so a replaced skin
   /// manager leaves nothing dangling.
   int32_t _activeSkinId = -1;
+  /// Coins a track coin pays when this racer takes it (tuning "coinValue").
+  int coinValue = 1;
+  /// Coins paid for track coins since the scene was built; tools count a race by the
+  /// difference.
+  int trackCoinsCollected = 0;
 
   void onCreated() override;
   void onFirstTick() override;
@@ -65,6 +70,7 @@ class PlayerScript : public Behaviour {
   void onContactEnter(const Contact& c) override;
   void onContactStay(const Contact& c) override;
   void onContactExit(const Contact& c) override;
+  void onZoneEnter(Collider& other) override;
 
   void HandleFingerDown(const Finger& finger);
   void SetName();

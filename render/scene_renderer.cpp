@@ -510,14 +510,15 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   Frame f{};
   float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
   Camera* cam = world.FindComponent<Camera>();
-  float fov = 60, nearPlane = 0.1f, farPlane = 500;
+  float fov = 60, nearPlane = 0.1f, farPlane = 500, shift = 0;
   Quat rot = Quat::Identity();
   if (cam) {
     f.eye = cam->transform().position();
     rot = Normalized(cam->transform().rotation());
-    fov = Clamp(cam->fieldOfView, 1.0f, 179.0f);
+    fov = Clamp(std::atan(cam->TanHalfY(aspect)) * 2 / kDeg2Rad, 1.0f, 179.0f);
     nearPlane = std::max(cam->nearPlane, 0.001f);
     farPlane = std::max(cam->farPlane, nearPlane * 1.01f);
+    shift = cam->lensShiftX;
   }
   f.right = rot * Vec3::Right();
   f.up = rot * Vec3::Up();
@@ -526,6 +527,9 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   f.tanX = f.tanY * aspect;
   f.viewProj = Mat4::Perspective(fov, aspect, nearPlane, farPlane) *
                Mat4::View(f.eye, f.right, f.up, f.forward);
+  // Off-axis: x in clip space moves by `shift` × w. The sky ignores it (it has no features).
+  if (shift != 0)
+    for (int c = 0; c < 4; ++c) f.viewProj.at(0, c) += shift * f.viewProj.at(3, c);
   if (shadowSize_ > 0) f.lightViewProj = FitShadow(f, nearPlane, fov, aspect, &f.shadowTexelWorld);
 
   if (cam) {

@@ -77,6 +77,18 @@ const char* WrapAt(ImFont* font, float px, const char* start, const char* end, f
   return end;
 }
 
+constexpr std::string_view kIconPrefix = "icon:";
+constexpr double kAppearSeconds = 0.22;  // menus fade and slide in over this long
+constexpr float kAppearSlide = 28;       // canvas units a menu rises while it fades in
+
+// The top UI element an element hangs from: menus fade in as one.
+const GameObject* RootOf(const GameObject& o) {
+  const GameObject* root = &o;
+  for (Transform* p = o.transform().parent(); p; p = p->parent())
+    if (p->gameObject().GetComponent<UiRect>()) root = &p->gameObject();
+  return root;
+}
+
 }  // namespace
 
 UiRenderer::UiRenderer(TextureCache& textures, int width, int height) : textures_(textures) {
@@ -187,6 +199,10 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
       continue;
     }
     float textScale = o.transform().localScale().y;
+    // A menu that just opened fades in and rises into place; its vertices are adjusted after
+    // they are drawn, so every kind of element takes part.
+    float appear = Appear(*RootOf(o));
+    int firstVertex = list_->VtxBuffer.Size;
 
     float faceBottom = y1;
     if (button) {
@@ -219,10 +235,89 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
       DrawText(button->label, ink, units * s, TextAlign::Center, Face::Bold, x0, y0, x1,
                faceBottom);
     }
+    if (appear < 1) {
+      float slide = (1 - appear) * (1 - appear) * kAppearSlide * s;
+      for (int v = firstVertex; v < list_->VtxBuffer.Size; ++v) {
+        ImDrawVert& vert = list_->VtxBuffer[v];
+        vert.pos.y += slide;
+        unsigned a = (vert.col >> IM_COL32_A_SHIFT) & 0xFF;
+        a = static_cast<unsigned>(static_cast<float>(a) * appear);
+        vert.col = (vert.col & ~IM_COL32_A_MASK) | (a << IM_COL32_A_SHIFT);
+      }
+    }
   }
+  // Forget menus that closed, so they fade in again when they reopen.
+  std::erase_if(appeared_, [&](const Appeared& a) { return a.frame != frame_; });
+  ++frame_;
 
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+float UiRenderer::Appear(const GameObject& root) {
+  // Only panels fade: the HUD and the world labels hang from bare elements and stay put.
+  const auto* image = root.GetComponent<UiImage>();
+  const auto* rect = root.GetComponent<UiRect>();
+  if (!image || !rect || rect->layer < 0) return 1;
+  for (Appeared& a : appeared_)
+    if (a.root == &root) {
+      a.frame = frame_;
+      return static_cast<float>(Clamp01(static_cast<float>((clock_ - a.since) / kAppearSeconds)));
+    }
+  // The first frame (a screenshot of a scene built a moment ago) shows menus as they stand.
+  appeared_.push_back({&root, frame_ == 0 ? clock_ - kAppearSeconds : clock_, frame_});
+  return frame_ == 0 ? 1.0f : 0.0f;
+}
+
+bool UiRenderer::DrawIcon(std::string_view name, Color color, float x0, float y0, float x1,
+                          float y1) {
+  if (name.substr(0, kIconPrefix.size()) != kIconPrefix) return false;
+  name.remove_prefix(kIconPrefix.size());
+  const float w = x1 - x0, h = y1 - y0, cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+  const float r = std::min(w, h) * 0.5f;
+  const ImU32 ink = ToU32(color);
+  const ImU32 dark = ToU32(Mix(color, Color::Black(), 0.35f));
+  const ImU32 light = ToU32(Mix(color, Color::White(), 0.55f));
+  if (name == "coin") {
+    list_->AddCircleFilled(ImVec2(cx, cy + r * 0.08f), r, dark, 24);
+    list_->AddCircleFilled(ImVec2(cx, cy), r * 0.96f, ink, 24);
+    list_->AddCircle(ImVec2(cx, cy), r * 0.66f, dark, 20, std::max(1.0f, r * 0.12f));
+    list_->AddRectFilled(ImVec2(cx - r * 0.1f, cy - r * 0.36f),
+                         ImVec2(cx + r * 0.1f, cy + r * 0.36f), dark, r * 0.05f);
+    list_->AddCircleFilled(ImVec2(cx - r * 0.42f, cy - r * 0.42f), r * 0.16f, light, 10);
+  } else if (name == "key") {
+    // A bow on the left, a shaft to the right and two teeth hanging from it.
+    float t = h * 0.16f;
+    list_->AddCircle(ImVec2(x0 + r * 0.62f, cy), r * 0.48f, ink, 20, t * 1.2f);
+    list_->AddRectFilled(ImVec2(x0 + r * 1.05f, cy - t * 0.5f), ImVec2(x1, cy + t * 0.5f), ink);
+    list_->AddRectFilled(ImVec2(x1 - w * 0.16f, cy), ImVec2(x1 - w * 0.04f, cy + h * 0.32f), ink);
+    list_->AddRectFilled(ImVec2(x1 - w * 0.36f, cy), ImVec2(x1 - w * 0.26f, cy + h * 0.24f), ink);
+  } else if (name == "key-empty") {
+    float t = h * 0.16f;
+    list_->AddCircle(ImVec2(x0 + r * 0.62f, cy), r * 0.48f, ink, 20, t * 0.6f);
+    list_->AddRect(ImVec2(x0 + r * 1.05f, cy - t * 0.5f), ImVec2(x1, cy + t * 0.5f), ink, 0, 0,
+                   t * 0.5f);
+  } else if (name == "pause") {
+    float bw = w * 0.2f, gap = w * 0.14f;
+    list_->AddRectFilled(ImVec2(cx - gap - bw, y0 + h * 0.2f), ImVec2(cx - gap, y1 - h * 0.2f), ink,
+                         bw * 0.3f);
+    list_->AddRectFilled(ImVec2(cx + gap, y0 + h * 0.2f), ImVec2(cx + gap + bw, y1 - h * 0.2f), ink,
+                         bw * 0.3f);
+  } else if (name == "finger") {
+    // A pointing finger from below: the fingertip at the top of the box, the hand under it.
+    float fw = w * 0.26f;
+    list_->AddRectFilled(ImVec2(cx - fw, y0), ImVec2(cx + fw, y0 + h * 0.7f), ink, fw);
+    list_->AddRectFilled(ImVec2(cx - w * 0.46f, y0 + h * 0.45f), ImVec2(cx + w * 0.42f, y1), ink,
+                         w * 0.22f);
+    list_->AddRect(ImVec2(cx - fw, y0), ImVec2(cx + fw, y0 + h * 0.7f), dark, fw, 0,
+                   std::max(1.0f, w * 0.04f));
+    list_->AddCircleFilled(ImVec2(cx, y0 + fw * 0.9f), fw * 0.45f, light, 12);
+  } else if (name == "ring") {
+    list_->AddCircle(ImVec2(cx, cy), r * 0.92f, ink, 32, std::max(1.5f, r * 0.12f));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void UiRenderer::DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees, float x0,
@@ -245,6 +340,7 @@ void UiRenderer::DrawImage(World& world, const UiImage& image, Color color, floa
   float w = x1 - x0, h = y1 - y0;
   float round = std::min(std::max(image.rounding, 0.0f) * fit_.scale, std::min(w, h) * 0.5f);
   float xf = x0 + fill * w;
+  if (DrawIcon(image.sprite, color, x0, y0, x1, y1)) return;
   ImU32 col = ToU32(color);
   if (!image.sprite.empty() && IsImageFile(image.sprite))
     if (const GpuTexture* tex = textures_.Get(image.sprite, world.log())) {

@@ -2,7 +2,9 @@
 // input field. ImGui only draws here; pointer handling stays with the UI model.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,14 @@ struct ImDrawList;
 struct ImGuiContext;
 
 namespace stilts::render {
+
+/// The frame time menus animate with: the frame's length even while the world is paused (a video
+/// or the pause menu fades in over a standing race).
+inline float UiFrameSeconds(const World& world) {
+  return world.paused() ? 1.0f / static_cast<float>(world.time().targetFrameRate)
+                        : world.time().deltaTime;
+}
+
 
 class ModelIcons;
 
@@ -48,6 +58,10 @@ class UiRenderer {
   };
   void BuildFonts(float scale);
   ImFont* Pick(Face face, float pixels) const;
+  /// 0..1: how far the menu under `root` has faded in since it opened.
+  float Appear(const GameObject& root);
+  /// Sprites named "icon:coin", "icon:key", "icon:pause", "icon:finger"... are drawn as shapes.
+  bool DrawIcon(std::string_view name, Color color, float x0, float y0, float x1, float y1);
   void DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees, float x0, float y0,
                        float x1, float y1);
   void DrawImage(World& world, const UiImage& image, Color color, float x0, float y0, float x1,
@@ -70,6 +84,13 @@ class UiRenderer {
   int elements_ = 0;
   std::vector<UiRect*> drawList_;  // reused every frame
   const ModelIcons* icons_ = nullptr;
+  struct Appeared {
+    const GameObject* root;
+    double since;
+    uint64_t frame;
+  };
+  std::vector<Appeared> appeared_;
+  uint64_t frame_ = 0;
 };
 
 }  // namespace stilts::render

@@ -33,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 // release ends the hold without clicking whatever lies under the last position.
 constexpr Vec2 kNowhere{-10000, -10000};
 
+// The UI model lays out on the canvas this window shows, inside a tall phone's safe area.
+void FitCanvas(SDL_Window* window, Ui& ui) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  Vec2 canvas = CanvasFit::CanvasFor(w, h);
+  ui.SetCanvas(canvas);
+  CanvasFit::SafeInsets(canvas, ui.safeTop, ui.safeBottom);
+}
+
 constexpr int kShadowMapSize = 2048;
 constexpr int kModelIconPixels = 192;  // the largest icon is 180 canvas units
 
@@ -240,8 +249,10 @@ struct Window::Impl {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) hover.valid = false;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && primary != Pointer::None)
-          ReleasePrimary(world, kNowhere);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          if (primary != Pointer::None) ReleasePrimary(world, kNowhere);
+          input.RaiseAppEvent(TouchInput::AppEvent::FocusLost);
+        }
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -299,7 +310,8 @@ struct Window::Impl {
       case SDL_KEYDOWN: {
         SDL_Keycode key = e.key.keysym.sym;
         if (key == SDLK_ESCAPE) {
-          quit = true;
+          // The back key: the game pauses (or resumes); where nothing takes it, it quits.
+          if (!input.RaiseAppEvent(TouchInput::AppEvent::Back)) quit = true;
         } else if (UiInputField* field = SelectedField(world)) {
           if (key == SDLK_BACKSPACE) {
             // Drop a whole UTF-8 character: its continuation bytes, then its lead byte.
@@ -392,6 +404,7 @@ Window::~Window() = default;
 
 void Window::Poll(World& world) {
   Impl& m = *impl_;
+  FitCanvas(m.window, world.ui());
   SDL_Event e;
   while (SDL_PollEvent(&e)) m.Handle(world, e);
   m.UpdateTextInput(world);
@@ -416,7 +429,7 @@ void Window::Render(World& world) {
   m.scene->Draw(world, w, h);
   if (m.profiling) glFinish();
   Clock::time_point t1 = Clock::now();
-  m.ui->Draw(world, w, h, m.hover, world.time().deltaTime);
+  m.ui->Draw(world, w, h, m.hover, UiFrameSeconds(world));
   if (m.profiling) glFinish();
   Clock::time_point t2 = Clock::now();
 

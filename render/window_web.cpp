@@ -234,7 +234,7 @@ void Window::Render(World& world) {
   m.scene->Draw(world, m.pixelW, m.pixelH);
   if (m.profiling) glFinish();
   Clock::time_point t1 = Clock::now();
-  m.ui->Draw(world, m.pixelW, m.pixelH, m.hover, world.time().deltaTime);
+  m.ui->Draw(world, m.pixelW, m.pixelH, m.hover, UiFrameSeconds(world));
   if (m.profiling) glFinish();
   Clock::time_point t2 = Clock::now();
   m.rendered = true;

@@ -9,7 +9,8 @@ using namespace layout;
 void BuildGauge(SceneParts& s) {
   UiBuilder& ui = s.ui;
   // The needle swings over a dial with its perfect band.
-  GameObject& gauge = ui.Element("Pointer", nullptr, kBottom, {0, 170}, {300, 150});
+  GameObject& gauge =
+      ui.Element("Pointer", &s.hud.root->transform(), kBottom, {0, 170}, {300, 150});
   s.gauge.pointer = &gauge;
   ui.Panel("Dial", &gauge.transform(), kCenter, {}, {300, 150}, UiStyle::kPanel)
       .GetComponent<UiRect>()
@@ -32,8 +33,9 @@ void BuildGauge(SceneParts& s) {
     p.speed = s.tuning.gaugeSpeed;
     p.maxAngle = s.tuning.gaugeMaxAngle;
   });
-  UiText& perfect = ui.Text("PerfectText", nullptr, kCenter, {0, 160}, {400, 80}, "PERFECT START!",
-                            48, UiStyle::kGold);
+  // Under the racers, clear of their labels and above the first-race hint.
+  UiText& perfect = ui.Text("PerfectText", &s.hud.root->transform(), kBottom, {0, 380}, {420, 80},
+                            "PERFECT START!", 48, UiStyle::kGold);
   perfect.gameObject().transform().SetLocalScale({0, 0, 1});
   perfect.gameObject().AddComponent<Animation>().clips.push_back(
       {"Pop", 1.2f, {1, 1, 1}, {1.3f, 1.3f, 1}, {}, 0, false, true, true});  // hidden at rest

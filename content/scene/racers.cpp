@@ -46,6 +46,7 @@ void BuildPlayer(SceneParts& s) {
   const Tuning& t = s.tuning;
   RacerParts p = BuildRacerBody(s.w, "Player", "Player", t.startMarks[0], t.body);
   UiText& playerRank = Label(s.ui, "PlayerRank", *p.root, {0, 3.2f, 0}, 30, UiStyle::kGold);
+  s.labels.push_back({&playerRank, p.root, true});
   s.player = &p.root->AddComponentWith<PlayerScript>([&](PlayerScript& ps) {
     ApplyTuning(ps, t.player);
     ps.legsMainObject = p.legs;
@@ -55,6 +56,7 @@ void BuildPlayer(SceneParts& s) {
     ps.ratingIndexText = &playerRank;
     ps.coinReward = s.coinPopup.root;
     ps.coinRewardCountText = s.coinPopup.multiplier;
+    ps.coinValue = t.coinValue;
   });
   s.gm->player = p.root;
   s.gm->gamers.push_back(p.root);
@@ -67,6 +69,8 @@ void BuildBot(SceneParts& s, int i) {
   RacerParts b = BuildRacerBody(s.w, "Bot" + n, "Bot", t.startMarks[i + 1], t.body);
   UiText& rank = Label(s.ui, "BotRank" + n, *b.root, {0, 3.2f, 0}, 26, Color::White());
   UiText& name = Label(s.ui, "BotName" + n, *b.root, {0, 2.4f, 0}, 20, {0.9f, 0.95f, 1, 1});
+  s.labels.push_back({&rank, b.root, false});
+  s.labels.push_back({&name, b.root, false});
   b.root->AddComponentWith<BotAI>([&](BotAI& bot) {
     ApplyTuning(bot, t.bots[i]);
     bot.legsMainObject = b.legs;
@@ -83,8 +87,13 @@ void BuildBot(SceneParts& s, int i) {
 }  // namespace
 
 void BuildRacers(SceneParts& s) {
+  size_t first = s.labels.size();
   BuildPlayer(s);
   for (int i = 0; i < 3; ++i) BuildBot(s, i);
+  // The player's label is drawn over the bots'.
+  for (size_t i = first; i < s.labels.size(); ++i)
+    if (auto* rect = s.labels[i].text->gameObject().GetComponent<UiRect>())
+      rect->layer = s.labels[i].player ? -1 : -2;
 }
 
 }  // namespace stilts

@@ -29,7 +29,9 @@ constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1};
 
 struct HudParts {
   GameObject* root = nullptr;
-  UiText* coinText = nullptr;
+  UiText* coinText = nullptr;   // the race manager's balance text (not drawn)
+  UiText* coinShown = nullptr;  // the counter the player sees
+  GameObject* pauseButton = nullptr;
   UiText* levelText = nullptr;
   std::vector<Ref<GameObject>> keyImages;
   GameObject* exitButton = nullptr;
@@ -80,6 +82,21 @@ struct UpgradesParts {
   GameObject* scaleFree = nullptr;
 };
 
+struct PauseParts {
+  GameObject* root = nullptr;
+  GameObject* resume = nullptr;
+  GameObject* settings = nullptr;
+  GameObject* quit = nullptr;
+  GameObject* settingsRoot = nullptr;
+};
+
+/// A world label (a racer's rank or name) for the label declutter.
+struct RacerLabel {
+  Ref<UiText> text;
+  Ref<GameObject> racer;
+  bool player = false;
+};
+
 struct SceneParts {
   SceneParts(World& world, std::string assets, Tuning t)
       : w(world), ui(world), assetDir(std::move(assets)), tuning(std::move(t)) {}
@@ -100,6 +117,8 @@ struct SceneParts {
   std::vector<Ref<GameObject>> racers;  // the player first, then the bots
   UpgradesParts upgrades;
   GameObject* camera = nullptr;
+  std::vector<RacerLabel> labels;
+  PauseParts pause;
 };
 
 /// The level templates from the tuning's level lists.
@@ -132,5 +151,12 @@ void BuildCamera(SceneParts& s);
 void BuildSkins(SceneParts& s);
 /// The "no video" notice and the behaviour that shows video offers only while one is ready.
 void BuildVideoOffers(SceneParts& s);
+/// The pause menu (Escape, focus loss, the pause button) and its settings.
+void BuildPauseMenu(SceneParts& s);
+/// The first-race hint over the world.
+void BuildHint(SceneParts& s);
+/// What only changes the looks: the counting coin counter, upgrade buttons greyed when too
+/// dear, the label declutter, particles and the camera's framing.
+void BuildPresentation(SceneParts& s);
 
 }  // namespace stilts

@@ -2,6 +2,7 @@
 // between them, in the game view, the preview racer in front of the camera.
 #include <stdexcept>
 
+#include "content/presentation.h"
 #include "content/scene/skin_screens.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
@@ -114,6 +115,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
       });
 
   GameObject& panel = ui.Element("SkinPanel", nullptr, kCenter, {}, {540, 960});
+  panel.AddComponent<ScreenFit>();  // the title bar and the buttons hang from a tall phone's edges
   Transform& pt = panel.transform();
   GameObject& top = ui.Panel("SkinPanelTop", &pt, kTop, {0, -95}, {540, 190}, kOpaquePanel);
   ui.Text("SkinPanelTitle", &top.transform(), kCenter, {-60, 10}, {300, 60}, "SKINS", 48,

@@ -1,5 +1,6 @@
 // The skin progression popup: a card over a dimmed game with the six-step bar under a closed
 // box; on the sixth step the box shakes open and reveals the drawn skin with its offer.
+#include "content/presentation.h"
 #include "content/scene/scene_parts.h"
 #include "content/scene/skin_screens.h"
 #include "platform/render.h"
@@ -26,9 +27,9 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const Bo
   (void)w;
   GameObject& popup =
       ui.Panel("SkinProgressionPopup", nullptr, kCenter, {}, {540, 960}, {0, 0, 0, 0.55f});
+  popup.AddComponent<ScreenFit>().safeArea = false;  // the dim covers the whole screen
   Transform& root = popup.transform();
-  GameObject& card =
-      ui.Panel("SkinCard", &root, kCenter, {0, 20}, {460, 640}, {0.08f, 0.1f, 0.16f, 0.96f});
+  GameObject& card = ui.Panel("SkinCard", &root, kCenter, {0, 20}, {460, 640}, UiStyle::kPanel);
   Transform& ct = card.transform();
   ui.Text("SkinPopupTitle", &ct, kTop, {0, -55}, {400, 60}, "NEW SKIN", 48, UiStyle::kGold);
 

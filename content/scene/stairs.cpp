@@ -1,4 +1,8 @@
+#include <cmath>
+#include <string>
+
 #include "content/scene/scene_parts.h"
+#include "content/world_label.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
@@ -20,8 +24,34 @@ void BuildStairs(SceneParts& s) {
     block.AddComponent<BoxCollider>();
     block.AddComponent<MeshFilter>().mesh = {"box"};
     float hue = static_cast<float>(i) / static_cast<float>(t.stairCount);
+    float shade = i % 2 ? 0.86f : 1.0f;  // alternate steps, so each one reads on its own
     block.AddComponent<MeshRenderer>().materials = {
-        Material{"stair", {0.95f - 0.5f * hue, 0.35f + 0.4f * hue, 0.3f + 0.6f * hue, 1}, ""}};
+        Material{"stair",
+                 {(0.95f - 0.5f * hue) * shade, (0.35f + 0.4f * hue) * shade,
+                  (0.3f + 0.6f * hue) * shade, 1},
+                 ""}};
+    // A white lip on each step's front edge, and its multiplier over it.
+    GameObject& lip = w.CreateObject("StairLip", &cubes.transform());
+    lip.transform().SetLocalPosition(
+        {0, m - 0.06f, t.stairOffset + t.stairDepth * static_cast<float>(i) + 0.08f});
+    lip.transform().SetLocalScale({t.trackWidth + 0.02f, 0.14f, 0.18f});
+    lip.AddComponent<MeshFilter>().mesh = {"box"};
+    auto& lr = lip.AddComponent<MeshRenderer>();
+    lr.materials = {Material{"stairLip", Color::White(), ""}};
+    lr.castShadows = false;
+    float pays = std::round(m * 100) / 10;  // what the coin popup will show for this step
+    std::string label = std::fabs(pays - std::round(pays)) < 0.01f
+                            ? std::to_string(static_cast<int>(std::round(pays)))
+                            : std::to_string(static_cast<int>(pays)) + "." +
+                                  std::to_string(static_cast<int>(std::round(pays * 10)) % 10);
+    UiText& text = s.ui.Text("StairLabel" + std::to_string(i), nullptr, {0, 0}, {-1000, -1000},
+                             {120, 30}, label + "X", 24, Color::White());
+    text.gameObject().GetComponent<UiRect>()->layer = -3;
+    text.gameObject().AddComponentWith<WorldLabel>([&](WorldLabel& l) {
+      l.target = &block;
+      l.offset = {0, m / 2 + 0.6f, -t.stairDepth / 2 + 0.4f};
+    });
+    s.labels.push_back({&text, &block, false});
   }
   GameObject& marker = w.CreateObject("MaxStairsLimit", &cubes.transform());
   marker.transform().SetLocalPosition(

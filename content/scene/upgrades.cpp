@@ -27,6 +27,13 @@ void BuildUpgrades(SceneParts& s) {
                            "FREE (VIDEO)", UiStyle::kPurple);
   u.scaleBuy =
       &ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 60}, "", UiStyle::kGreen);
+  // A coin beside each price.
+  for (GameObject* buy : {u.speedBuy, u.scaleBuy}) {
+    GameObject& coin = ui.Element("PriceCoin", &buy->transform(), kCenter, {-50, 2}, {26, 26});
+    auto& image = coin.AddComponent<UiImage>();
+    image.sprite = "icon:coin";
+    image.color = UiStyle::kGold;
+  }
   UiText& noMoney = ui.Text("NotEnoughMoney", &mt, kCenter, {0, 100}, {300, 40}, "NOT ENOUGH COINS",
                             28, UiStyle::kRed);
   noMoney.gameObject().transform().SetLocalScale({0, 0, 1});

@@ -19,6 +19,7 @@ TEST(Tuning, ShippedValuesLoad) {
   EXPECT_EQ(t.startMarks.size(), 4u);
   EXPECT_GT(t.player.minSize, 0);
   EXPECT_FALSE(t.levels.empty());
+  EXPECT_EQ(t.coinValue, 1);
 }
 
 TEST(Tuning, BadValuesAreRefusedWithTheirPath) {
@@ -34,6 +35,7 @@ TEST(Tuning, BadValuesAreRefusedWithTheirPath) {
       {"/bots/1/force", "strong", "/bots/1/force: expected a number"},
       {"/gauge/maxAngle", 40.0, "/gauge/maxAngle: expected a number from 63"},
       {"/stairs/count", 0, "/stairs/count: expected a whole number from 1"},
+      {"/coinValue", -1, "/coinValue: expected a whole number from 0"},
       {"/levels", nlohmann::json::array(), "/levels: needs at least one level"},
       {"/levels/0", "../outside.json", "/levels/0: expected a relative path inside assets/"},
   };

@@ -33,6 +33,43 @@ TEST_F(CallsTest, DelayedCallFiresOnceAtItsTime) {
   EXPECT_NEAR(c.fired[0].second, 0.1, kFrame);
 }
 
+class Ticker : public Behaviour {
+ public:
+  int ticks = 0, steps = 0, resumed = 0;
+  void onTick() override { ++ticks; }
+  void onPhysicsTick() override { ++steps; }
+  Routine Wait() {
+    co_await WaitSeconds{0.5f};
+    ++resumed;
+  }
+};
+
+// Behaviours still tick while paused (with a frame time of 0: overlays and the ad clock keep
+// going); game time, physics steps, delayed calls and timed routines stand still.
+TEST_F(CallsTest, PausedWorldStopsTimePhysicsCallsAndRoutinesUntilResumed) {
+  Ticker& t = w.CreateObject("ticker").AddComponent<Ticker>();
+  w.Advance(0.1);
+  c.Invoke("Ping", 0.3f);
+  t.StartRoutine(t.Wait());
+  int ticks = t.ticks, steps = t.steps;
+  double time = w.time().time;
+  w.SetPaused(true);
+  w.Advance(2.0);
+  EXPECT_EQ(w.time().time, time);
+  EXPECT_EQ(w.time().deltaTime, 0.0f);
+  EXPECT_EQ(t.steps, steps);
+  EXPECT_TRUE(c.fired.empty());
+  EXPECT_EQ(t.resumed, 0);
+  w.SetPaused(false);
+  w.Advance(0.25);
+  EXPECT_TRUE(c.fired.empty()) << "the delay counts game time only";
+  w.Advance(0.1);
+  ASSERT_EQ(c.fired.size(), 1u);
+  w.Advance(0.2);
+  EXPECT_EQ(t.resumed, 1);
+  EXPECT_GT(t.ticks, ticks);
+}
+
 TEST_F(CallsTest, RepeatingCallKeepsItsRhythmUntilCancelled) {
   c.InvokeRepeating("Ping", 0.0f, 1.0f);
   w.Advance(3.01);

@@ -168,5 +168,35 @@ TEST_F(PlayerRacer, EmptyNameIsIgnoredAndANewOneIsSaved) {
   EXPECT_EQ(player().playerName, "Ada");
 }
 
+// A coin on the player's way pays coinValue once; one a bot took first pays nothing.
+TEST_F(PlayerRacer, TrackCoinPaysOnceUnlessABotTookItFirst) {
+  for (bool takenByBot : {false, true}) {
+    SCOPED_TRACE(takenByBot);
+    PlayerScript& p = player();
+    p.coinValue = 3;
+    GameObject& coin = w.CreateObject("coin");
+    coin.SetTag("Money");
+    coin.transform().SetPosition(p.transform().position() + Vec3{0, 0, 4});
+    auto& trigger = coin.AddComponent<SphereCollider>();
+    trigger.SetTrigger(true);
+    trigger.SetRadius(1.0f);
+    auto& anim = coin.AddComponent<Animation>();
+    anim.clips.push_back({"Collect", 0.3f});
+    if (takenByBot) trigger.SetEnabled(false);
+    int before = gm().coinCount, collected = p.trackCoinsCollected;
+    finger.press = true;
+    Frames(1);
+    finger.release = true;
+    Frames(180);
+    ASSERT_GT(p.transform().position().z, coin.transform().position().z + 2);
+    EXPECT_EQ(gm().coinCount - before, takenByBot ? 0 : 3);
+    EXPECT_EQ(Prefs().GetInt(keys::CoinCount, 0) - before, takenByBot ? 0 : 3);
+    EXPECT_EQ(p.trackCoinsCollected - collected, takenByBot ? 0 : 3);
+    EXPECT_EQ(anim.playCount(), takenByBot ? 0 : 1);
+    EXPECT_FALSE(trigger.enabled());
+    NextRace();
+  }
+}
+
 }  // namespace
 }  // namespace stilts

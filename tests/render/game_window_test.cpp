@@ -113,7 +113,8 @@ TEST_F(GameWindow, RaceFramesShowTheWorldTheHudAndGrowingLegs) {
   auto legRows = [](const Image& img) {
     int rows = 0;
     for (int y = img.h / 4; y < img.h * 3 / 4; ++y)
-      rows += img.Count(0.3f, 0.65f, static_cast<float>(y) / img.h,
+      // The chase camera frames the player left of centre; a bot's dark legs stand beside it.
+      rows += img.Count(0.2f, 0.4f, static_cast<float>(y) / img.h,
                         static_cast<float>(y + 1) / img.h, Leg) >= 2;
     return rows;
   };

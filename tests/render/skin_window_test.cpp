@@ -76,8 +76,9 @@ Counts Colours(const Frame& f, float x0, float x1, float y0, float y1) {
 
 // The start screen with this saved progress: the colours where the player's racer stands.
 Counts RacerColours(const fs::path& dir, const std::string& name, int wornSkin) {
+  // The chase camera frames the player left of centre, the bots beside it.
   Frame f = Shoot(dir, name, wornSkin, "");
-  return f.rgb.empty() ? Counts{} : Colours(f, 0.40f, 0.56f, 0.42f, 0.56f);
+  return f.rgb.empty() ? Counts{} : Colours(f, 0.22f, 0.40f, 0.42f, 0.56f);
 }
 
 TEST(SkinWindow, WearingAnotherSkinRecoloursThePlayersRacer) {

@@ -1,0 +1,41 @@
+#include "content/particles.h"
+#include "content/presentation.h"
+#include "content/scene/scene_parts.h"
+#include "platform/render.h"
+#include "progression/upgrades_menu.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+
+namespace stilts {
+
+void BuildPresentation(SceneParts& s) {
+  World& w = s.w;
+  GameObject& root = w.CreateObject("Presentation");
+  root.AddComponentWith<CoinCounter>([&](CoinCounter& c) {
+    c.gm = s.gm;
+    c.text = s.hud.coinShown;
+  });
+  root.AddComponentWith<UpgradeButtonLook>([&](UpgradeButtonLook& l) {
+    l.menu = s.upgrades.menu;
+    l.speedBuy = s.upgrades.speedBuy;
+    l.scaleBuy = s.upgrades.scaleBuy;
+  });
+  // After the racers' labels, so it sees where they stand this frame.
+  root.AddComponentWith<LabelDeclutter>([&](LabelDeclutter& d) {
+    for (const RacerLabel& l : s.labels)
+      d.labels.push_back({l.text, l.racer, l.text ? l.text->color : Color::White(), l.player});
+  });
+  Camera* camera = s.camera ? s.camera->GetComponent<Camera>() : nullptr;
+  // The chase camera looks at the player's racer, left of the field: an off-axis lens keeps
+  // the player left of centre and all four racers in the picture at the start.
+  if (camera) camera->lensShiftX = -0.38f;
+  auto& particles = w.CreateObject("Particles").AddComponent<ParticleSystem>();
+  root.AddComponentWith<FeedbackDirector>([&](FeedbackDirector& f) {
+    f.gm = s.gm;
+    f.player = s.player;
+    f.particles = &particles;
+    f.camera = camera;
+  });
+}
+
+}  // namespace stilts
