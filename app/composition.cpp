@@ -29,10 +29,10 @@ void SetUpGame(World& world, const GameConfig& config) {
   if (sdk.eventLogPath.empty() && !config.dataDir.empty())
     sdk.eventLogPath = config.dataDir + "/events.jsonl";
   InstallLocalSdks(world, sdk);
-  InstallAds(world,
-             LoadAdsConfig(config.adsConfigPath.empty() ? assets + "/ads.json"
-                                                        : config.adsConfigPath),
-             config.seed);
+  InstallAds(
+      world,
+      LoadAdsConfig(config.adsConfigPath.empty() ? assets + "/ads.json" : config.adsConfigPath),
+      config.seed);
   RegisterScenes(world, assets);
   world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
 }

@@ -262,11 +262,7 @@ void BM_StepByTrackLength(benchmark::State& state) {
   EngineWorld w(static_cast<int>(state.range(0) / 4), 4);
   StepWithProbes(state, w);
 }
-BENCHMARK(BM_StepByTrackLength)
-    ->Arg(200)
-    ->Arg(800)
-    ->Arg(3200)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepByTrackLength)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMicrosecond);
 
 // Both variants in alternating batches, so that a busy machine slows them alike: medians of the
 // per-step times and their ratio (target: at most 1.25).

@@ -37,7 +37,9 @@ class Singleton : public Behaviour {
   }
 
   /// True when this component is the registered instance (false for a removed duplicate).
-  bool IsRegisteredInstance() const { return world().template Slot<InstanceSlot>().instance.get() == this; }
+  bool IsRegisteredInstance() const {
+    return world().template Slot<InstanceSlot>().instance.get() == this;
+  }
 
  private:
   struct InstanceSlot {

@@ -2,8 +2,8 @@
 // wait for seconds of world time, the next frame or the end of this frame.
 #pragma once
 
-#include "platform/coroutine_compat.h"
 #include <cstdint>
+#include "platform/coroutine_compat.h"
 
 namespace stilts {
 

@@ -13,8 +13,8 @@
 
 #include "platform/input.h"
 #include "platform/render.h"
-#include "render/model_icons.h"
 #include "render/gl_shaders.h"
+#include "render/model_icons.h"
 
 namespace stilts::render {
 namespace {

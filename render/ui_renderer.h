@@ -26,7 +26,6 @@ inline float UiFrameSeconds(const World& world) {
                         : world.time().deltaTime;
 }
 
-
 class ModelIcons;
 
 /// Where the mouse hovers (canvas units), when it is over the window.

@@ -12,9 +12,9 @@
 #include "core/singleton.h"
 #include "platform/ad_impressions.h"
 #include "platform/cloud_services.h"
+#include "platform/thread_listener_list.h"
 #include "services/impression_reporting.h"
 #include "services/life_line.h"
-#include "platform/thread_listener_list.h"
 
 namespace stilts {
 

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "audio/sdl_audio.h"
-#include "headless/autopilot.h"
 #include "app/composition.h"
+#include "audio/sdl_audio.h"
 #include "content/game.h"
-#include "headless/race_driver.h"
 #include "core/saved_progress.h"
+#include "headless/autopilot.h"
+#include "headless/race_driver.h"
 #include "platform/audio.h"
 #include "platform/settings_store.h"
 
