@@ -1,6 +1,7 @@
 #include "content/level.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bots/decorations.h"
 #include "platform/physics.h"
@@ -103,6 +104,37 @@ void BuildFinishArch(World& w, Transform& line) {
     }
 }
 
+// Whether `b` continues the tile run that `a` ends: the loader cuts a long box into equal tiles
+// laid end to end along z.
+bool ContinuesRun(const PieceData& a, const PieceData& b) {
+  constexpr float kEps = 1e-3f;
+  return a.rotation == Vec3{} && b.rotation == Vec3{} && a.size == b.size && a.color == b.color &&
+         std::fabs(a.position.x - b.position.x) < kEps &&
+         std::fabs(a.position.y - b.position.y) < kEps &&
+         std::fabs(a.position.z + a.size.z / 2 - (b.position.z - b.size.z / 2)) < kEps;
+}
+
+// Tiles keep their looks, but a run of them collides as one box on its first tile: each static
+// collider costs the physics step and the contact bookkeeping, and the ray index is exact on a
+// long box.
+void Pieces(World& w, Transform& parent, const std::string& prefix,
+            const std::vector<PieceData>& pieces) {
+  for (size_t i = 0; i < pieces.size();) {
+    size_t end = i + 1;
+    while (end < pieces.size() && ContinuesRun(pieces[end - 1], pieces[end])) ++end;
+    GameObject& first = Box(w, parent, prefix + std::to_string(i), pieces[i]);
+    auto& collider = first.AddComponent<BoxCollider>();
+    if (end - i > 1) {
+      // In the first tile's unit-box frame: the run is end - i tiles long.
+      float n = static_cast<float>(end - i);
+      collider.SetSize({1, 1, n});
+      collider.SetCenter({0, 0, (n - 1) / 2});
+    }
+    for (size_t k = i + 1; k < end; ++k) Box(w, parent, prefix + std::to_string(k), pieces[k]);
+    i = end;
+  }
+}
+
 }  // namespace
 
 Template MakeLevelTemplate(LevelData level) {
@@ -112,10 +144,8 @@ Template MakeLevelTemplate(LevelData level) {
         GameObject& root = w.CreateObject("Level " + level.name);
         root.SetTag("Level");
         Transform& rt = root.transform();
+        Pieces(w, rt, "Track", level.track);
         int i = 0;
-        for (const PieceData& p : level.track)
-          Box(w, rt, "Track" + std::to_string(i++), p).AddComponent<BoxCollider>();
-        i = 0;
         for (const PieceData& p : level.obstacles) {
           GameObject& wall = Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle");
           wall.AddComponent<BoxCollider>();
@@ -173,10 +203,7 @@ Template MakeLevelTemplate(LevelData level) {
         // The finish section, laid out from the line.
         GameObject& section = w.CreateObject("FinishSection", &rt);
         section.transform().SetLocalPosition({0, 0, level.finishZ});
-        i = 0;
-        for (const PieceData& p : level.finishSection)
-          Box(w, section.transform(), "FinishPiece" + std::to_string(i++), p)
-              .AddComponent<BoxCollider>();
+        Pieces(w, section.transform(), "FinishPiece", level.finishSection);
         std::vector<Ref<GameObject>> lines;
         i = 0;
         for (const PieceData& p : level.accelerateLines) {

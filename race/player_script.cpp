@@ -190,6 +190,12 @@ void PlayerScript::ApplySelectedSkin() {
 
 void PlayerScript::onContactStay(const Contact& c) {
   GameObject* other = c.otherObject();
+  // A foot can reach the first stair just before the racer crosses the line: the touch that
+  // counts is then a stay, not an enter.
+  if (other && other->CompareTag("FinishCube")) {
+    TouchStairs(*other);
+    return;
+  }
   if (!other || !other->CompareTag("upperObstacle")) return;
   Vec3 p = transform().position();
   for (const ContactPoint& cp : c.points) {
@@ -209,8 +215,12 @@ void PlayerScript::onContactExit(const Contact& c) {
 void PlayerScript::onContactEnter(const Contact& c) {
   GameObject* other = c.otherObject();
   if (other && finished && other->CompareTag("FinishCube")) PlaySound(world(), Sound::StairStep);
-  if (!other || !other->CompareTag("FinishCube") || !gM || gM->touchedStairs || !finished) return;
-  StartEndGameProcess(other->transform().localScale().y);
+  if (other && other->CompareTag("FinishCube")) TouchStairs(*other);
+}
+
+void PlayerScript::TouchStairs(const GameObject& stair) {
+  if (!gM || gM->touchedStairs || !finished) return;
+  StartEndGameProcess(stair.transform().localScale().y);
 }
 
 // ---------------------------------------------------------------------------------------------

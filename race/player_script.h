@@ -69,6 +69,8 @@ class PlayerScript : public Behaviour {
   void onPhysicsTick() override;
   void onContactEnter(const Contact& c) override;
   void onContactStay(const Contact& c) override;
+  // The first stair touched after the finish pays its multiplier.
+  void TouchStairs(const GameObject& stair);
   void onContactExit(const Contact& c) override;
   void onZoneEnter(Collider& other) override;
 

@@ -63,6 +63,13 @@ TEST_F(SimCli, ShardedRunsMergeAndMistakesAreOneLineErrors) {
                      "/2 > s" + std::to_string(i) + ".json")
                   .exitCode,
               0);
+  // The shard that ran the race measured its throughput against the process's CPU time.
+  std::stringstream shard0;
+  shard0 << std::ifstream(dir / "s0.json").rdbuf();
+  auto s0 = nlohmann::json::parse(shard0.str());
+  EXPECT_GT(s0["cpuSeconds"].get<double>(), 0);
+  EXPECT_NEAR(s0["gameSecondsPerCpuSecond"].get<double>(),
+              s0["simulatedSeconds"].get<double>() / s0["cpuSeconds"].get<double>(), 1e-6);
   Outcome merged = Stilts("sim merge --json s0.json s1.json");
   ASSERT_EQ(merged.exitCode, 0) << merged.err;
   EXPECT_EQ(nlohmann::json::parse(merged.out)["races"], 1);
