@@ -54,6 +54,22 @@ void ChestsScript::ActivateChests() {
   if (activatedChestsNumber < count) Invoke("ActivateChests", kRevealInterval);
 }
 
+bool ChestsScript::AllOpened() const {
+  if (activatedChestsNumber < static_cast<int>(chests.size())) return false;
+  for (const Ref<GameObject>& c : chests)
+    if (const auto* chest = c ? c->GetComponent<ChestScript>() : nullptr;
+        !chest || !chest->rewardGived)
+      return false;
+  return true;
+}
+
+void ChestsScript::onTick() {
+  if (!gM || world().paused()) return;  // a video plays over the room
+  auto shown = [](const Ref<GameObject>& o) { return o && o->activeSelf(); };
+  if (shown(gM->closeChestMenu) || shown(gM->chestNextButton) || shown(gM->chestNoThanks)) return;
+  if (gM->keyCount <= 0 || AllOpened()) Show(gM->chestNextButton, true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // One chest
 

@@ -33,6 +33,12 @@ class ChestsScript : public Behaviour {
   void onActivated() override;
   /// Shows the next chest and schedules the one after it; called by name ("ActivateChests").
   void ActivateChests();
+  /// Keeps a way out: with no key left (a key video skipped or failed) or no closed chest left,
+  /// the leave button shows when no other button of the room does.
+  void onTick() override;
+
+ private:
+  bool AllOpened() const;
 };
 
 /// On each chest; the chest's object carries an Animation with the clips "ChestClosed" and

@@ -125,6 +125,29 @@ TEST_F(ChestRoomTest, EachKeyOpensOneChestOnceAndTheLastOneWithoutVideoLetsThePl
   EXPECT_FALSE(Shown(gm->chestNoThanks));  // no offer was made, so no decline button either
 }
 
+// The room never ends without a way out: a key video that never granted (skipped, failed) leaves
+// no key, and keys to spare with every chest open leave nothing to tap.
+TEST_F(ChestRoomTest, TheLeaveButtonComesBackWhenNoKeyOrNoClosedChestIsLeft) {
+  OpenWithKeys(3);
+  for (int i = 0; i < 3; ++i) chests[i]->GetRewardFromChest();
+  gm->GiveKeys();  // the 3-keys offer pressed; here no video ever plays
+  EXPECT_FALSE(Shown(gm->chestNextButton));
+  w.Frame(kFrame);
+  EXPECT_TRUE(Shown(gm->chestNextButton)) << "no key and no video: the player can still leave";
+
+  gm->chestMenu->SetActive(false);
+  OpenWithKeys(3);
+  chests[0]->GetRewardFromChest();
+  chests[1]->GetRewardFromChest();
+  gm->UpdateKeyCount(2);  // keys granted on top while in the room
+  chests[2]->GetRewardFromChest();
+  chests[3]->GetRewardFromChest();
+  ASSERT_GT(gm->keyCount, 0);
+  EXPECT_FALSE(Shown(gm->chestNextButton));
+  w.Frame(kFrame);
+  EXPECT_TRUE(Shown(gm->chestNextButton)) << "every chest open: keys to spare must not trap";
+}
+
 TEST_F(ChestRoomTest, PaymentsAreTheNineMultiplesOf25From25To225) {
   OpenWithKeys(3);
   std::set<int> seen;
