@@ -225,6 +225,16 @@ void RaceDriver::Poll(World& w) {
   double now = w.time().time;
 
   if (phase_ == Phase::Idle) {
+    // The end-of-race menu still up long after it was left, with no race to wait for (a second
+    // delayed preparation overtook the first): press on, as a player would.
+    if (!Shown(gm->endLevelMenu)) {
+      idleMenuSince_ = -1;
+    } else if (idleMenuSince_ < 0) {
+      idleMenuSince_ = now;
+    } else if (now - idleMenuSince_ > kStuckSeconds) {
+      idleMenuSince_ = -1;
+      if (ClickIfShown(w, gm->raceAgainButton) || ClickIfShown(w, gm->nextLevelButton)) return;
+    }
     // A fresh preparation whose level has registered its finish line.
     if (gm->preparations == seenPreparations_ || !gm->finishLine || gm->onPlay) return;
     seenPreparations_ = gm->preparations;

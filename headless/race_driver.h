@@ -100,7 +100,7 @@ class RaceDriver : public InputSource {
   std::function<void(const RaceResult&)> onResult_;
   Phase phase_ = Phase::Idle;
   int completed_ = 0;
-  double readyAt_ = 0, startedAt_ = 0, finishedAt_ = -1, menuSince_ = -1;
+  double readyAt_ = 0, startedAt_ = 0, finishedAt_ = -1, menuSince_ = -1, idleMenuSince_ = -1;
   RaceResult current_;
   struct Progress {
     float bestZ = 0;
