@@ -47,7 +47,6 @@ Routine BotAI::RandomChanger(float waitTime) {
 }
 
 void BotAI::onTick() {
-  if (world().paused()) return;  // a paused race stands still, legs included
   if (gM && gM->onPlay) {
     float meshRatio = maxSizeMesh / maxSize;
     if (!scaleUp) {

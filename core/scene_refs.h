@@ -12,6 +12,11 @@ inline void Show(const Ref<GameObject>& o, bool shown) {
   if (GameObject* g = o.get()) g->SetActive(shown);
 }
 
+/// True when the object is set and shown, its parents included.
+inline bool IsShown(const Ref<GameObject>& o) {
+  return o && o->activeInHierarchy();
+}
+
 /// Writes a text only when it changes (no string churn in the frame loop).
 inline void SetText(const Ref<UiText>& t, std::string_view text) {
   if (UiText* u = t.get(); u && u->text != text) u->text = text;

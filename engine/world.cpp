@@ -404,9 +404,12 @@ void World::Frame(float dt) {
   if (state_->inputSource) state_->inputSource->Poll(*this);  // 1
   state_->PhysicsPhase(gameDt);                               // 2
   mark(1);
-  state_->StartPending();                                            // 3
-  state_->ForEachActiveBehaviour([](Behaviour& b) { b.onTick(); });  // 4
-  state_->RunCalls();                                                // 5
+  state_->StartPending();  // 3
+  const bool paused = state_->paused;
+  state_->ForEachActiveBehaviour([paused](Behaviour& b) {  // 4
+    if (!paused || b.tickWhilePaused) b.onTick();
+  });
+  state_->RunCalls();  // 5
   state_->ResumeRoutines(Routine::Wait::Seconds);
   state_->ResumeRoutines(Routine::Wait::Frame);
   mark(2);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/saved_progress.h"
+#include "core/scene_refs.h"
 #include "headless/autopilot.h"
 #include "headless/race_driver.h"
 #include "platform/input.h"
@@ -23,19 +24,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 // Game time allowed per race before the career is called broken (the driver ends stuck races
 // well before this).
 constexpr double kSecondsPerRace = 300;
-
-bool Shown(const Ref<GameObject>& o) {
-  return o && o->activeInHierarchy();
-}
-
-void Tap(World& w, GameObject& button) {
-  auto* rect = button.GetComponent<UiRect>();
-  if (!rect) return;
-  Rect r = rect->CanvasRect();
-  Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
-  w.input().Press(c);
-  w.input().Release(c);
-}
 
 int SkinsOwned(World& w) {
   int n = 0;
@@ -63,12 +51,12 @@ class CareerPlayer : public InputSource {
         StartShopping(*gm);
       }
       if (shopping_) Shop(w, *gm);
-      if (Shown(gm->chestMenu))
+      if (IsShown(gm->chestMenu))
         if (auto* room = gm->chestMenu->GetComponent<ChestsScript>()) {
           int opened = 0;
           for (const auto& c : room->chests)
             if (auto* chest = c ? c->GetComponent<ChestScript>() : nullptr)
-              opened += Shown(c) && chest->rewardGived;
+              opened += IsShown(c) && chest->rewardGived;
           current_.chestsOpened = std::max(current_.chestsOpened, opened);
         }
     }
@@ -128,9 +116,9 @@ class CareerPlayer : public InputSource {
           speedFirst ? menu->freeSpeedUpgradeButton : menu->freeScalingSpeedUpgradeButton;
       Ref<GameObject> second =
           speedFirst ? menu->freeScalingSpeedUpgradeButton : menu->freeSpeedUpgradeButton;
-      button = Shown(first) ? first : Shown(second) ? second : Ref<GameObject>();
+      button = IsShown(first) ? first : IsShown(second) ? second : Ref<GameObject>();
     }
-    if (!Shown(button)) {
+    if (!IsShown(button)) {
       shopping_ = false;
       Record(speed, growth);
       return;
@@ -141,7 +129,7 @@ class CareerPlayer : public InputSource {
     pressedFree_ =
         button == menu->freeSpeedUpgradeButton || button == menu->freeScalingSpeedUpgradeButton;
     pressedAt_ = w.time().time;
-    Tap(w, *button);
+    TapElement(w, *button);
   }
 
   void Record(int speed, int growth) {

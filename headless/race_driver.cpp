@@ -5,6 +5,7 @@
 #include "ads/advertisement_helper.h"
 #include "bots/bot_ai.h"
 #include "core/saved_progress.h"
+#include "core/scene_refs.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "progression/chests.h"
@@ -26,14 +27,10 @@ void ScriptFinger::Drive(World& world, double sinceReady, Vec2 point) {
   }
 }
 
-namespace {
-bool Shown(const Ref<GameObject>& o) {
-  return o && o->activeInHierarchy();
-}
-}  // namespace
+namespace {}  // namespace
 
-void RaceDriver::Click(World& w, GameObject& button) {
-  auto* rect = button.GetComponent<UiRect>();
+void TapElement(World& w, GameObject& element) {
+  auto* rect = element.GetComponent<UiRect>();
   if (!rect) return;
   Rect r = rect->CanvasRect();
   Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
@@ -42,8 +39,8 @@ void RaceDriver::Click(World& w, GameObject& button) {
 }
 
 bool RaceDriver::ClickIfShown(World& w, const Ref<GameObject>& button) {
-  if (!Shown(button)) return false;
-  Click(w, *button);
+  if (!IsShown(button)) return false;
+  TapElement(w, *button);
   return true;
 }
 
@@ -142,7 +139,7 @@ bool RaceDriver::SkinPopup(World& w) {
 void RaceDriver::Menus(World& w, GameManager& gm) {
   PlayerScript* ps = gm._playerScript.get();
   // The finish bonus: continue without the video.
-  if (ps && Shown(ps->coinReward)) {
+  if (ps && IsShown(ps->coinReward)) {
     if (current_.coinsPaid == 0 && gm.touchedStairs) {
       current_.coinsPaid = gm.lastReward;
       if (ps->coinRewardCountText) {
@@ -162,13 +159,13 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
   }
   if (SkinPopup(w)) return;
   // The chest room: open every closed chest while keys last, decline the offer, leave.
-  if (Shown(gm.chestMenu)) {
+  if (IsShown(gm.chestMenu)) {
     if (gm.keyCount > 0) {
       for (const auto& c : gm.chestMenu->GetComponent<ChestsScript>()->chests) {
-        if (!Shown(c)) continue;
+        if (!IsShown(c)) continue;
         auto* script = c->GetComponent<ChestScript>();
         if (script && !script->rewardGived) {
-          Click(w, *c);
+          TapElement(w, *c);
           return;
         }
       }
@@ -185,7 +182,7 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
     Finish(gm);
     return;
   }
-  if (!Shown(gm.endLevelMenu)) {
+  if (!IsShown(gm.endLevelMenu)) {
     // A finish area that never brings the racer onto the stairs would leave a player stranded.
     if (!gm.touchedStairs && w.time().time - finishedAt_ > 2 * kStuckSeconds) {
       current_.result = "stuck";
@@ -211,12 +208,11 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
 }
 
 void RaceDriver::Poll(World& w) {
-  // A paused window (the pause menu): the race stands still and so does its finger.
+  // Paused (a video over the game, or the pause menu): the race stands still and so does its
+  // finger; nothing to press until it ends.
   if (w.paused()) return;
   GameManager* gm = GameManager::Instance();
   if (!gm || !gm->player) return;
-  // A video is playing over the game: nothing to press until it ends.
-  if (w.paused()) return;
   if (!listening_) {
     listening_ = true;
     AdvertisementHelper::Instance(w).OnAwardGranted.Add(
@@ -227,7 +223,7 @@ void RaceDriver::Poll(World& w) {
   if (phase_ == Phase::Idle) {
     // The end-of-race menu still up long after it was left, with no race to wait for (a second
     // delayed preparation overtook the first): press on, as a player would.
-    if (!Shown(gm->endLevelMenu)) {
+    if (!IsShown(gm->endLevelMenu)) {
       idleMenuSince_ = -1;
     } else if (idleMenuSince_ < 0) {
       idleMenuSince_ = now;

@@ -64,6 +64,9 @@ class ScriptFinger : public RaceFinger {
   size_t next_ = 0;
 };
 
+/// A player's tap on a UI element: press and release at its middle within one frame.
+void TapElement(World& w, GameObject& element);
+
 class RaceDriver : public InputSource {
  public:
   static constexpr double kStuckSeconds = 10.0;
@@ -88,7 +91,6 @@ class RaceDriver : public InputSource {
 
  private:
   enum class Phase { Idle, Waiting, Racing, Menus };
-  void Click(World& w, GameObject& button);
   bool ClickIfShown(World& w, const Ref<GameObject>& button);
   bool SkinPopup(World& w);
   void TrackRacers(World& w, GameManager& gm);

@@ -319,6 +319,9 @@ class Behaviour : public Component {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);
   bool isActiveAndEnabled() const;
+  /// Also gets onTick while the world is paused (with a deltaTime of 0): what must go on over a
+  /// paused race, such as the clock of a video playing over it. Off for the game's behaviours.
+  bool tickWhilePaused = false;
 
   // Named calls. Names must be exposed with Expose(); any other name throws std::logic_error.
   void Invoke(std::string_view name, float delaySeconds);
@@ -489,9 +492,10 @@ class World {
   void Frame(float dt);
   /// Runs frames of 1/60 s until `seconds` of unscaled virtual time have passed.
   void Advance(double seconds);
-  /// While paused a frame still polls input, ticks behaviours (with a deltaTime of 0), draws and
-  /// runs posted work, but game time stands still: no physics steps, and no delayed call or
-  /// routine waiting for seconds comes due. A full-screen video pauses the race this way.
+  /// While paused a frame still polls input, draws and runs posted work, and ticks only the
+  /// behaviours marked tickWhilePaused (with a deltaTime of 0); game time stands still: no
+  /// physics steps, no other ticks, and no delayed call or routine waiting for seconds comes
+  /// due. A full-screen video and the pause menu stop the race this way.
   void SetPaused(bool paused);
   bool paused() const;
   /// The world's clock (see Time).

@@ -65,8 +65,8 @@ bool ChestsScript::AllOpened() const {
 
 void ChestsScript::onTick() {
   if (!gM || world().paused()) return;  // a video plays over the room
-  auto shown = [](const Ref<GameObject>& o) { return o && o->activeSelf(); };
-  if (shown(gM->closeChestMenu) || shown(gM->chestNextButton) || shown(gM->chestNoThanks)) return;
+  if (IsShown(gM->closeChestMenu) || IsShown(gM->chestNextButton) || IsShown(gM->chestNoThanks))
+    return;
   if (gM->keyCount <= 0 || AllOpened()) Show(gM->chestNextButton, true);
 }
 

@@ -53,7 +53,6 @@ void PlayerScript::onFirstTick() {
 }
 
 void PlayerScript::onTick() {
-  if (world().paused()) return;  // a paused race stands still, legs included
   FinishStep();
   Growth();
 }

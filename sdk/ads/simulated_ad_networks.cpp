@@ -14,6 +14,7 @@ namespace {
 /// while the game stands still beneath them.
 class AdSimulationClock : public Behaviour {
  public:
+  AdSimulationClock() { tickWhilePaused = true; }  // the video it runs plays over a paused race
   AdSimulation* simulation = nullptr;
   void onTick() override {
     // A simulation replaced by a newer one (tests reconfigure) is no longer pumped.

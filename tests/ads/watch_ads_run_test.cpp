@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,26 +23,15 @@ struct ProgramRun {
 };
 
 ProgramRun Stilts(const std::string& args, const std::string& prefix = "") {
+  stilts::ProgramOutcome o = stilts::RunStilts(args, prefix);
   ProgramRun r;
-  std::string cmd = prefix + STILTS_BINARY + std::string(" ") + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[8192];
-  while (fgets(buf, sizeof buf, p))
-    if (buf[0] == '{') r.lines.push_back(nlohmann::json::parse(buf));
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.status = o.exitCode;
+  for (const std::string& l : o.OutLines())
+    if (l[0] == '{') r.lines.push_back(nlohmann::json::parse(l));
   return r;
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/stilts-ads-run-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using stilts::TempDir;
 
 TEST(WatchAdsRun, VideosBringMoreCoinsAndAreReportedPerRace) {
   TempDir a, b;

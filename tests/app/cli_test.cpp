@@ -8,45 +8,21 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode;
-  std::string out, err;
-  std::vector<std::string> OutLines() const {
-    std::vector<std::string> lines;
-    std::istringstream s(out);
-    for (std::string l; std::getline(s, l);)
-      if (!l.empty()) lines.push_back(l);
-    return lines;
-  }
-};
+using Outcome = stilts::ProgramOutcome;
 
 class Cli : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/stilts-cli-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  stilts::TempDir scratch{"stilts-cli"};
+  fs::path dir = scratch.path;
 
   Outcome Stilts(const std::string& args, const std::string& env = {}) {
-    fs::path err = dir / "stderr.txt";
-    std::string cmd = env + " " + STILTS_BINARY + " " + args + " 2>" + err.string();
-    Outcome r{};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(err);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
+    return stilts::RunStilts(args, env);
   }
   fs::path Write(const std::string& name, const std::string& text) {
     fs::path p = dir / name;

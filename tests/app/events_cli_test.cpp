@@ -7,23 +7,21 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string Stilts(const std::string& args, int& exitCode) {
-  std::string out;
-  FILE* p = popen((std::string(STILTS_BINARY) + " " + args + " 2>/dev/null").c_str(), "r");
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int status = pclose(p);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  stilts::ProgramOutcome r = stilts::RunStilts(args);
+  exitCode = r.exitCode;
+  return r.out;
 }
 
 TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
-  char tmpl[] = "/tmp/stilts-events-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  stilts::TempDir scratch("stilts-events");
+  const fs::path& dir = scratch.path;
   int code = 0;
   std::string races =
       Stilts("--headless --autoplay --races 10 --data-dir " + (dir / "d").string(), code);
@@ -59,7 +57,6 @@ TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
   EXPECT_NE(text.find("Level(1)"), std::string::npos) << text;
   Stilts("events --data-dir " + (dir / "nothing").string(), code);
   EXPECT_EQ(code, 1);
-  fs::remove_all(dir);
 }
 
 }  // namespace

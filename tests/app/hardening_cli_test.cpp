@@ -12,39 +12,21 @@
 
 #include "platform/settings_store.h"
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode;
-  std::string out, err;
-};
+using Outcome = stilts::ProgramOutcome;
 
 class HardeningCli : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/stilts-hard-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  stilts::TempDir scratch{"stilts-hard"};
+  fs::path dir = scratch.path;
 
-  // -1 for a death by signal (an abort is 134 through a shell; here it never reaches one).
   Outcome Stilts(const std::string& args, const std::string& env = {}) {
-    fs::path err = dir / "stderr.txt";
-    std::string cmd = env + " " + STILTS_BINARY + " " + args + " 2>" + err.string();
-    Outcome r{};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(err);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
+    return stilts::RunStilts(args, env);
   }
 
   // A copy of the shipped assets, changed by `edit`.

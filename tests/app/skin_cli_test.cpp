@@ -9,27 +9,23 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(SkinCli, TwelveRacesWithWheelRewardOnAllReport) {
-  char tmpl[] = "/tmp/stilts-skin-cli-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  stilts::TempDir scratch("stilts-skin-cli");
+  const fs::path& dir = scratch.path;
   std::ofstream(dir / "remote.json") << R"({"wheelreward_enabled": true})";
-  std::string cmd = std::string(STILTS_BINARY) +
-                    " --headless --autoplay --races 12 --remote-config " +
-                    (dir / "remote.json").string() + " --data-dir " + (dir / "data").string() +
-                    " 2>" + (dir / "err.txt").string();
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int status = pclose(p);
-  std::ifstream errFile(dir / "err.txt");
+  stilts::ProgramOutcome r =
+      stilts::RunStilts("--headless --autoplay --races 12 --remote-config " +
+                        (dir / "remote.json").string() + " --data-dir " + (dir / "data").string());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string& out = r.out;
   std::stringstream err;
-  err << errFile.rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err.str();
+  err << r.err;
 
   std::istringstream lines(out);
   int races = 0, wins = 0;
@@ -43,7 +39,6 @@ TEST(SkinCli, TwelveRacesWithWheelRewardOnAllReport) {
   }
   EXPECT_EQ(races, 12) << out << err.str();
   EXPECT_GT(wins, 0);
-  fs::remove_all(dir);
 }
 
 }  // namespace

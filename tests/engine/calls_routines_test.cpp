@@ -44,10 +44,10 @@ class Ticker : public Behaviour {
   }
 };
 
-// Behaviours still tick while paused (with a frame time of 0: overlays and the ad clock keep
-// going); game time, physics steps, delayed calls and timed routines stand still.
-TEST_F(CallsTest, PausedWorldStopsTimePhysicsCallsAndRoutinesUntilResumed) {
+TEST_F(CallsTest, PausedWorldStopsTimeTicksCallsAndRoutinesUntilResumed) {
   Ticker& t = w.CreateObject("ticker").AddComponent<Ticker>();
+  Ticker& overlay = w.CreateObject("overlay").AddComponent<Ticker>();
+  overlay.tickWhilePaused = true;
   w.Advance(0.1);
   c.Invoke("Ping", 0.3f);
   t.StartRoutine(t.Wait());
@@ -57,6 +57,8 @@ TEST_F(CallsTest, PausedWorldStopsTimePhysicsCallsAndRoutinesUntilResumed) {
   w.Advance(2.0);
   EXPECT_EQ(w.time().time, time);
   EXPECT_EQ(w.time().deltaTime, 0.0f);
+  EXPECT_EQ(t.ticks, ticks);
+  EXPECT_EQ(overlay.ticks, ticks + 120) << "what plays over a paused race goes on";
   EXPECT_EQ(t.steps, steps);
   EXPECT_TRUE(c.fired.empty());
   EXPECT_EQ(t.resumed, 0);

@@ -8,37 +8,21 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode;
-  std::string out, err;
-};
+using Outcome = stilts::ProgramOutcome;
 
 class SimCli : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/stilts-sim-XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  stilts::TempDir scratch{"stilts-sim"};
+  fs::path dir = scratch.path;
+  // From inside the scratch folder, so that relative report and plot paths land there.
   Outcome Stilts(const std::string& args) {
-    fs::path err = dir / "stderr.txt";
-    std::string cmd =
-        "cd " + dir.string() + " && " + STILTS_BINARY + " " + args + " 2>" + err.string();
-    Outcome r{};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::stringstream ss;
-    ss << std::ifstream(err).rdbuf();
-    r.err = ss.str();
-    return r;
+    return stilts::RunStilts(args, "cd " + dir.string() + " &&");
   }
 };
 
