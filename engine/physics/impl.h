@@ -29,6 +29,9 @@ constexpr float kSceneryFriction = 1.0f;
 // A ray of unbounded length is cut here: Bullet's ray tests lose precision far beyond the track.
 constexpr float kMaxRayLength = 1e4f;
 constexpr float kMinMass = 1e-6f;
+// Ray-index boxes grow by this, well above float rounding along a track, so that culling by box
+// never drops a hit that the exact test grazes.
+constexpr float kRayPad = 0.02f;
 
 // Tags in btCollisionObject::getUserIndex().
 enum ObjectKind : int { kStatic = 1, kBody = 2, kAttached = 3 };
