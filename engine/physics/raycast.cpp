@@ -217,7 +217,10 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.inWorld) continue;
-    if (!b.children.empty()) bulletTest(*b.body);
+    const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+    if (!b.children.empty() &&
+        (!proxy || TestAabbAgainstAabb2(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax)))
+      bulletTest(*b.body);
     if (hitTriggers)
       for (ColliderRec* a : b.attached) bulletTest(*a->object);
   }

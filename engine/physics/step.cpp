@@ -60,7 +60,6 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
 
   dynamics.stepSimulation(dt, 0);
-  aabbsStale = true;
 
   for (auto& b : bodies)
     if (b->inWorld) WriteBack(*b);
@@ -73,6 +72,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   // anything casts a ray before then.
   for (auto& b : bodies)
     if (b->inWorld) dynamics.updateSingleAabb(b->body.get());
+  aabbsStale = false;
 }
 
 }  // namespace stilts
