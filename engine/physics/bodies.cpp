@@ -128,7 +128,8 @@ void PhysicsWorld::Impl::SyncBody(BodyRec& b) {
     if (own == composedOf) {
       c.chain = composed->chain;
     } else {
-      Compose(*own, &t, frame, scale, c.chain);
+      // A root body has its scale on its own transform, as read at its last change.
+      Compose(*own, &t, frame, scale, c.chain, t.parent() ? nullptr : &b.scale);
       composed = &c;
       composedOf = own;
     }
