@@ -57,6 +57,7 @@ void PhysicsWorld::Impl::TakeTransform(BodyRec& b, bool resetInterpolation) {
   btTransform tr(ToBt(t.rotation()), ToBt(t.position()));
   b.body->setWorldTransform(tr);
   if (resetInterpolation) b.body->setInterpolationWorldTransform(tr);
+  aabbsStale = true;  // its broadphase box is where it was
   b.writtenVersion = t.version();
   b.writtenPos = t.localPosition();
   b.writtenRot = t.localRotation();
@@ -127,7 +128,8 @@ void PhysicsWorld::Impl::SyncBody(BodyRec& b) {
     if (own == composedOf) {
       c.chain = composed->chain;
     } else {
-      Compose(*own, &t, frame, scale, c.chain);
+      // A root body has its scale on its own transform, as read at its last change.
+      Compose(*own, &t, frame, scale, c.chain, t.parent() ? nullptr : &b.scale);
       composed = &c;
       composedOf = own;
     }

@@ -29,6 +29,9 @@ constexpr float kSceneryFriction = 1.0f;
 // A ray of unbounded length is cut here: Bullet's ray tests lose precision far beyond the track.
 constexpr float kMaxRayLength = 1e4f;
 constexpr float kMinMass = 1e-6f;
+// Ray-index boxes grow by this, well above float rounding along a track, so that culling by box
+// never drops a hit that the exact test grazes.
+constexpr float kRayPad = 0.02f;
 
 // Tags in btCollisionObject::getUserIndex().
 enum ObjectKind : int { kStatic = 1, kBody = 2, kAttached = 3 };
@@ -156,12 +159,22 @@ inline ChainState CheckChain(std::vector<Link>& chain, const Transform* terminal
 
 // The frame of `o` in `terminal`'s unscaled frame (the world when null) and its lossy scale.
 inline void Compose(const Transform& o, const Transform* terminal, btTransform& frame, Vec3& scale,
-                    std::vector<Link>& chain) {
+                    std::vector<Link>& chain, const Vec3* terminalScale = nullptr) {
+  chain.clear();
   btVector3 pos(0, 0, 0);
   btQuaternion rot(0, 0, 0, 1);
   Vec3 s{1, 1, 1};
-  chain.clear();
-  for (const Transform* t = &o; t && t != terminal; t = t->parent()) {
+  const Transform* t = &o;
+  if (t != terminal) {
+    // The own link alone: rotating and scaling the zero vector and the identity adds nothing,
+    // so it starts the chain directly, with the same bits.
+    chain.push_back({t, t->version()});
+    pos = ToBt(t->localPosition());
+    rot = ToBt(t->localRotation());
+    s = t->localScale();
+    t = t->parent();
+  }
+  for (; t && t != terminal; t = t->parent()) {
     chain.push_back({t, t->version()});
     btQuaternion lr = ToBt(t->localRotation());
     Vec3 ls = t->localScale();
@@ -170,7 +183,7 @@ inline void Compose(const Transform& o, const Transform* terminal, btTransform& 
     s = Scale(ls, s);
   }
   if (terminal) {
-    Vec3 bs = terminal->lossyScale();
+    Vec3 bs = terminalScale ? *terminalScale : terminal->lossyScale();
     pos *= ToBt(bs);
     s = Scale(bs, s);
   }

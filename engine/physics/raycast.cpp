@@ -82,6 +82,8 @@ void PhysicsWorld::Impl::BuildRayIndex() {
     s.basis = r.local.getBasis();
     s.origin = r.local.getOrigin();
     r.shape->getAabb(r.local, s.min, s.max);
+    s.min -= btVector3(kRayPad, kRayPad, kRayPad);
+    s.max += btVector3(kRayPad, kRayPad, kRayPad);
     if (r.kind == ShapeKind::Box) {
       s.kind = RayShape::Box;
       s.half = static_cast<const btBoxShape&>(*r.shape).getHalfExtentsWithMargin();
@@ -142,8 +144,10 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   float fraction = 1;
   btVector3 normal(0, 0, 0);
   ColliderRec* best = nullptr;
-  RayCallback cb(from, to);
-  const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+  btVector3 rayMin = from, rayMax = from;
+  rayMin.setMin(to);
+  rayMax.setMax(to);
+  std::optional<RayCallback> cb;
   auto bulletTest = [&](btCollisionObject& o) {
     btVector3 aabbMin, aabbMax;
     btBroadphaseProxy* proxy = o.getBroadphaseHandle();
@@ -153,18 +157,22 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
     } else {
       o.getCollisionShape()->getAabb(o.getWorldTransform(), aabbMin, aabbMax);
     }
+    if (!TestAabbAgainstAabb2(rayMin, rayMax, aabbMin, aabbMax)) return;
     btScalar param = fraction;
     btVector3 n;
     if (!btRayAabb(from, to, aabbMin, aabbMax, param, n)) return;
-    cb.m_closestHitFraction = fraction;
-    cb.m_collisionObject = nullptr;
+    if (!cb) cb.emplace(from, to);
+    cb->m_closestHitFraction = fraction;
+    cb->m_collisionObject = nullptr;
+    const btTransform fromT(btQuaternion::getIdentity(), from);
+    const btTransform toT(btQuaternion::getIdentity(), to);
     btCollisionWorld::rayTestSingle(fromT, toT, &o, o.getCollisionShape(), o.getWorldTransform(),
-                                    cb);
-    if (!cb.m_collisionObject || cb.m_closestHitFraction >= fraction) return;
-    ColliderRec* r = Resolve(cb.m_collisionObject, cb.childIndex);
+                                    *cb);
+    if (!cb->m_collisionObject || cb->m_closestHitFraction >= fraction) return;
+    ColliderRec* r = Resolve(cb->m_collisionObject, cb->childIndex);
     if (!r || !r->collider) return;
-    fraction = cb.m_closestHitFraction;
-    normal = cb.m_hitNormalWorld;
+    fraction = cb->m_closestHitFraction;
+    normal = cb->m_hitNormalWorld;
     best = r;
   };
 
@@ -188,6 +196,7 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
         ix.stamp[i] = ix.query;
         const RayShape& s = ix.shapes[i];
         if (s.trigger && !hitTriggers) continue;
+        if (!TestAabbAgainstAabb2(rayMin, rayMax, s.min, s.max)) continue;
         bool hit = false;
         switch (s.kind) {
           case RayShape::Box:
@@ -208,7 +217,10 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.inWorld) continue;
-    if (!b.children.empty()) bulletTest(*b.body);
+    const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+    if (!b.children.empty() &&
+        (!proxy || TestAabbAgainstAabb2(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax)))
+      bulletTest(*b.body);
     if (hitTriggers)
       for (ColliderRec* a : b.attached) bulletTest(*a->object);
   }

@@ -303,9 +303,17 @@ TEST(Racer, MovingTheTransformTeleportsAndClearsVelocity) {
 }
 
 // A race-like run: several racers growing and shrinking on a track; the outcome as raw bits.
-std::vector<uint32_t> RaceFingerprint() {
+// With `probe`, a ray is cast between the frames, as the bots' probes do.
+std::vector<uint32_t> RaceFingerprint(bool probe = false) {
   World w;
   BuildTrack(w, 60);
+  for (int i = 0; i < 40; ++i) {  // coins to roll through
+    GameObject& coin = w.CreateObject("coin");
+    coin.transform().SetPosition({-3.0f + 2.0f * (i % 4), 1.0f, 2.0f + 1.5f * i});
+    auto& zone = coin.AddComponent<SphereCollider>();
+    zone.SetRadius(0.5f);
+    zone.SetTrigger(true);
+  }
   std::vector<Racer> racers;
   for (int i = 0; i < 4; ++i) {
     std::string name = "r";
@@ -315,6 +323,7 @@ std::vector<uint32_t> RaceFingerprint() {
   for (int f = 0; f < 240; ++f) {
     for (int i = 0; i < 4; ++i) racers[i].driver->size = 1.5f + std::sin(0.05f * f + i);
     w.Frame(kFrame);
+    if (probe) Physics::Raycast(w, racers[0].t().position() + Vec3{0.5f, 0, 0}, Vec3::Up(), 5);
   }
   std::vector<uint32_t> bits;
   for (const Racer& r : racers) {
@@ -327,6 +336,12 @@ std::vector<uint32_t> RaceFingerprint() {
     }
   }
   return bits;
+}
+
+// A query must not steer the simulation: a ray cast once refreshed the bodies' broadphase boxes
+// between steps, which changed the pairs Bullet found and so the race.
+TEST(Racer, RayCastsBetweenStepsLeaveTheRaceUnchanged) {
+  EXPECT_EQ(RaceFingerprint(true), RaceFingerprint(false));
 }
 
 TEST(Racer, TwoWorldsInTwoThreadsMatchOneAlone) {
