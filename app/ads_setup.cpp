@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/data_cache.h"
 #include "data/data_node.h"
 
 namespace stilts {
@@ -36,9 +37,7 @@ SimulatedAdFormat Format(const DataNode& n) {
   return f;
 }
 
-}  // namespace
-
-AdsSetup LoadAdsConfig(const std::string& file) {
+AdsSetup ReadAdsConfig(const std::string& file) {
   nlohmann::json j = DataNode::LoadFile(file);
   DataNode root(&j, file, "");
   RefuseUnknown(root, {"adUnits", "primary", "fallback", "viewer", "impressions"});
@@ -83,6 +82,12 @@ AdsSetup LoadAdsConfig(const std::string& file) {
   c.precision = imp["precision"].String();
   std::tie(c.revenueMin, c.revenueMax) = Range(imp["revenue"], 0, 1000);
   return s;
+}
+
+}  // namespace
+
+AdsSetup LoadAdsConfig(const std::string& file) {
+  return *CachedData<AdsSetup>(file, [&] { return ReadAdsConfig(file); });
 }
 
 void InstallAds(World& world, const AdsSetup& setup, uint64_t seed) {

@@ -16,7 +16,7 @@ struct AdsSetup {
 };
 
 /// Reads an ad configuration file; throws DataError naming the file and the JSON path of a bad,
-/// missing or unknown value.
+/// missing or unknown value. Read once for the process while the file stays unchanged.
 AdsSetup LoadAdsConfig(const std::string& file);
 
 /// Installs the ad unit ids and both simulated networks, seeded from the game's seed.

@@ -1,6 +1,8 @@
-// A whole autopilot race headless, and the simulator's scaling over threads.
+// Building a race world, a whole autopilot race headless, and the simulator's scaling over
+// threads.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <thread>
 
 #include "app/composition.h"
@@ -10,6 +12,23 @@
 namespace {
 
 using namespace stilts;
+
+// The world of one simulated race, built as the simulator builds one before each race (after
+// its one check of the data); the teardown is left out.
+void BM_RaceWorldSetUp(benchmark::State& state) {
+  const std::string assets = DefaultAssetDir();
+  ValidateGameData(assets);
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    auto w = std::make_unique<World>(WorldConfig{seed, false});
+    w->log().SetCapture(false);
+    SetUpSimulatedRace(*w, assets, seed++);
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RaceWorldSetUp)->Unit(benchmark::kMicrosecond);
 
 // One race from a fresh world: reports game seconds raced per CPU second (target: 1000).
 void BM_FullRace(benchmark::State& state) {

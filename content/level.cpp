@@ -137,10 +137,11 @@ void Pieces(World& w, Transform& parent, const std::string& prefix,
 
 }  // namespace
 
-Template MakeLevelTemplate(LevelData level) {
-  std::string name = "Level " + level.name;
+Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
+  std::string name = "Level " + data->name;
   return Template{
-      name, [level = std::move(level)](World& w) -> GameObject& {
+      name, [data = std::move(data)](World& w) -> GameObject& {
+        const LevelData& level = *data;
         GameObject& root = w.CreateObject("Level " + level.name);
         root.SetTag("Level");
         Transform& rt = root.transform();

@@ -2,12 +2,15 @@
 // instantiated.
 #pragma once
 
+#include <memory>
+
 #include "data/level_data.h"
 #include "platform/engine.h"
 
 namespace stilts {
 
-/// A template that builds a fresh copy of the level each time it is instantiated.
-Template MakeLevelTemplate(LevelData level);
+/// A template that builds a fresh copy of the level each time it is instantiated; copies of the
+/// template share the record.
+Template MakeLevelTemplate(std::shared_ptr<const LevelData> level);
 
 }  // namespace stilts

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/data_cache.h"
 #include "data/limits.h"
 #include "platform/json_depth.h"
 
@@ -44,6 +45,7 @@ std::string Printable(std::string_view text, size_t maxBytes) {
 }
 
 std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* what) {
+  NoteDataSource(path);
   // stat before opening: a FIFO or device would block or never end.
   struct stat st;
   if (stat(path.c_str(), &st) != 0)
@@ -74,6 +76,7 @@ std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* 
 
 bool InsideAssetDir(const std::string& assetDir, const std::string& relative) {
   namespace fs = std::filesystem;
+  NoteDataSource((fs::path(assetDir) / relative).string());
   std::error_code ec;
   fs::path root = fs::weakly_canonical(assetDir, ec);
   if (ec) return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/data_cache.h"
 #include "data/data_node.h"
 #include "data/limits.h"
 
@@ -69,7 +70,12 @@ void Tile(const PieceData& p, std::vector<PieceData>& out, size_t max, const Dat
 }  // namespace
 
 LevelData LoadLevelData(const std::string& path) {
-  return ParseLevelData(DataNode::LoadFile(path), path);
+  return *SharedLevelData(path);
+}
+
+std::shared_ptr<const LevelData> SharedLevelData(const std::string& path) {
+  return CachedData<LevelData>(path,
+                               [&] { return ParseLevelData(DataNode::LoadFile(path), path); });
 }
 
 LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {

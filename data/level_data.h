@@ -2,6 +2,7 @@
 // finish section, as read from assets/levels/*.json.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ struct LevelData {
   std::vector<PieceData> accelerateLines;
 };
 
-/// Reads one level file; throws DataError naming the file and the JSON path of a bad value.
+/// Reads one level file; throws DataError naming the file and the JSON path of a bad value. The
+/// record is made once for the process while the file stays unchanged (data/data_cache.h).
 LevelData LoadLevelData(const std::string& path);
+/// The same record, shared rather than copied.
+std::shared_ptr<const LevelData> SharedLevelData(const std::string& path);
 /// The same from parsed JSON, `path` naming it in errors.
 LevelData ParseLevelData(const nlohmann::json& json, const std::string& path);
 

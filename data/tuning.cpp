@@ -1,5 +1,6 @@
 #include "data/tuning.h"
 
+#include "data/data_cache.h"
 #include "data/data_node.h"
 #include "data/limits.h"
 
@@ -98,7 +99,8 @@ RacerTuning ReadRacer(const DataNode& n, RacerTuning base) {
 
 Tuning LoadTuning(const std::string& assetDir) {
   std::string file = assetDir + "/tuning.json";
-  return ParseTuning(DataNode::LoadFile(file), file, assetDir);
+  return *CachedData<Tuning>(assetDir,
+                             [&] { return ParseTuning(DataNode::LoadFile(file), file, assetDir); });
 }
 
 Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::string& assetDir) {

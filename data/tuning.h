@@ -57,7 +57,9 @@ struct Tuning {
   std::vector<std::string> alternativeLevels;
 };
 
-/// Loads assets/tuning.json; throws DataError naming the file and key for a bad value.
+/// Loads assets/tuning.json; throws DataError naming the file and key for a bad value. The record
+/// is made once for the process while the file and the level files it names stay unchanged
+/// (data/data_cache.h).
 Tuning LoadTuning(const std::string& assetDir);
 /// The same from parsed JSON, `file` naming it in errors; level paths must lie in `assetDir`.
 Tuning ParseTuning(const nlohmann::json& json, const std::string& file,

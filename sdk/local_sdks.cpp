@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "data/data_cache.h"
 #include "platform/json_depth.h"
 
 namespace stilts {
@@ -260,7 +261,10 @@ void LocalAttribution::TrackAdRevenue(std::string_view source, std::string_view 
   log_->Write("attribution", "ad_revenue", {{"source", source}, {"payload", payload}});
 }
 
-AttributionConfig LoadAttributionConfig(const std::string& path) {
+namespace {
+
+AttributionConfig ReadAttributionConfig(const std::string& path) {
+  NoteDataSource(path);
   AttributionConfig config;
   auto fail = [&path](const std::string& what) {
     throw std::runtime_error("services config " + path + ": " + what);
@@ -296,6 +300,12 @@ AttributionConfig LoadAttributionConfig(const std::string& path) {
     }
   }
   return config;
+}
+
+}  // namespace
+
+AttributionConfig LoadAttributionConfig(const std::string& path) {
+  return *CachedData<AttributionConfig>(path, [&] { return ReadAttributionConfig(path); });
 }
 
 // ---------------------------------------------------------------------------------------------

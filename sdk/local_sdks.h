@@ -51,6 +51,7 @@ struct SdkOptions {
 
 /// The attribution configuration in a services file, checked: throws std::runtime_error naming
 /// the file and the bad key. A file without an "attribution" section keeps the placeholders.
+/// Read once for the process while the file stays unchanged.
 AttributionConfig LoadAttributionConfig(const std::string& path);
 
 class LocalGameplayAnalytics final : public GameplayAnalyticsSdk {

@@ -6,6 +6,8 @@
 #include <map>
 #include <string_view>
 
+#include "data/data_cache.h"
+
 namespace stilts {
 
 namespace fs = std::filesystem;
@@ -96,8 +98,11 @@ SkinItem ParseSkin(const nlohmann::json& json, const std::string& file,
   return SkinItem(std::move(property), std::move(icon), std::move(data));
 }
 
-std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir) {
+namespace {
+
+std::vector<SkinItem> ReadSkinCatalog(const std::string& assetDir) {
   const fs::path dir = fs::path(assetDir) / "Skins";
+  NoteDataSource(dir.string());  // a skin file added, removed or renamed changes the folder
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw DataError(dir.string() + ": no skin catalogue folder");
 
@@ -129,6 +134,16 @@ std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir) {
     throw DataError(dir.string() +
                     ": no skin with id 0 (the default skin every player starts with)");
   return catalogue;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<SkinItem>> SharedSkinCatalog(const std::string& assetDir) {
+  return CachedData<std::vector<SkinItem>>(assetDir, [&] { return ReadSkinCatalog(assetDir); });
+}
+
+std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir) {
+  return *SharedSkinCatalog(assetDir);
 }
 
 }  // namespace stilts

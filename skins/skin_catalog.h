@@ -11,6 +11,7 @@
 // misspelt part is reported rather than silently ignored.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@ namespace stilts {
 /// The catalogue in file name order. Throws DataError naming the file and the JSON path of the
 /// bad value for a broken file, a duplicate id, a path outside assets/ or a missing OBJ, texture
 /// or icon file, and for a catalogue that is empty or has no skin with id 0 (the default skin).
+/// It is made once for the process while the folder, the skin files and the files they name stay
+/// unchanged (data/data_cache.h).
 std::vector<SkinItem> LoadSkinCatalog(const std::string& assetDir);
+/// The same catalogue, shared rather than copied.
+std::shared_ptr<const std::vector<SkinItem>> SharedSkinCatalog(const std::string& assetDir);
 
 /// One skin record from a parsed file; `file` names it in errors, `assetDir` resolves the files
 /// it refers to.

@@ -26,7 +26,7 @@ void SkinManager::onCreated() {
   if (assetDir.empty()) {
     world().log().Warning("SkinManager created without an asset directory: no skins to offer");
   } else {
-    _allSkins = LoadSkinCatalog(assetDir);
+    _allSkins = SharedSkinCatalog(assetDir);
     defaultCharacter = GetSkinWithID(0);
   }
   _alreadyPickedSkinsId.clear();
@@ -60,7 +60,7 @@ void SkinManager::FirstStart() {
 }
 
 const SkinItem* SkinManager::GetSkinWithID(int32_t id) const {
-  for (const SkinItem& s : _allSkins)
+  for (const SkinItem& s : GetAllSkins())
     if (s.GetItemProperty().Id() == id) return &s;
   return nullptr;
 }
@@ -79,9 +79,10 @@ const SkinItem* SkinManager::GetSelectedSkin() const {
 }
 
 const SkinItem* SkinManager::GetRandomBotSkin() {
-  if (_allSkins.empty()) return nullptr;
+  const std::vector<SkinItem>& all = GetAllSkins();
+  if (all.empty()) return nullptr;
   std::vector<const SkinItem*> fresh;
-  for (const SkinItem& s : _allSkins)
+  for (const SkinItem& s : all)
     if (std::find(_alreadyPickedSkinsId.begin(), _alreadyPickedSkinsId.end(),
                   s.GetItemProperty().Id()) == _alreadyPickedSkinsId.end())
       fresh.push_back(&s);
@@ -89,7 +90,7 @@ const SkinItem* SkinManager::GetRandomBotSkin() {
   // unpicked, but it cannot spin forever when the bots outnumber the skins.
   const SkinItem* pick;
   if (fresh.empty())
-    pick = &_allSkins[world().random().Range(0, static_cast<int>(_allSkins.size()))];
+    pick = &all[world().random().Range(0, static_cast<int>(all.size()))];
   else
     pick = fresh[world().random().Range(0, static_cast<int>(fresh.size()))];
   _alreadyPickedSkinsId.push_back(pick->GetItemProperty().Id());
@@ -97,14 +98,14 @@ const SkinItem* SkinManager::GetRandomBotSkin() {
 }
 
 bool SkinManager::IsAllSkinsClaimed() const {
-  for (const SkinItem& s : _allSkins)
+  for (const SkinItem& s : GetAllSkins())
     if (!s.IsClaimed(world())) return false;
   return true;
 }
 
 const SkinItem* SkinManager::GetRandomLockedSkin() {
   std::vector<const SkinItem*> locked;
-  for (const SkinItem& s : _allSkins)
+  for (const SkinItem& s : GetAllSkins())
     if (!s.IsClaimed(world())) locked.push_back(&s);
   if (locked.empty()) return nullptr;
   return locked[world().random().Range(0, static_cast<int>(locked.size()))];

@@ -7,6 +7,7 @@
 // query then answers "none" and every operation does nothing.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,8 @@ class SkinManager : public Singleton<SkinManager> {
   // State
   /// The skin owned and worn at first launch: the catalogue's id 0.
   const SkinItem* defaultCharacter = nullptr;
-  std::vector<SkinItem> _allSkins;
+  /// Shared by every world of the process (skins/skin_catalog.h); null without a catalogue.
+  std::shared_ptr<const std::vector<SkinItem>> _allSkins;
   /// Ids handed to bots since the current race was prepared.
   std::vector<int32_t> _alreadyPickedSkinsId;
   /// What the popup shows: the stored value (0..5) after creation, then 1..6 after each win.
@@ -52,7 +54,10 @@ class SkinManager : public Singleton<SkinManager> {
   void onCreated() override;
   void onFirstTick() override { FirstStart(); }
 
-  const std::vector<SkinItem>& GetAllSkins() const { return _allSkins; }
+  const std::vector<SkinItem>& GetAllSkins() const {
+    static const std::vector<SkinItem> kNone;
+    return _allSkins ? *_allSkins : kNone;
+  }
   /// The worn skin. A stored id that names no skin gives the default skin (logged once; the
   /// store keeps the id until the player selects). Null only without a catalogue.
   const SkinItem* GetSelectedSkin() const;

@@ -8,9 +8,9 @@ namespace stilts {
 
 void BuildLevels(SceneParts& s) {
   for (const auto& f : s.tuning.levels)
-    s.levels.push_back(MakeLevelTemplate(LoadLevelData(s.assetDir + "/" + f)));
+    s.levels.push_back(MakeLevelTemplate(SharedLevelData(s.assetDir + "/" + f)));
   for (const auto& f : s.tuning.alternativeLevels)
-    s.alternativeLevels.push_back(MakeLevelTemplate(LoadLevelData(s.assetDir + "/" + f)));
+    s.alternativeLevels.push_back(MakeLevelTemplate(SharedLevelData(s.assetDir + "/" + f)));
 }
 
 // The chest room and upgrades menu find the race manager by tag when they are created.
