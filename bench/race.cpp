@@ -30,7 +30,8 @@ void BM_RaceWorldSetUp(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceWorldSetUp)->Unit(benchmark::kMicrosecond);
 
-// One race from a fresh world: reports game seconds raced per CPU second (target: 1000).
+// One race from a fresh world, on every shipped level: reports game seconds raced per CPU
+// second (target: 2000 over all levels, 1600 on the worst).
 void BM_FullRace(benchmark::State& state) {
   double simulated = 0;
   uint64_t seed = 1;
@@ -43,7 +44,14 @@ void BM_FullRace(benchmark::State& state) {
   state.counters["game_s_per_cpu_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.SetLabel("level " + std::to_string(state.range(0)));
 }
-BENCHMARK(BM_FullRace)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
+// Registered at start-up, so that every level the data ships is raced.
+const bool kFullRaceRegistered = [] {
+  benchmark::RegisterBenchmark("BM_FullRace", BM_FullRace)
+      ->DenseRange(0, LevelCount(DefaultAssetDir()) - 1)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(8);
+  return true;
+}();
 
 // The same 120 races on T threads; compare races per wall second against T = 1. Enough races
 // that the last round of a pool does not leave most threads idle.
