@@ -14,9 +14,11 @@ bool ProbeScaleUp(World& world, Vec3 p, bool scaleUp, int randomInt) {
     scaleUp = false;
   else if (!far)
     scaleUp = !(p.y > 3 && randomInt == 1);
-  if (isObstacle(Physics::Raycast(world, p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5)))
+  // The near probes can only lower the legs: once they are down, casting them changes nothing.
+  if (scaleUp && isObstacle(Physics::Raycast(world, p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5)))
     scaleUp = false;
-  if (isObstacle(Physics::Raycast(world, p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5))) scaleUp = false;
+  if (scaleUp && isObstacle(Physics::Raycast(world, p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5)))
+    scaleUp = false;
   return scaleUp;
 }
 
