@@ -258,10 +258,15 @@ struct PhysicsWorld::Impl {
   };
   struct RayIndex {
     std::vector<RayShape> shapes;
-    std::vector<uint32_t> cellStart;  // shapes of cell c: items[cellStart[c] .. cellStart[c + 1])
-    std::vector<uint32_t> items;
-    std::vector<uint32_t> stamp;  // per shape: the query that last tested it
-    uint32_t query = 0;
+    // A shape's box is copied into every cell it spans, so a cell is culled without touching the
+    // shapes; a shape spanning several cells may be tested twice, which finds the same hit.
+    struct Entry {
+      float min[3], max[3];
+      uint32_t shape;
+      bool trigger;
+    };
+    std::vector<uint32_t> cellStart;  // entries of cell c: items[cellStart[c] .. cellStart[c + 1])
+    std::vector<Entry> items;
     int axis = 2;
     float lo = 0, inverseCell = 0;
     bool stale = true;

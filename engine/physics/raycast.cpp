@@ -95,8 +95,6 @@ void PhysicsWorld::Impl::BuildRayIndex() {
     }
     ix.shapes.push_back(s);
   }
-  ix.stamp.assign(ix.shapes.size(), 0);
-  ix.query = 0;
   // Bins along the axis the statics spread most: a track is long and narrow.
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   for (const RayShape& s : ix.shapes) {
@@ -121,7 +119,9 @@ void PhysicsWorld::Impl::BuildRayIndex() {
   std::vector<uint32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
   for (uint32_t i = 0; i < n; ++i) {
     const RayShape& s = ix.shapes[i];
-    for (int c = cellOf(s.min[ix.axis]); c <= cellOf(s.max[ix.axis]); ++c) ix.items[fill[c]++] = i;
+    RayIndex::Entry e{
+        {s.min.x(), s.min.y(), s.min.z()}, {s.max.x(), s.max.y(), s.max.z()}, i, s.trigger};
+    for (int c = cellOf(s.min[ix.axis]); c <= cellOf(s.max[ix.axis]); ++c) ix.items[fill[c]++] = e;
   }
 }
 
@@ -179,24 +179,22 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   // Statics, cell by cell over the ray's span along the index axis.
   RayIndex& ix = rays;
   if (!ix.shapes.empty()) {
-    if (++ix.query == 0) {
-      std::fill(ix.stamp.begin(), ix.stamp.end(), 0);
-      ix.query = 1;
-    }
     int cells = static_cast<int>(ix.cellStart.size()) - 1;
     auto cellOf = [&](float v) {
       return std::clamp(static_cast<int>((v - ix.lo) * ix.inverseCell), 0, cells - 1);
     };
     float a0 = from[ix.axis], a1 = to[ix.axis];
     float lo = std::min(a0, a1), hi = std::max(a0, a1);
+    const float r0[3] = {rayMin.x(), rayMin.y(), rayMin.z()};
+    const float r1[3] = {rayMax.x(), rayMax.y(), rayMax.z()};
     for (int c = cellOf(lo), last = cellOf(hi); c <= last; ++c) {
       for (uint32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
-        uint32_t i = ix.items[k];
-        if (ix.stamp[i] == ix.query) continue;
-        ix.stamp[i] = ix.query;
-        const RayShape& s = ix.shapes[i];
-        if (s.trigger && !hitTriggers) continue;
-        if (!TestAabbAgainstAabb2(rayMin, rayMax, s.min, s.max)) continue;
+        const RayIndex::Entry& e = ix.items[k];
+        if (e.min[0] > r1[0] || e.max[0] < r0[0] || e.min[1] > r1[1] || e.max[1] < r0[1] ||
+            e.min[2] > r1[2] || e.max[2] < r0[2])
+          continue;
+        if (e.trigger && !hitTriggers) continue;
+        const RayShape& s = ix.shapes[e.shape];
         bool hit = false;
         switch (s.kind) {
           case RayShape::Box:
