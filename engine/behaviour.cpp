@@ -10,6 +10,7 @@ void Behaviour::OnAttach() {
 }
 
 void Behaviour::OnActiveChanged(bool active) {
+  WorldAccess::Of(world()).RefreshRunning(*this);
   if (!enabled_) return;
   if (active) {
     WorldAccess::Of(world()).QueueStart(*this);
@@ -29,6 +30,7 @@ void Behaviour::OnDestroying() {
 void Behaviour::SetEnabled(bool e) {
   if (e == enabled_) return;
   enabled_ = e;
+  WorldAccess::Of(world()).RefreshRunning(*this);
   if (!gameObject().activeInHierarchy()) return;
   if (e) {
     WorldAccess::Of(world()).QueueStart(*this);
@@ -36,10 +38,6 @@ void Behaviour::SetEnabled(bool e) {
   } else {
     onDeactivated();
   }
-}
-
-bool Behaviour::isActiveAndEnabled() const {
-  return enabled_ && gameObject().activeInHierarchy();
 }
 
 int Behaviour::ExposedIndex(std::string_view name) const {

@@ -1,10 +1,75 @@
 // Objects and scene objects: handle registration, components joining their object's world, the
-// active flag.
+// active flag, tags and the type numbers of components and services.
 #include <algorithm>
+#include <deque>
+#include <shared_mutex>
 
 #include "engine/world_state.h"
 
 namespace stilts {
+
+// ---------------------------------------------------------------------------------------------
+// Type ids
+
+namespace detail {
+uint32_t NextComponentTypeId() {
+  static std::atomic<uint32_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+uint32_t NextServiceTypeId() {
+  static std::atomic<uint32_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Tags
+
+namespace {
+// Every tag name ever used, shared by all worlds (and threads). Names are only added, so the
+// strings never move and a Tag may keep a pointer to its own.
+struct TagTable {
+  std::shared_mutex mutex;
+  std::deque<std::string> names;  // by id
+  std::unordered_map<std::string_view, uint32_t> ids;
+  const std::string* untagged;
+  TagTable() {
+    names.emplace_back("Untagged");
+    untagged = &names.back();
+    ids.emplace(names.back(), 0);
+  }
+};
+
+TagTable& Tags() {
+  static TagTable table;
+  return table;
+}
+}  // namespace
+
+Tag::Tag() : id_(0), name_(Tags().untagged) {}
+
+Tag::Tag(std::string_view name) : Tag() {
+  TagTable& t = Tags();
+  if (Find(name, *this)) return;
+  std::unique_lock lock(t.mutex);
+  auto it = t.ids.find(name);
+  if (it == t.ids.end()) {
+    t.names.emplace_back(name);
+    it = t.ids.emplace(t.names.back(), static_cast<uint32_t>(t.names.size() - 1)).first;
+  }
+  id_ = it->second;
+  name_ = &t.names[id_];
+}
+
+bool Tag::Find(std::string_view name, Tag& found) {
+  TagTable& t = Tags();
+  std::shared_lock lock(t.mutex);
+  auto it = t.ids.find(name);
+  if (it == t.ids.end()) return false;
+  found.id_ = it->second;
+  found.name_ = &t.names[it->second];
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Object

@@ -19,6 +19,16 @@ Rect UiRect::CanvasRect() const {
   return {ax - pivot.x * w, ay - pivot.y * h, w, h};
 }
 
+void UiRect::OnAttach() {
+  world().ui().Track(this);
+  tracked_ = true;
+}
+
+UiRect::~UiRect() {
+  // The world's UI outlives its objects.
+  if (tracked_) world().ui().Untrack(this);
+}
+
 void UiButton::Click() {
   if (!interactable) return;
   PlaySound(world(), Sound::Button);
@@ -41,6 +51,42 @@ void UiInputField::Backspace() {
   if (!text.empty()) text.pop_back();
 }
 
+void Ui::Track(UiRect* r) {
+  if (!rects_.empty() &&
+      (!rects_.back() || rects_.back()->gameObject().index_ > r->gameObject().index_))
+    rectsUnsorted_ = true;
+  rects_.push_back(r);
+}
+
+void Ui::Untrack(UiRect* r) {
+  auto it = std::find(rects_.begin(), rects_.end(), r);
+  if (it == rects_.end()) return;
+  *it = nullptr;
+  // Holes are closed when the list is next read, or now once they are most of it: a world that
+  // loads scene after scene with nothing reading its UI must not pile them up.
+  if (++holes_ * 2 > rects_.size()) {
+    std::erase(rects_, nullptr);
+    holes_ = 0;
+  }
+}
+
+const std::vector<UiRect*>& Ui::Rects() const {
+  if (holes_ > 0) std::erase(rects_, nullptr);
+  holes_ = 0;
+  // Compacting the world's object list renumbers objects but keeps their order.
+  if (rectsUnsorted_)
+    std::stable_sort(rects_.begin(), rects_.end(), [](const UiRect* a, const UiRect* b) {
+      return a->gameObject().index_ < b->gameObject().index_;
+    });
+  rectsUnsorted_ = false;
+  return rects_;
+}
+
+bool Ui::Listed(const UiRect& r) {
+  const GameObject& o = r.gameObject();
+  return o.activeInHierarchy() && !o.pendingDestroy() && o.GetComponent<UiRect>() == &r;
+}
+
 std::vector<UiRect*> Ui::Elements() const {
   std::vector<UiRect*> out;
   Elements(out);
@@ -51,40 +97,75 @@ void Ui::Elements(std::vector<UiRect*>& out) const {
   out.clear();
   bool covered = false;
   int floor = 0;  // the highest layer covered by a screen; lower layers are left out
-  for (const auto& o : world_->objects())
-    if (o && o->activeInHierarchy() && !o->pendingDestroy())
-      if (auto* r = o->GetComponent<UiRect>()) {
-        out.push_back(r);
-        if (r->coversLowerLayers && (!covered || r->layer > floor)) floor = r->layer;
-        covered = covered || r->coversLowerLayers;
-      }
+  for (UiRect* r : Rects())
+    if (Listed(*r)) {
+      out.push_back(r);
+      if (r->coversLowerLayers && (!covered || r->layer > floor)) floor = r->layer;
+      covered = covered || r->coversLowerLayers;
+    }
   if (covered) std::erase_if(out, [floor](const UiRect* r) { return r->layer < floor; });
   std::stable_sort(out.begin(), out.end(),
                    [](const UiRect* a, const UiRect* b) { return a->layer < b->layer; });
 }
 
+// The hit tests walk the elements once, without a list. The topmost hit is the one on the
+// highest layer, the latest made among equals (what drawing order puts on top). A hit below a
+// covering screen's layer does not count; and since the topmost hit has the highest layer, if it
+// is covered every hit is.
 bool Ui::IsPointOverUi(Vec2 p) const {
-  for (UiRect* r : Elements())
-    if (r->raycastTarget && r->CanvasRect().Contains(p)) return true;
-  return false;
+  bool covered = false, hit = false;
+  int floor = 0, top = 0;
+  for (UiRect* r : Rects()) {
+    if (!Listed(*r)) continue;
+    if (r->coversLowerLayers && (!covered || r->layer > floor)) floor = r->layer;
+    covered = covered || r->coversLowerLayers;
+    if (r->raycastTarget && (!hit || r->layer > top) && r->CanvasRect().Contains(p)) {
+      hit = true;
+      top = r->layer;
+    }
+  }
+  return hit && (!covered || top >= floor);
+}
+
+Ui::Hits Ui::HitTest(Vec2 p, bool buttons, bool fields) const {
+  Hits hits;
+  const UiRect *buttonRect = nullptr, *fieldRect = nullptr;
+  bool covered = false;
+  int floor = 0;
+  for (UiRect* r : Rects()) {
+    if (!Listed(*r)) continue;
+    if (r->coversLowerLayers && (!covered || r->layer > floor)) floor = r->layer;
+    covered = covered || r->coversLowerLayers;
+    const bool buttonMayWin = buttons && (!buttonRect || r->layer >= buttonRect->layer);
+    const bool fieldMayWin = fields && (!fieldRect || r->layer >= fieldRect->layer);
+    if (!buttonMayWin && !fieldMayWin) continue;
+    GameObject& o = r->gameObject();
+    UiButton* b = buttonMayWin ? o.GetComponent<UiButton>() : nullptr;
+    if (b && !b->interactable) b = nullptr;
+    UiInputField* f = fieldMayWin ? o.GetComponent<UiInputField>() : nullptr;
+    if ((!b && !f) || !r->CanvasRect().Contains(p)) continue;
+    if (b) {
+      hits.button = b;
+      buttonRect = r;
+    }
+    if (f) {
+      hits.field = f;
+      fieldRect = r;
+    }
+  }
+  if (covered) {
+    if (buttonRect && buttonRect->layer < floor) hits.button = nullptr;
+    if (fieldRect && fieldRect->layer < floor) hits.field = nullptr;
+  }
+  return hits;
 }
 
 UiButton* Ui::ButtonAt(Vec2 p) const {
-  auto elements = Elements();
-  for (size_t i = elements.size(); i-- > 0;) {
-    auto* b = elements[i]->gameObject().GetComponent<UiButton>();
-    if (b && b->interactable && elements[i]->CanvasRect().Contains(p)) return b;
-  }
-  return nullptr;
+  return HitTest(p, true, false).button;
 }
 
 UiInputField* Ui::InputFieldAt(Vec2 p) const {
-  auto elements = Elements();
-  for (size_t i = elements.size(); i-- > 0;) {
-    auto* f = elements[i]->gameObject().GetComponent<UiInputField>();
-    if (f && elements[i]->CanvasRect().Contains(p)) return f;
-  }
-  return nullptr;
+  return HitTest(p, false, true).field;
 }
 
 void Ui::SetSelected(GameObject* object) {
@@ -92,8 +173,9 @@ void Ui::SetSelected(GameObject* object) {
 }
 
 void Ui::PointerDown(Vec2 p) {
-  armed_ = ButtonAt(p);
-  UiInputField* field = InputFieldAt(p);
+  Hits hits = HitTest(p, true, true);
+  armed_ = hits.button;
+  UiInputField* field = hits.field;
   GameObject* prev = selected_.get();
   if (field && &field->gameObject() == prev) return;
   selected_ = field ? &field->gameObject() : nullptr;

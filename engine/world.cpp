@@ -35,6 +35,7 @@ World::~World() {
   // Children before parents, newest first, so no component outlives what it points into.
   for (size_t i = state_->objects.size(); i-- > 0;) state_->objects[i].reset();
   state_->objects.clear();
+  serviceById_.clear();
   state_->services.clear();
   state_->ui.reset();
   state_->input.reset();
@@ -60,16 +61,16 @@ void World::State::Register(Object& o) {
     slot = freeSlots.back();
     freeSlots.pop_back();
   } else {
-    slot = static_cast<uint32_t>(slots.size());
-    slots.push_back({});
+    slot = static_cast<uint32_t>(owner.handles_.size());
+    owner.handles_.push_back({});
   }
-  slots[slot].object = &o;
+  owner.handles_[slot].object = &o;
   o.slot_ = slot;
-  o.generation_ = slots[slot].generation;
+  o.generation_ = owner.handles_[slot].generation;
 }
 
 void World::State::Unregister(Object& o) {
-  HandleSlot& s = slots[o.slot_];
+  HandleSlot& s = owner.handles_[o.slot_];
   if (s.object != &o) return;
   s.object = nullptr;
   ++s.generation;
@@ -98,14 +99,18 @@ void World::Destroy(GameObject& object) {
   state_->pendingDestroy.push_back(object);
 }
 
-GameObject* World::FindWithTag(std::string_view tag) const {
+GameObject* World::FindWithTag(std::string_view name) const {
+  Tag tag;
+  if (!Tag::Find(name, tag)) return nullptr;
   for (const auto& o : state_->objects)
     if (o && o->activeInHierarchy_ && !o->pendingDestroy_ && o->tag_ == tag) return o.get();
   return nullptr;
 }
 
-std::vector<GameObject*> World::FindAllWithTag(std::string_view tag) const {
+std::vector<GameObject*> World::FindAllWithTag(std::string_view name) const {
   std::vector<GameObject*> found;
+  Tag tag;
+  if (!Tag::Find(name, tag)) return found;
   for (const auto& o : state_->objects)
     if (o && o->activeInHierarchy_ && !o->pendingDestroy_ && o->tag_ == tag)
       found.push_back(o.get());
@@ -136,8 +141,11 @@ void World::State::DestroyNow(GameObject& o) {
   for (Transform* c : kids) DestroyNow(c->gameObject());
   for (size_t i = 0; i < o.components_.size(); ++i) o.components_[i]->OnDestroying();
   for (auto& c : o.components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+    if (auto* b = ComponentCast<Behaviour>(c.get())) {
+      if (!b->registered_) continue;
       behaviours[b->index_] = nullptr;
+      runnable[b->index_] = 0;
+      b->registered_ = false;
       compactBehaviours = true;
     }
   if (Transform* p = o.transform().parent()) std::erase(p->children_, &o.transform());
@@ -156,12 +164,14 @@ void World::State::DestroyPending() {
   }
   if (compactBehaviours) {
     size_t n = 0;
-    for (Behaviour* b : behaviours)
-      if (b) {
+    for (size_t i = 0; i < behaviours.size(); ++i)
+      if (Behaviour* b = behaviours[i]) {
         b->index_ = n;
+        runnable[n] = runnable[i];
         behaviours[n++] = b;
       }
     behaviours.resize(n);
+    runnable.resize(n);
     compactBehaviours = false;
   }
   // Compact the object list once it is mostly holes.
@@ -224,6 +234,8 @@ GameObject& World::Instantiate(const Template& t, Transform* parent) {
 void World::State::AddBehaviour(Behaviour& b) {
   b.index_ = behaviours.size();
   behaviours.push_back(&b);
+  runnable.push_back(b.hooks_);
+  b.registered_ = true;
   b.startQueued_ = true;
   pendingStart.push_back(b);
 }
@@ -247,6 +259,7 @@ void World::State::StartPending() {
     b->startQueued_ = false;
     if (!b->isActiveAndEnabled()) continue;
     b->started_ = true;
+    RefreshRunning(*b);
     b->onFirstTick();
   }
   pendingStart.clear();
@@ -373,7 +386,7 @@ void World::State::PhysicsPhase(float dt) {
          steps < kMaxPhysicsStepsPerFrame) {
     StartPending();
     time.deltaTime = time.fixedDeltaTime;
-    ForEachActiveBehaviour([](Behaviour& b) { b.onPhysicsTick(); });
+    ForEachActiveBehaviour(Behaviour::kPhysicsTicks, [](Behaviour& b) { b.onPhysicsTick(); });
     physics->Step(time.fixedDeltaTime);
     ++time.physicsStepCount;
     physicsAccumulator -= time.fixedDeltaTime;
@@ -406,7 +419,7 @@ void World::Frame(float dt) {
   mark(1);
   state_->StartPending();  // 3
   const bool paused = state_->paused;
-  state_->ForEachActiveBehaviour([paused](Behaviour& b) {  // 4
+  state_->ForEachActiveBehaviour(Behaviour::kTicks, [paused](Behaviour& b) {  // 4
     if (!paused || b.tickWhilePaused) b.onTick();
   });
   state_->RunCalls();  // 5
@@ -443,10 +456,6 @@ void World::Advance(double seconds) {
 
 // ---------------------------------------------------------------------------------------------
 // Accessors
-
-Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation) {
-  return WorldAccess::Of(*world).Resolve(slot, generation);
-}
 
 const std::vector<std::unique_ptr<GameObject>>& World::objects() const {
   return state_->objects;
@@ -497,12 +506,9 @@ TouchInput& World::input() {
   return *state_->input;
 }
 
-ServiceHolder* World::FindService(std::type_index type) const {
-  auto it = state_->services.find(type);
-  return it == state_->services.end() ? nullptr : it->second.get();
-}
-
-void World::PutService(std::type_index type, std::unique_ptr<ServiceHolder> holder) {
+void World::PutService(std::type_index type, uint32_t id, std::unique_ptr<ServiceHolder> holder) {
+  if (id >= serviceById_.size()) serviceById_.resize(id + 1, nullptr);
+  serviceById_[id] = holder.get();
   state_->services[type] = std::move(holder);
 }
 

@@ -17,10 +17,6 @@ struct World::State {
   explicit State(World& w, const WorldConfig& config);
 
   // Handles
-  Object* Resolve(uint32_t slot, uint32_t generation) const {
-    return slot < slots.size() && slots[slot].generation == generation ? slots[slot].object
-                                                                       : nullptr;
-  }
   void Register(Object& o);
   void Unregister(Object& o);
 
@@ -32,12 +28,22 @@ struct World::State {
   /// Runs the routine's first step now, on this world's clock, and keeps it if it waits.
   void AddRoutine(Behaviour& b, Routine::Handle h);
   void StopRoutines(Behaviour& b);
+  // Runs `f` on every started, active and enabled behaviour whose class overrides `hook`, in
+  // scene order, testing each as it comes (a hook may show, hide or add behaviours).
   template <class F>
-  void ForEachActiveBehaviour(F&& f) {
-    for (size_t i = 0; i < behaviours.size(); ++i) {
-      Behaviour* b = behaviours[i];
-      if (b && b->started_ && b->isActiveAndEnabled()) f(*b);
-    }
+  void ForEachActiveBehaviour(uint8_t hook, F&& f) {
+    const uint8_t want = hook | kRunning;
+    for (size_t i = 0; i < behaviours.size(); ++i)
+      if ((runnable[i] & want) == want) f(*behaviours[i]);
+  }
+  // Behaviour flags beside Behaviour::Hooks in `runnable`.
+  static constexpr uint8_t kRunning = 0x80;  // started, enabled and active in the hierarchy
+  // To call whenever started_, enabled_ or the object's activeInHierarchy may have changed.
+  void RefreshRunning(const Behaviour& b) {
+    if (!b.registered_) return;
+    uint8_t& r = runnable[b.index_];
+    r = static_cast<uint8_t>((r & ~kRunning) |
+                             (b.started_ && b.isActiveAndEnabled() ? kRunning : 0));
   }
 
   // Frame phases (see the top of platform/engine.h)
@@ -58,10 +64,6 @@ struct World::State {
   void DestroyNow(GameObject& o);
   void ClearSceneObjects();
 
-  struct HandleSlot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-  };
   struct Call {
     Ref<Behaviour> target;
     int op;
@@ -84,11 +86,11 @@ struct World::State {
   };
 
   World& owner;
-  World* previous;  // the thread's current world before this one
-  std::vector<HandleSlot> slots;
-  std::vector<uint32_t> freeSlots;
+  World* previous;                                   // the thread's current world before this one
+  std::vector<uint32_t> freeSlots;                   // of the owner's handle table
   std::vector<std::unique_ptr<GameObject>> objects;  // creation order; null once destroyed
   std::vector<Behaviour*> behaviours;                // scene order; null once destroyed
+  std::vector<uint8_t> runnable;                     // beside behaviours: hooks and kRunning
   std::vector<Ref<Behaviour>> pendingStart;          // active, not started yet, in creation order
   bool startOrderBroken = false;                     // QueueStart appended out of creation order
   std::vector<Ref<GameObject>> pendingDestroy;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,28 @@ class Collider;
 struct Contact;
 class Ui;
 class TouchInput;
+
+// ---------------------------------------------------------------------------------------------
+// Type ids
+
+namespace detail {
+uint32_t NextComponentTypeId();
+uint32_t NextServiceTypeId();
+/// A small number for each component class, given when the first one is attached: it indexes the
+/// lookup caches below, where a dynamic_cast per component and per lookup would be far too slow.
+template <class T>
+uint32_t ComponentTypeId() {
+  static const uint32_t id = NextComponentTypeId();
+  return id;
+}
+/// The same for the interfaces of a world's services.
+template <class T>
+uint32_t ServiceTypeId() {
+  static const uint32_t id = NextServiceTypeId();
+  return id;
+}
+constexpr uint32_t kNoTypeId = UINT32_MAX;
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Identity and handles
@@ -203,7 +226,57 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class World;
+  template <class T>
+  friend T* ComponentCast(Component* c);
   GameObject* owner_ = nullptr;
+  uint32_t typeId_ = detail::kNoTypeId;  // of the class it was made as (AddComponent's T)
+};
+
+namespace detail {
+constexpr uint32_t kCastCacheSize = 256;
+enum : uint8_t { kCastUnknown = 0, kCastNo, kCastYes };
+/// Per target type T: whether a component made as the class with this id is a T. Every thread
+/// writes the same answers, so relaxed atomics suffice.
+template <class T>
+inline std::atomic<uint8_t> castCache[kCastCacheSize];
+}  // namespace detail
+
+/// `c` as a T (or a class derived from it), or nullptr: dynamic_cast's answer, remembered per
+/// component class so that looking past the other components of an object costs a table read.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::derived_from<Component, T>) {
+    return c;
+  } else {
+    const uint32_t id = c->typeId_;
+    if (id >= detail::kCastCacheSize) return dynamic_cast<T*>(c);
+    if constexpr (requires { static_cast<T*>(c); })
+      if (id == detail::ComponentTypeId<T>()) return static_cast<T*>(c);
+    std::atomic<uint8_t>& known = detail::castCache<T>[id];
+    const uint8_t k = known.load(std::memory_order_relaxed);
+    if (k == detail::kCastNo) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    if (k == detail::kCastUnknown)
+      known.store(t ? detail::kCastYes : detail::kCastNo, std::memory_order_relaxed);
+    return t;
+  }
+}
+
+/// An interned tag name. Tags compare by number; make one once (a static) for a tag that is
+/// compared often, such as on every contact.
+class Tag {
+ public:
+  /// "Untagged".
+  Tag();
+  explicit Tag(std::string_view name);
+  const std::string& name() const { return *name_; }
+  bool operator==(const Tag& o) const { return id_ == o.id_; }
+  /// The tag of this name when it was ever made; without one, no object can have it.
+  static bool Find(std::string_view name, Tag& found);
+
+ private:
+  uint32_t id_;
+  const std::string* name_;  // owned by the table of names, which never drops one
 };
 
 /// A node of the scene: name, tag, own active flag, transform and components.
@@ -211,9 +284,11 @@ class GameObject final : public Object {
  public:
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& tag() const { return tag_.name(); }
+  void SetTag(std::string_view tag) { tag_ = Tag(tag); }
+  void SetTag(const Tag& tag) { tag_ = tag; }
+  bool CompareTag(std::string_view tag) const { return tag_.name() == tag; }
+  bool CompareTag(const Tag& tag) const { return tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
   /// Own flag and every parent's.
@@ -230,7 +305,7 @@ class GameObject final : public Object {
   T& AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
-    Attach(std::move(c));
+    Attach(Typed(std::move(c)));
     return ref;
   }
   /// Like AddComponent, but `init` sets the component's fields first, the way a scene editor
@@ -240,14 +315,14 @@ class GameObject final : public Object {
     auto c = std::make_unique<T>();
     init(*c);
     T& ref = *c;
-    Attach(std::move(c));
+    Attach(Typed(std::move(c)));
     return ref;
   }
   /// First component of type T (or derived), or nullptr.
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   /// First component of type T on this object or its descendants, depth first.
@@ -264,12 +339,17 @@ class GameObject final : public Object {
  private:
   friend class World;
   friend class Transform;
+  friend class Ui;  // orders its elements by index_
   GameObject(World& world, std::string name);
+  // Stamps a new component with its class (and a behaviour with the hooks it has) for the
+  // lookups and tick lists.
+  template <class T>
+  static std::unique_ptr<Component> Typed(std::unique_ptr<T> c);
   void Attach(std::unique_ptr<Component> c);
   void RefreshActive(bool parentActive);
 
   std::string name_;
-  std::string tag_ = "Untagged";
+  Tag tag_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool surviveSceneLoad_ = false;
@@ -318,7 +398,7 @@ class Behaviour : public Component {
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool e);
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
   /// Also gets onTick while the world is paused (with a deltaTime of 0): what must go on over a
   /// paused race, such as the clock of a video playing over it. Off for the game's behaviours.
   bool tickWhilePaused = false;
@@ -346,10 +426,16 @@ class Behaviour : public Component {
 
  private:
   friend class World;
+  friend class GameObject;
   void OnAttach() override;
   void OnActiveChanged(bool active) override;
   void OnDestroying() override;
   int ExposedIndex(std::string_view name) const;
+  // Which of onTick and onPhysicsTick this class overrides (both when it cannot be told): the
+  // frame loops pass over the others.
+  enum Hooks : uint8_t { kTicks = 1, kPhysicsTicks = 2 };
+  template <class T>
+  static constexpr uint8_t HooksOf();
 
   struct Exposed {
     std::string name;
@@ -359,8 +445,36 @@ class Behaviour : public Component {
   bool enabled_ = true;
   bool started_ = false;
   bool startQueued_ = false;  // waiting in the world's start list
-  size_t index_ = 0;          // in World::behaviours_
+  bool registered_ = false;   // in the world's behaviour list (from OnAttach to destruction)
+  uint8_t hooks_ = kTicks | kPhysicsTicks;
+  size_t index_ = 0;  // in World::behaviours_
 };
+
+template <class T>
+constexpr uint8_t Behaviour::HooksOf() {
+  // A hook named from T that is still Behaviour's own is not overridden. One that cannot be
+  // named here (private, overloaded) counts as overridden.
+  uint8_t hooks = 0;
+  if constexpr (requires { &T::onTick; }) {
+    if constexpr (!std::is_same_v<decltype(&T::onTick), void (Behaviour::*)()>) hooks |= kTicks;
+  } else {
+    hooks |= kTicks;
+  }
+  if constexpr (requires { &T::onPhysicsTick; }) {
+    if constexpr (!std::is_same_v<decltype(&T::onPhysicsTick), void (Behaviour::*)()>)
+      hooks |= kPhysicsTicks;
+  } else {
+    hooks |= kPhysicsTicks;
+  }
+  return hooks;
+}
+
+template <class T>
+std::unique_ptr<Component> GameObject::Typed(std::unique_ptr<T> c) {
+  c->Component::typeId_ = detail::ComponentTypeId<T>();
+  if constexpr (std::derived_from<T, Behaviour>) c->Behaviour::hooks_ = Behaviour::HooksOf<T>();
+  return c;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Time
@@ -537,12 +651,13 @@ class World {
   void SetService(std::unique_ptr<I> service) {
     auto holder = std::make_unique<ServiceOf<I>>();
     holder->service = std::move(service);
-    PutService(std::type_index(typeid(I)), std::move(holder));
+    PutService(std::type_index(typeid(I)), detail::ServiceTypeId<I>(), std::move(holder));
   }
   /// The world's service of interface I, or nullptr.
   template <class I>
   I* Service() const {
-    ServiceHolder* h = FindService(std::type_index(typeid(I)));
+    const uint32_t id = detail::ServiceTypeId<I>();
+    ServiceHolder* h = id < serviceById_.size() ? serviceById_[id] : nullptr;
     return h ? static_cast<ServiceOf<I>*>(h)->service.get() : nullptr;
   }
   /// The world's one T (per-world state of a game system), default-constructed on first use.
@@ -556,14 +671,25 @@ class World {
 
  private:
   friend struct WorldAccess;  // engine side: engine/world_state.h
+  friend Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation);
   struct State;
-  ServiceHolder* FindService(std::type_index type) const;
-  void PutService(std::type_index type, std::unique_ptr<ServiceHolder> holder);
+  void PutService(std::type_index type, uint32_t id, std::unique_ptr<ServiceHolder> holder);
+  // Read inline on every handle and service look-up; State keeps the rest. Declared first, so
+  // they outlast everything State owns.
+  struct HandleSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
+  std::vector<HandleSlot> handles_;
+  std::vector<ServiceHolder*> serviceById_;  // by detail::ServiceTypeId; State owns them
   std::unique_ptr<State> state_;
 };
 
 /// The live object in `world`'s handle table at this slot and generation, or nullptr.
-Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation);
+inline Object* ResolveHandle(const World* world, uint32_t slot, uint32_t generation) {
+  const auto& h = world->handles_;
+  return slot < h.size() && h[slot].generation == generation ? h[slot].object : nullptr;
+}
 
 template <class T>
 T* Ref<T>::get() const {

@@ -44,6 +44,12 @@ class UiRect : public Component {
 
   /// Rectangle in canvas units, from the anchors up the chain.
   Rect CanvasRect() const;
+
+  ~UiRect() override;
+
+ private:
+  void OnAttach() override;
+  bool tracked_ = false;  // by its world's Ui, from attaching on
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -104,8 +110,9 @@ class Ui {
   /// The reference canvas; the real one is as wide and at least as tall.
   static constexpr Vec2 kCanvas{540, 960};
 
-  /// Made by its world; it lists that world's elements only.
-  explicit Ui(World& world) : world_(&world) {}
+  /// Made by its world; it lists that world's elements only (each UiRect joins its own
+  /// world's when attached).
+  explicit Ui(World&) {}
   /// The canvas size in canvas units (kCanvas until a window says otherwise).
   Vec2 canvas() const { return canvas_; }
   void SetCanvas(Vec2 size) { canvas_ = size; }
@@ -135,7 +142,24 @@ class Ui {
   void Elements(std::vector<UiRect*>& out) const;
 
  private:
-  World* world_;
+  friend class UiRect;
+  struct Hits {
+    UiButton* button = nullptr;
+    UiInputField* field = nullptr;
+  };
+  // The topmost button and field under the point, in one pass over the elements.
+  Hits HitTest(Vec2 p, bool buttons, bool fields) const;
+  // Every attached UiRect of the world, in creation order of their objects once sorted: the
+  // elements are found among these rather than among all the world's objects.
+  const std::vector<UiRect*>& Rects() const;
+  void Track(UiRect* r);
+  void Untrack(UiRect* r);
+  // An element of the list: its object is shown and this is its (first) UiRect.
+  static bool Listed(const UiRect& r);
+
+  mutable std::vector<UiRect*> rects_;
+  mutable size_t holes_ = 0;  // destroyed entries of rects_, left null
+  mutable bool rectsUnsorted_ = false;
   Ref<GameObject> selected_;
   Ref<UiButton> armed_;
   Vec2 canvas_ = kCanvas;
