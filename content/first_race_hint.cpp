@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/saved_progress.h"
+#include "core/tags.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "race/game_manager.h"
@@ -25,7 +26,7 @@ bool FirstRaceHint::UnderWall() const {
   if (player->maxSize < 3.99f) return true;
   Vec3 top = player->transform().position() + Vec3{0, 0.6f + player->size, 0};
   auto hit = Physics::Raycast(world(), top, Vec3::Up(), 8, false);
-  return hit && hit->object() && hit->object()->CompareTag("upperObstacle");
+  return hit && hit->object() && hit->object()->CompareTag(tags::kUpperObstacle);
 }
 
 void FirstRaceHint::onTick() {

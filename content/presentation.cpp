@@ -41,8 +41,10 @@ void CoinCounter::onTick() {
   }
 }
 
-void UpgradeButtonLook::Look(GameObject* button, bool affordable) {
-  if (!button) return;
+void UpgradeButtonLook::Look(const Ref<GameObject>& ref, bool affordable, Shown& shown) {
+  GameObject* button = ref.get();
+  if (!button || (shown.button == ref && shown.affordable == affordable)) return;
+  shown = {ref, affordable};
   auto* image = button->GetComponent<UiImage>();
   auto* text = button->GetComponent<UiText>();
   constexpr Color kCanBuy{0.2f, 0.75f, 0.35f, 1}, kCannot{0.42f, 0.45f, 0.5f, 1};
@@ -52,8 +54,8 @@ void UpgradeButtonLook::Look(GameObject* button, bool affordable) {
 
 void UpgradeButtonLook::onTick() {
   if (!menu) return;
-  Look(speedBuy.get(), menu->canSpeedUp);
-  Look(scaleBuy.get(), menu->canScaleSpeedUp);
+  Look(speedBuy, menu->canSpeedUp, speedShown_);
+  Look(scaleBuy, menu->canScaleSpeedUp, scaleShown_);
 }
 
 Vec2 LabelDeclutter::TextSize(const UiText& t) {

@@ -39,7 +39,8 @@ class CoinCounter : public Behaviour {
 };
 
 /// Greys out the upgrade buttons the balance cannot pay for. They still answer a press (the menu
-/// then says there are not enough coins).
+/// then says there are not enough coins). The look is this behaviour's alone: it is written again
+/// only when a button or what it can buy changes.
 class UpgradeButtonLook : public Behaviour {
  public:
   Ref<UpgradesMenu> menu;
@@ -47,7 +48,12 @@ class UpgradeButtonLook : public Behaviour {
   void onTick() override;
 
  private:
-  static void Look(GameObject* button, bool affordable);
+  struct Shown {
+    Ref<GameObject> button;
+    bool affordable = false;
+  };
+  static void Look(const Ref<GameObject>& button, bool affordable, Shown& shown);
+  Shown speedShown_, scaleShown_;
 };
 
 /// Keeps the labels over the racers readable: the player's is placed first and always shows;

@@ -21,7 +21,7 @@ bool WorldLabel::Project(const Camera& cam, Vec3 p, Vec2& canvas) {
 
 void WorldLabel::onTick() {
   // Only a drawn frame shows the label; headless runs skip the projection.
-  if (!target || !world().isRendered()) return;
+  if (!world().isRendered() || !target) return;
   if (!camera_) camera_ = world().FindComponent<Camera>();
   Vec2 c;
   if (!camera_ || !Project(*camera_, target->transform().position() + offset, c))

@@ -1,6 +1,7 @@
 #include "race/finish_line.h"
 
 #include "core/scene_refs.h"
+#include "core/tags.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "services/cloud_services_helper.h"
@@ -20,7 +21,7 @@ void FinishLine::onFirstTick() {
 
 void FinishLine::onZoneEnter(Collider& other) {
   GameObject& o = other.gameObject();
-  if (winnerReached || !(o.CompareTag("Player") || o.CompareTag("Bot"))) return;
+  if (winnerReached || !(o.CompareTag(tags::kPlayer) || o.CompareTag(tags::kBot))) return;
   winnerReached = true;
   if (gM) gM->winner = o;
 }

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "core/tags.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "progression/upgrades_menu.h"
@@ -69,7 +70,7 @@ void PlayerScript::onPhysicsTick() {
 // A coin is taken once by whoever reaches it first: a bot's touch disables it the same way.
 void PlayerScript::onZoneEnter(Collider& other) {
   GameObject& coin = other.gameObject();
-  if (!coin.CompareTag("Money") || !other.enabled()) return;
+  if (!coin.CompareTag(tags::kMoney) || !other.enabled()) return;
   if (auto* anim = coin.GetComponent<Animation>()) anim->Play();
   other.SetEnabled(false);
   trackCoinsCollected += coinValue;
@@ -191,11 +192,11 @@ void PlayerScript::onContactStay(const Contact& c) {
   GameObject* other = c.otherObject();
   // A foot can reach the first stair just before the racer crosses the line: the touch that
   // counts is then a stay, not an enter.
-  if (other && other->CompareTag("FinishCube")) {
+  if (other && other->CompareTag(tags::kFinishCube)) {
     TouchStairs(*other);
     return;
   }
-  if (!other || !other->CompareTag("upperObstacle")) return;
+  if (!other || !other->CompareTag(tags::kUpperObstacle)) return;
   Vec3 p = transform().position();
   for (const ContactPoint& cp : c.points) {
     float d = Distance(p, cp.point);
@@ -205,7 +206,7 @@ void PlayerScript::onContactStay(const Contact& c) {
 
 void PlayerScript::onContactExit(const Contact& c) {
   GameObject* other = c.otherObject();
-  if (other && other->CompareTag("upperObstacle")) {
+  if (other && other->CompareTag(tags::kUpperObstacle)) {
     PlaySound(world(), Sound::UnderWall);
     maxSize = 4.0f;
   }
@@ -213,8 +214,9 @@ void PlayerScript::onContactExit(const Contact& c) {
 
 void PlayerScript::onContactEnter(const Contact& c) {
   GameObject* other = c.otherObject();
-  if (other && finished && other->CompareTag("FinishCube")) PlaySound(world(), Sound::StairStep);
-  if (other && other->CompareTag("FinishCube")) TouchStairs(*other);
+  if (other && finished && other->CompareTag(tags::kFinishCube))
+    PlaySound(world(), Sound::StairStep);
+  if (other && other->CompareTag(tags::kFinishCube)) TouchStairs(*other);
 }
 
 void PlayerScript::TouchStairs(const GameObject& stair) {
