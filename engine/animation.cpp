@@ -12,6 +12,7 @@ void Animation::Play(std::string_view clip) {
     if (clips[i].name != clip) continue;
     if (playing_ >= 0) Finish();
     playing_ = static_cast<int>(i);
+    SetTicking(true);
     t_ = 0;
     startScale_ = transform().localScale();
     startPos_ = transform().localPosition();
@@ -41,6 +42,7 @@ void Animation::onTick() {
 void Animation::Finish() {
   const AnimationClip& c = clips[playing_];
   playing_ = -1;
+  SetTicking(false);
   if (c.restoreAtEnd) {
     transform().SetLocalScale(startScale_);
     transform().SetLocalPosition(startPos_);

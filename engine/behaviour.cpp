@@ -40,6 +40,11 @@ void Behaviour::SetEnabled(bool e) {
   }
 }
 
+void Behaviour::SetTicking(bool on) {
+  tickIdle_ = !on;
+  if (registered_) WorldAccess::Of(world()).RefreshTickIdle(*this);
+}
+
 int Behaviour::ExposedIndex(std::string_view name) const {
   for (size_t i = 0; i < exposed_.size(); ++i)
     if (exposed_[i].name == name) return static_cast<int>(i);

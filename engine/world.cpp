@@ -234,7 +234,7 @@ GameObject& World::Instantiate(const Template& t, Transform* parent) {
 void World::State::AddBehaviour(Behaviour& b) {
   b.index_ = behaviours.size();
   behaviours.push_back(&b);
-  runnable.push_back(b.hooks_);
+  runnable.push_back(static_cast<uint8_t>(b.hooks_ | (b.tickIdle_ ? kTickIdle : 0)));
   b.registered_ = true;
   b.startQueued_ = true;
   pendingStart.push_back(b);
@@ -386,7 +386,7 @@ void World::State::PhysicsPhase(float dt) {
          steps < kMaxPhysicsStepsPerFrame) {
     StartPending();
     time.deltaTime = time.fixedDeltaTime;
-    ForEachActiveBehaviour(Behaviour::kPhysicsTicks, [](Behaviour& b) { b.onPhysicsTick(); });
+    ForEachActiveBehaviour(Behaviour::kPhysicsTicks, 0, [](Behaviour& b) { b.onPhysicsTick(); });
     physics->Step(time.fixedDeltaTime);
     ++time.physicsStepCount;
     physicsAccumulator -= time.fixedDeltaTime;
@@ -419,7 +419,7 @@ void World::Frame(float dt) {
   mark(1);
   state_->StartPending();  // 3
   const bool paused = state_->paused;
-  state_->ForEachActiveBehaviour(Behaviour::kTicks, [paused](Behaviour& b) {  // 4
+  state_->ForEachActiveBehaviour(Behaviour::kTicks, State::kTickIdle, [paused](Behaviour& b) {  // 4
     if (!paused || b.tickWhilePaused) b.onTick();
   });
   state_->RunCalls();  // 5

@@ -28,22 +28,29 @@ struct World::State {
   /// Runs the routine's first step now, on this world's clock, and keeps it if it waits.
   void AddRoutine(Behaviour& b, Routine::Handle h);
   void StopRoutines(Behaviour& b);
-  // Runs `f` on every started, active and enabled behaviour whose class overrides `hook`, in
-  // scene order, testing each as it comes (a hook may show, hide or add behaviours).
+  // Runs `f` on every started, active and enabled behaviour whose class overrides `hook` (and
+  // that has none of the `unless` flags), in scene order, testing each as it comes (a hook may
+  // show, hide or add behaviours).
   template <class F>
-  void ForEachActiveBehaviour(uint8_t hook, F&& f) {
+  void ForEachActiveBehaviour(uint8_t hook, uint8_t unless, F&& f) {
     const uint8_t want = hook | kRunning;
     for (size_t i = 0; i < behaviours.size(); ++i)
-      if ((runnable[i] & want) == want) f(*behaviours[i]);
+      if ((runnable[i] & (want | unless)) == want) f(*behaviours[i]);
   }
   // Behaviour flags beside Behaviour::Hooks in `runnable`.
-  static constexpr uint8_t kRunning = 0x80;  // started, enabled and active in the hierarchy
+  static constexpr uint8_t kRunning = 0x80;   // started, enabled and active in the hierarchy
+  static constexpr uint8_t kTickIdle = 0x40;  // SetTicking(false)
   // To call whenever started_, enabled_ or the object's activeInHierarchy may have changed.
   void RefreshRunning(const Behaviour& b) {
     if (!b.registered_) return;
     uint8_t& r = runnable[b.index_];
     r = static_cast<uint8_t>((r & ~kRunning) |
                              (b.started_ && b.isActiveAndEnabled() ? kRunning : 0));
+  }
+  void RefreshTickIdle(const Behaviour& b) {
+    if (!b.registered_) return;
+    uint8_t& r = runnable[b.index_];
+    r = static_cast<uint8_t>((r & ~kTickIdle) | (b.tickIdle_ ? kTickIdle : 0));
   }
 
   // Frame phases (see the top of platform/engine.h)

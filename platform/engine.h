@@ -418,6 +418,10 @@ class Behaviour : public Component {
   void StopAllRoutines();
 
  protected:
+  /// Stops (or resumes) onTick for a behaviour with nothing to do, such as an animation that is
+  /// not playing, so that frames pass over it. On until turned off; may be called from the
+  /// constructor.
+  void SetTicking(bool on);
   /// Makes an operation callable by name (delayed calls, scene bindings).
   template <class Self>
   void Expose(std::string name, void (Self::*op)()) {
@@ -446,6 +450,7 @@ class Behaviour : public Component {
   bool started_ = false;
   bool startQueued_ = false;  // waiting in the world's start list
   bool registered_ = false;   // in the world's behaviour list (from OnAttach to destruction)
+  bool tickIdle_ = false;     // SetTicking(false)
   uint8_t hooks_ = kTicks | kPhysicsTicks;
   size_t index_ = 0;  // in World::behaviours_
 };

@@ -88,6 +88,8 @@ struct AnimationClip {
 /// Plays clips on its object. The first clip is the default clip.
 class Animation : public Behaviour {
  public:
+  // Only a playing animation ticks: a race holds dozens that wait for their moment.
+  Animation() { SetTicking(false); }
   std::vector<AnimationClip> clips;
   /// Plays the default clip from the start.
   void Play();

@@ -122,6 +122,33 @@ TEST(TickLists, EveryOverrideRunsWhereverItWasDeclared) {
             (Trace{"inherits:physics", "physicsOnly:physics", "inherits:tick", "private:tick"}));
 }
 
+// A behaviour that turns its ticking off still gets physics ticks, and one woken by an earlier
+// tick of the same pass ticks in that pass.
+class Dozer : public Ticker {
+ public:
+  Dozer(Trace* trace, std::string id) : Ticker(trace, std::move(id)) { SetTicking(false); }
+  void Wake() { SetTicking(true); }
+};
+class Waker : public Behaviour {
+ public:
+  Dozer* dozer = nullptr;
+  void onTick() override {
+    if (dozer) dozer->Wake();
+  }
+};
+
+TEST(TickLists, ABehaviourOffTickingStillStepsAndWakesWhenAsked) {
+  World w;
+  Trace trace;
+  Waker& waker = w.CreateObject("waker").AddComponent<Waker>();
+  Dozer& dozer = w.CreateObject("dozer").AddComponent<Dozer>(&trace, "dozer");
+  EXPECT_EQ(TicksOfAStepFrame(w, trace), (Trace{"dozer:physics"}));
+  waker.dozer = &dozer;
+  trace.clear();
+  w.Frame(kFrame);  // a step frame too: 1/60 s was left over
+  EXPECT_EQ(trace, (Trace{"dozer:physics", "dozer:tick"}));
+}
+
 // Look-ups of a base class, of an interface on either side of the component base, and of a class
 // an object does not have, each asked more than once so that remembered answers are used.
 class Shape : public Component {};
