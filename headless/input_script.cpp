@@ -23,7 +23,11 @@ std::vector<FingerEvent> ParseInputScript(const std::string& text, const std::st
       throw InputScriptError(name + ":" + std::to_string(number) + ": " + why);
     };
     auto quote = [](const std::string& token) {
-      return "'" + Printable(token, limits::kEchoBytes) + "'";
+      // Appended, not "'" + ...: GCC 12 warns falsely about that at -O3.
+      std::string quoted = "'";
+      quoted += Printable(token, limits::kEchoBytes);
+      quoted += "'";
+      return quoted;
     };
     double seconds;
     size_t used = 0;
