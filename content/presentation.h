@@ -71,6 +71,8 @@ class LabelDeclutter : public Behaviour {
   /// Beyond this distance from the camera a bot's labels have faded out.
   float fadeFrom = 22, fadeTo = 34;
 
+  LabelDeclutter() { SetTickingOnlyWhenDrawn(true); }
+
   void onTick() override;
   /// The rectangle a one-line text takes, as the window draws it (a little generous).
   static Vec2 TextSize(const UiText& t);

@@ -9,6 +9,7 @@ class Camera;
 
 class WorldLabel : public Behaviour {
  public:
+  WorldLabel() { SetTickingOnlyWhenDrawn(true); }
   Ref<GameObject> target;
   Vec3 offset{0, 2.5f, 0};
   void onTick() override;

@@ -42,7 +42,12 @@ void Behaviour::SetEnabled(bool e) {
 
 void Behaviour::SetTicking(bool on) {
   tickIdle_ = !on;
-  if (registered_) WorldAccess::Of(world()).RefreshTickIdle(*this);
+  if (registered_) WorldAccess::Of(world()).RefreshSkipTick(*this);
+}
+
+void Behaviour::SetTickingOnlyWhenDrawn(bool only) {
+  drawnOnly_ = only;
+  if (registered_) WorldAccess::Of(world()).RefreshSkipTick(*this);
 }
 
 int Behaviour::ExposedIndex(std::string_view name) const {

@@ -145,6 +145,7 @@ void World::State::DestroyNow(GameObject& o) {
       if (!b->registered_) continue;
       behaviours[b->index_] = nullptr;
       runnable[b->index_] = 0;
+      ++flagsVersion;
       b->registered_ = false;
       compactBehaviours = true;
     }
@@ -172,6 +173,7 @@ void World::State::DestroyPending() {
       }
     behaviours.resize(n);
     runnable.resize(n);
+    ++flagsVersion;
     compactBehaviours = false;
   }
   // Compact the object list once it is mostly holes.
@@ -234,7 +236,8 @@ GameObject& World::Instantiate(const Template& t, Transform* parent) {
 void World::State::AddBehaviour(Behaviour& b) {
   b.index_ = behaviours.size();
   behaviours.push_back(&b);
-  runnable.push_back(static_cast<uint8_t>(b.hooks_ | (b.tickIdle_ ? kTickIdle : 0)));
+  runnable.push_back(static_cast<uint8_t>(b.hooks_ | SkipTick(b)));
+  ++flagsVersion;
   b.registered_ = true;
   b.startQueued_ = true;
   pendingStart.push_back(b);
@@ -386,7 +389,7 @@ void World::State::PhysicsPhase(float dt) {
          steps < kMaxPhysicsStepsPerFrame) {
     StartPending();
     time.deltaTime = time.fixedDeltaTime;
-    ForEachActiveBehaviour(Behaviour::kPhysicsTicks, 0, [](Behaviour& b) { b.onPhysicsTick(); });
+    ForEachActiveBehaviour<Behaviour::kPhysicsTicks>([](Behaviour& b) { b.onPhysicsTick(); });
     physics->Step(time.fixedDeltaTime);
     ++time.physicsStepCount;
     physicsAccumulator -= time.fixedDeltaTime;
@@ -419,7 +422,7 @@ void World::Frame(float dt) {
   mark(1);
   state_->StartPending();  // 3
   const bool paused = state_->paused;
-  state_->ForEachActiveBehaviour(Behaviour::kTicks, State::kTickIdle, [paused](Behaviour& b) {  // 4
+  state_->ForEachActiveBehaviour<Behaviour::kTicks>([paused](Behaviour& b) {  // 4
     if (!paused || b.tickWhilePaused) b.onTick();
   });
   state_->RunCalls();  // 5
@@ -473,7 +476,11 @@ void World::SetInputSource(InputSource* source) {
   state_->inputSource = source;
 }
 void World::SetFrameRenderer(FrameRenderer* renderer) {
+  const bool wasDrawn = state_->renderer != nullptr;
   state_->renderer = renderer;
+  if (wasDrawn != (renderer != nullptr))
+    for (Behaviour* b : state_->behaviours)
+      if (b && b->drawnOnly_) state_->RefreshSkipTick(*b);
 }
 void World::SetProfiling(bool on) {
   state_->profiling = on;

@@ -2,6 +2,8 @@
 // side only: game code goes through platform/engine.h.
 #pragma once
 
+#include <bit>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -28,29 +30,72 @@ struct World::State {
   /// Runs the routine's first step now, on this world's clock, and keeps it if it waits.
   void AddRoutine(Behaviour& b, Routine::Handle h);
   void StopRoutines(Behaviour& b);
-  // Runs `f` on every started, active and enabled behaviour whose class overrides `hook` (and
-  // that has none of the `unless` flags), in scene order, testing each as it comes (a hook may
-  // show, hide or add behaviours).
-  template <class F>
-  void ForEachActiveBehaviour(uint8_t hook, uint8_t unless, F&& f) {
-    const uint8_t want = hook | kRunning;
-    for (size_t i = 0; i < behaviours.size(); ++i)
-      if ((runnable[i] & (want | unless)) == want) f(*behaviours[i]);
+  // Runs `f` on every started, active and enabled behaviour whose class overrides `kHook` (and,
+  // for onTick, that does not skip it now), in scene order, testing each as it comes (a hook
+  // may show, hide or add behaviours).
+  template <uint8_t kHook, class F>
+  void ForEachActiveBehaviour(F&& f) {
+    constexpr uint8_t kUnless = kHook == Behaviour::kTicks ? kSkipTick : 0;
+    constexpr uint8_t kWant = kHook | kRunning;
+    size_t i = 0;
+    while (i < behaviours.size()) {
+      if (i + 8 > runnable.size()) {
+        if ((runnable[i] & (kWant | kUnless)) == kWant) f(*behaviours[i]);
+        ++i;
+        continue;
+      }
+      // Eight flags at a time. Those read stay true until a flag changes; then the scan reads
+      // again from the next behaviour.
+      const size_t base = i;
+      uint64_t may = MayRun<kHook, kUnless>(runnable.data() + base);
+      i = base + 8;
+      while (may) {
+        const size_t at = base + static_cast<size_t>(std::countr_zero(may)) / 8;
+        const uint32_t seen = flagsVersion;
+        f(*behaviours[at]);
+        may &= may - 1;
+        if (flagsVersion != seen) {
+          i = at + 1;
+          break;
+        }
+      }
+    }
+  }
+  // Of eight flags from `at`, the kRunning bits of those with the hook bit and without the
+  // `unless` bit (or with no such bit), as one word.
+  template <uint8_t kHook, uint8_t kUnless>
+  static uint64_t MayRun(const uint8_t* at) {
+    uint64_t w = 0;  // flag k in byte k
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(&w, at, sizeof w);
+    else
+      for (int k = 0; k < 8; ++k) w |= uint64_t{at[k]} << (8 * k);
+    uint64_t may = w & (w << (7 - std::countr_zero(kHook))) & 0x8080808080808080ull;
+    if constexpr (kUnless != 0) may &= ~(w << (7 - std::countr_zero(kUnless)));
+    return may;
   }
   // Behaviour flags beside Behaviour::Hooks in `runnable`.
-  static constexpr uint8_t kRunning = 0x80;   // started, enabled and active in the hierarchy
-  static constexpr uint8_t kTickIdle = 0x40;  // SetTicking(false)
+  static constexpr uint8_t kRunning = 0x80;  // started, enabled and active in the hierarchy
+  // onTick is skipped: SetTicking(false), or SetTickingOnlyWhenDrawn(true) while nothing draws.
+  static constexpr uint8_t kSkipTick = 0x40;
   // To call whenever started_, enabled_ or the object's activeInHierarchy may have changed.
   void RefreshRunning(const Behaviour& b) {
-    if (!b.registered_) return;
-    uint8_t& r = runnable[b.index_];
-    r = static_cast<uint8_t>((r & ~kRunning) |
-                             (b.started_ && b.isActiveAndEnabled() ? kRunning : 0));
+    if (b.registered_)
+      SetFlags(b.index_, kRunning, b.started_ && b.isActiveAndEnabled() ? kRunning : 0);
   }
-  void RefreshTickIdle(const Behaviour& b) {
-    if (!b.registered_) return;
-    uint8_t& r = runnable[b.index_];
-    r = static_cast<uint8_t>((r & ~kTickIdle) | (b.tickIdle_ ? kTickIdle : 0));
+  // To call whenever tickIdle_, drawnOnly_ or the renderer may have changed.
+  void RefreshSkipTick(const Behaviour& b) {
+    if (b.registered_) SetFlags(b.index_, kSkipTick, SkipTick(b));
+  }
+  uint8_t SkipTick(const Behaviour& b) const {
+    return b.tickIdle_ || (b.drawnOnly_ && !renderer) ? kSkipTick : 0;
+  }
+  void SetFlags(size_t index, uint8_t mask, uint8_t value) {
+    uint8_t& r = runnable[index];
+    const auto now = static_cast<uint8_t>((r & ~mask) | value);
+    if (now == r) return;
+    r = now;
+    ++flagsVersion;
   }
 
   // Frame phases (see the top of platform/engine.h)
@@ -98,8 +143,9 @@ struct World::State {
   std::vector<std::unique_ptr<GameObject>> objects;  // creation order; null once destroyed
   std::vector<Behaviour*> behaviours;                // scene order; null once destroyed
   std::vector<uint8_t> runnable;                     // beside behaviours: hooks and kRunning
-  std::vector<Ref<Behaviour>> pendingStart;          // active, not started yet, in creation order
-  bool startOrderBroken = false;                     // QueueStart appended out of creation order
+  uint32_t flagsVersion = 0;  // changes with any flag in runnable, and when the lists change
+  std::vector<Ref<Behaviour>> pendingStart;  // active, not started yet, in creation order
+  bool startOrderBroken = false;             // QueueStart appended out of creation order
   std::vector<Ref<GameObject>> pendingDestroy;
   std::vector<Call> calls;
   std::vector<RoutineEntry> routines;

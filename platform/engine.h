@@ -422,6 +422,9 @@ class Behaviour : public Component {
   /// not playing, so that frames pass over it. On until turned off; may be called from the
   /// constructor.
   void SetTicking(bool on);
+  /// Skips onTick in frames that nothing draws (headless runs), for a behaviour that only places
+  /// or colours what is drawn. Off until turned on; may be called from the constructor.
+  void SetTickingOnlyWhenDrawn(bool only);
   /// Makes an operation callable by name (delayed calls, scene bindings).
   template <class Self>
   void Expose(std::string name, void (Self::*op)()) {
@@ -451,6 +454,7 @@ class Behaviour : public Component {
   bool startQueued_ = false;  // waiting in the world's start list
   bool registered_ = false;   // in the world's behaviour list (from OnAttach to destruction)
   bool tickIdle_ = false;     // SetTicking(false)
+  bool drawnOnly_ = false;    // SetTickingOnlyWhenDrawn(true)
   uint8_t hooks_ = kTicks | kPhysicsTicks;
   size_t index_ = 0;  // in World::behaviours_
 };

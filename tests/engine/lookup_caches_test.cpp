@@ -25,6 +25,9 @@ class Ticker : public Behaviour {
   std::string id_;
 };
 
+// Reacts to events only: no tick of its own.
+class Quiet : public Behaviour {};
+
 // Runs two frames, the second with one physics step, and returns what ticked in the second.
 Trace TicksOfAStepFrame(World& w, Trace& trace) {
   w.Frame(kFrame);
@@ -62,31 +65,42 @@ TEST(TickLists, FollowTheHierarchyThroughHidingReparentingAndDisabling) {
   EXPECT_EQ(TicksOfAStepFrame(w, trace), (Trace{"c:physics", "c:tick"}));
 }
 
-// A tick that shows or hides a behaviour later in scene order is seen in the same pass.
+// A tick that shows or hides a behaviour later in scene order is seen in the same pass, near it
+// in the list or far from it.
 class Switcher : public Behaviour {
  public:
-  Behaviour* enable = nullptr;
-  GameObject* hide = nullptr;
+  std::vector<Behaviour*> enable;
+  std::vector<GameObject*> hide;
   void onTick() override {
-    if (enable) enable->SetEnabled(true);
-    if (hide) hide->SetActive(false);
+    for (Behaviour* b : enable) b->SetEnabled(true);
+    for (GameObject* o : hide) o->SetActive(false);
   }
 };
 
 TEST(TickLists, ChangesMadeByATickCountForTheRestOfThePass) {
   World w;
   Trace trace;
+  auto quiet = [&w](int n) {
+    for (int i = 0; i < n; ++i) w.CreateObject("quiet").AddComponent<Quiet>();
+  };
   Switcher& s = w.CreateObject("switcher").AddComponent<Switcher>();
-  Ticker& late = w.CreateObject("late").AddComponent<Ticker>(&trace, "late");
-  GameObject& doomed = w.CreateObject("doomed");
-  doomed.AddComponent<Ticker>(&trace, "doomed");
+  Ticker& nearLate = w.CreateObject("nearLate").AddComponent<Ticker>(&trace, "nearLate");
+  GameObject& nearDoomed = w.CreateObject("nearDoomed");
+  nearDoomed.AddComponent<Ticker>(&trace, "nearDoomed");
+  quiet(20);
+  Ticker& farLate = w.CreateObject("farLate").AddComponent<Ticker>(&trace, "farLate");
+  quiet(12);
+  GameObject& farDoomed = w.CreateObject("farDoomed");
+  farDoomed.AddComponent<Ticker>(&trace, "farDoomed");
   w.Frame(kFrame);  // all started
-  late.SetEnabled(false);
-  s.enable = &late;
-  s.hide = &doomed;
+  nearLate.SetEnabled(false);
+  farLate.SetEnabled(false);
+  s.enable = {&nearLate, &farLate};
+  s.hide = {&nearDoomed, &farDoomed};
   trace.clear();
   w.Frame(kFrame);
-  EXPECT_EQ(trace, (Trace{"doomed:physics", "late:tick"}));
+  EXPECT_EQ(trace,
+            (Trace{"nearDoomed:physics", "farDoomed:physics", "nearLate:tick", "farLate:tick"}));
 }
 
 // Which hooks a class has is read from the class it was added as, through any middle class and
@@ -147,6 +161,76 @@ TEST(TickLists, ABehaviourOffTickingStillStepsAndWakesWhenAsked) {
   trace.clear();
   w.Frame(kFrame);  // a step frame too: 1/60 s was left over
   EXPECT_EQ(trace, (Trace{"dozer:physics", "dozer:tick"}));
+}
+
+// A behaviour that ticks only while something draws the world: none headless, and from the
+// very tick that gives the world a renderer.
+class Placer : public Ticker {
+ public:
+  Placer(Trace* trace, std::string id) : Ticker(trace, std::move(id)) {
+    SetTickingOnlyWhenDrawn(true);
+  }
+};
+class NullRenderer : public FrameRenderer {
+ public:
+  void Render(World&) override {}
+};
+class RendererSetter : public Behaviour {
+ public:
+  FrameRenderer* renderer = nullptr;
+  void onTick() override {
+    if (renderer) world().SetFrameRenderer(renderer);
+  }
+};
+
+TEST(TickLists, DrawnOnlyBehavioursTickOnceTheWorldIsDrawn) {
+  World w;
+  Trace trace;
+  NullRenderer painter;
+  RendererSetter& setter = w.CreateObject("setter").AddComponent<RendererSetter>();
+  w.CreateObject("placer").AddComponent<Placer>(&trace, "placer");
+  for (int i = 0; i < 8; ++i) w.CreateObject("quiet").AddComponent<Quiet>();
+  EXPECT_EQ(TicksOfAStepFrame(w, trace), (Trace{"placer:physics"}));
+  setter.renderer = &painter;
+  trace.clear();
+  w.Frame(kFrame);  // a step frame too: 1/60 s was left over
+  EXPECT_EQ(trace, (Trace{"placer:physics", "placer:tick"}));
+  w.SetFrameRenderer(nullptr);
+  setter.renderer = nullptr;
+  EXPECT_EQ(TicksOfAStepFrame(w, trace), (Trace{"placer:physics"}));
+}
+
+// Many behaviours of every kind, shown, hidden, disabled or idle in a fixed mix: the frame loops
+// must visit exactly those that can run, in scene order, however they are spread out.
+TEST(TickLists, ALongMixedListRunsExactlyTheRunnableInSceneOrder) {
+  World w;
+  Trace trace, expected;
+  struct Made {
+    std::string id;
+    bool ticks, physics;
+  };
+  std::vector<Made> made;
+  std::vector<GameObject*> objects;
+  for (int i = 0; i < 70; ++i) {
+    GameObject& o = w.CreateObject("o");
+    const std::string id = std::to_string(i);
+    const int kind = (i * 7 + i / 5) % 5;
+    Behaviour* b = nullptr;
+    if (kind == 0) b = &o.AddComponent<Ticker>(&trace, id);
+    if (kind == 1) b = &o.AddComponent<Dozer>(&trace, id);
+    if (kind == 2) b = &o.AddComponent<PhysicsOnly>(&trace);
+    if (kind >= 3) b = &o.AddComponent<Quiet>();
+    const bool hidden = i % 11 == 3 || i % 13 == 5, disabled = i % 9 == 4;
+    if (hidden) o.SetActive(false);
+    if (disabled) b->SetEnabled(false);
+    const bool runs = !hidden && !disabled;
+    made.push_back({kind == 2 ? "physicsOnly" : id, runs && kind == 0, runs && kind <= 2});
+  }
+  for (const Made& m : made)
+    if (m.physics) expected.push_back(m.id + ":physics");
+  for (const Made& m : made)
+    if (m.ticks) expected.push_back(m.id + ":tick");
+  EXPECT_EQ(TicksOfAStepFrame(w, trace), expected);
 }
 
 // Look-ups of a base class, of an interface on either side of the component base, and of a class
