@@ -261,7 +261,7 @@ struct PhysicsWorld::Impl {
     // A shape's box is copied into every cell it spans, so a cell is culled without touching the
     // shapes; a shape spanning several cells may be tested twice, which finds the same hit.
     struct Entry {
-      float min[3], max[3];
+      btVector3 min, max;
       uint32_t shape;
       bool trigger;
     };

@@ -119,8 +119,7 @@ void PhysicsWorld::Impl::BuildRayIndex() {
   std::vector<uint32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
   for (uint32_t i = 0; i < n; ++i) {
     const RayShape& s = ix.shapes[i];
-    RayIndex::Entry e{
-        {s.min.x(), s.min.y(), s.min.z()}, {s.max.x(), s.max.y(), s.max.z()}, i, s.trigger};
+    RayIndex::Entry e{s.min, s.max, i, s.trigger};
     for (int c = cellOf(s.min[ix.axis]); c <= cellOf(s.max[ix.axis]); ++c) ix.items[fill[c]++] = e;
   }
 }
@@ -157,7 +156,6 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
     } else {
       o.getCollisionShape()->getAabb(o.getWorldTransform(), aabbMin, aabbMax);
     }
-    if (!TestAabbAgainstAabb2(rayMin, rayMax, aabbMin, aabbMax)) return;
     btScalar param = fraction;
     btVector3 n;
     if (!btRayAabb(from, to, aabbMin, aabbMax, param, n)) return;
@@ -185,14 +183,10 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
     };
     float a0 = from[ix.axis], a1 = to[ix.axis];
     float lo = std::min(a0, a1), hi = std::max(a0, a1);
-    const float r0[3] = {rayMin.x(), rayMin.y(), rayMin.z()};
-    const float r1[3] = {rayMax.x(), rayMax.y(), rayMax.z()};
     for (int c = cellOf(lo), last = cellOf(hi); c <= last; ++c) {
       for (uint32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
         const RayIndex::Entry& e = ix.items[k];
-        if (e.min[0] > r1[0] || e.max[0] < r0[0] || e.min[1] > r1[1] || e.max[1] < r0[1] ||
-            e.min[2] > r1[2] || e.max[2] < r0[2])
-          continue;
+        if (!TestAabbAgainstAabb2(rayMin, rayMax, e.min, e.max)) continue;
         if (e.trigger && !hitTriggers) continue;
         const RayShape& s = ix.shapes[e.shape];
         bool hit = false;
@@ -215,6 +209,7 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.inWorld) continue;
+    // Culled here by its broadphase box, before the call: most rays pass far from every racer.
     const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
     if (!b.children.empty() &&
         (!proxy || TestAabbAgainstAabb2(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax)))
