@@ -207,6 +207,24 @@ struct StaticWatch {
 
 using namespace phys;
 
+// Bullet predicts every body's next pose before each step to start its continuous collision
+// sweeps, and throws the prediction away for a body without a CCD threshold. None is set here
+// unless a body asks, so the pass is skipped while no body has one.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar dt) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0)
+        return btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+      m_nonStaticRigidBodies[i]->setHitFraction(1);
+  }
+};
+
 inline btDefaultCollisionConstructionInfo PoolSizes() {
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = 512;
@@ -229,7 +247,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
 
   std::vector<std::unique_ptr<ColliderRec>> colliders;
   std::vector<std::unique_ptr<BodyRec>> bodies;  // registration order
