@@ -1,5 +1,7 @@
 #include "content/racer.h"
 
+#include <algorithm>
+
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "skins/skin_controller.h"
@@ -52,15 +54,14 @@ RacerParts BuildRacerBody(World& w, const std::string& name, const std::string& 
       {"FootBack", {0, 0, -r}, {b.foot.x, b.foot.z, b.foot.y}},
   };
 
+  // Each leg collides as one spoke reaching over its two feet: as wide as a foot, as thick as a
+  // leg. The feet never reach past the leg's thickness in the plane the racer rolls in.
   GameObject& legs = w.CreateObject("Legs", &root.transform());
   parts.legs = &legs;
-  for (const Part& p : {legV, legH}) {
+  const float spokeWidth = std::max(t, b.foot.x), spokeLength = 2 * r + b.foot.y;
+  for (const Part& p : {Part{"SpokeVertical", {}, {spokeWidth, spokeLength, t}},
+                        Part{"SpokeHorizontal", {}, {spokeWidth, t, spokeLength}}}) {
     GameObject& o = w.CreateObject(p.name, &legs.transform());
-    o.AddComponent<BoxCollider>().SetSize(p.size);
-  }
-  for (const Part& p : feet) {
-    GameObject& o = w.CreateObject(p.name, &legs.transform());
-    o.transform().SetLocalPosition(p.position);
     o.AddComponent<BoxCollider>().SetSize(p.size);
   }
 

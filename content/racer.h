@@ -1,5 +1,5 @@
-// Builds a racer body: a rigid body with a centre box, the physical legs (a cross of two leg
-// boxes with four feet) and the visible leg meshes, dressed through a SkinController.
+// Builds a racer body: a rigid body with a centre box, the physical legs (a cross of two spokes,
+// each reaching over its two feet) and the visible leg meshes, dressed through a SkinController.
 #pragma once
 
 #include <string>
