@@ -140,6 +140,7 @@ struct BodyRec {
   Quat writtenRot{};
   Vec3 scale{1, 1, 1};  // the body object's lossy scale, as its children were built for
   Vec3 force{}, torque{};
+  btVector3 rayMin{0, 0, 0}, rayMax{0, 0, 0};  // the ray casts' box of the compound as it now is
   Receivers receivers;
 };
 
@@ -259,8 +260,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<ColliderRec>> deadColliders;
   std::vector<std::unique_ptr<BodyRec>> deadBodies;
   uint32_t nextId = 1;
-  // Some body's broadphase box may not match its pose or compound: refreshed before a ray cast.
-  bool aabbsStale = false;
+  // Some body moved or changed its compound since the ray casts last boxed the bodies.
+  bool aabbsStale = true;
 
   // Ray casts meet the statics in a flat index of exact boxes and spheres, binned along the
   // level's longest axis: Bullet's broadphase walk and its iterative convex cast cost several

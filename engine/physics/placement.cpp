@@ -59,7 +59,7 @@ void PhysicsWorld::Impl::Place(ColliderRec& r) {
     r.childIndex = static_cast<int>(home->children.size());
     home->children.push_back(&r);
     home->massDirty = true;
-    aabbsStale = true;  // the body's broadphase box still has the old compound
+    aabbsStale = true;  // the body's ray box still has the old compound
     r.place = Place::Child;
   }
 }

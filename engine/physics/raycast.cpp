@@ -130,10 +130,17 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   if (!(maxDistance > 0) || dir == Vec3{}) return std::nullopt;
   float length = std::min(maxDistance, kMaxRayLength);
   if (aabbsStale) {
-    // Bullet computes a body's box before the solver moves it, and a compound changed between
-    // steps keeps its old box until the next one. Riders are refreshed at their write-back.
-    for (auto& b : bodies)
-      if (b->inWorld) dynamics.updateSingleAabb(b->body.get());
+    // Bullet's broadphase boxes of the bodies are swept over the step before the solver moved
+    // them, so the ray casts box the bodies themselves, once per step. They leave the broadphase
+    // alone: a refresh from here would change the pairs the next step finds, and with them the
+    // race. Riders are refreshed at their write-back.
+    const btVector3 pad(kRayPad, kRayPad, kRayPad);
+    for (auto& b : bodies) {
+      if (!b->inWorld) continue;
+      b->compound->getAabb(b->body->getWorldTransform(), b->rayMin, b->rayMax);
+      b->rayMin -= pad;
+      b->rayMax += pad;
+    }
     aabbsStale = false;
   }
   if (rays.stale) BuildRayIndex();
@@ -147,10 +154,13 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   rayMin.setMin(to);
   rayMax.setMax(to);
   std::optional<RayCallback> cb;
-  auto bulletTest = [&](btCollisionObject& o) {
+  auto bulletTest = [&](btCollisionObject& o, const btVector3* boxMin, const btVector3* boxMax) {
     btVector3 aabbMin, aabbMax;
     btBroadphaseProxy* proxy = o.getBroadphaseHandle();
-    if (proxy) {
+    if (boxMin) {
+      aabbMin = *boxMin;
+      aabbMax = *boxMax;
+    } else if (proxy) {
       aabbMin = proxy->m_aabbMin;
       aabbMax = proxy->m_aabbMax;
     } else {
@@ -198,7 +208,7 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
             hit = RaySphereHit(s, from, delta, fraction, normal);
             break;
           case RayShape::Other:
-            bulletTest(*s.rec->object);
+            bulletTest(*s.rec->object, nullptr, nullptr);
             break;
         }
         if (hit) best = s.rec;
@@ -209,13 +219,11 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   for (auto& bp : bodies) {
     BodyRec& b = *bp;
     if (!b.inWorld) continue;
-    // Culled here by its broadphase box, before the call: most rays pass far from every racer.
-    const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
-    if (!b.children.empty() &&
-        (!proxy || TestAabbAgainstAabb2(rayMin, rayMax, proxy->m_aabbMin, proxy->m_aabbMax)))
-      bulletTest(*b.body);
+    // Culled here by its box, before the call: most rays pass far from every racer.
+    if (!b.children.empty() && TestAabbAgainstAabb2(rayMin, rayMax, b.rayMin, b.rayMax))
+      bulletTest(*b.body, &b.rayMin, &b.rayMax);
     if (hitTriggers)
-      for (ColliderRec* a : b.attached) bulletTest(*a->object);
+      for (ColliderRec* a : b.attached) bulletTest(*a->object, nullptr, nullptr);
   }
 
   if (!best || !best->collider) return std::nullopt;

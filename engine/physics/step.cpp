@@ -67,12 +67,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   Collect();
   holding = false;
   Dispatch();
-  // Bullet refreshes a body's broadphase box only at the start of its next step. Done here, the
-  // boxes match the new poses, and the broadphase goes through the same updates whether or not
-  // anything casts a ray before then.
-  for (auto& b : bodies)
-    if (b->inWorld) dynamics.updateSingleAabb(b->body.get());
-  aabbsStale = false;
+  aabbsStale = true;
 }
 
 }  // namespace stilts
