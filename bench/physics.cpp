@@ -1,6 +1,7 @@
-// Physics step cost: four racers on a 200-tile track, legs re-scaled every step, stepped
-// (a) straight through Bullet and (b) through World::Frame (behaviours, transforms, callbacks).
-// The engine's overhead over raw Bullet should stay within a quarter.
+// Physics step cost: four racers in their lanes on a 200-tile track, legs re-scaled every step,
+// stepped (a) straight through Bullet and (b) through World::Frame (behaviours, transforms,
+// callbacks). Both lay the same tiles under the same bodies, so both simulate the same race; the
+// engine's overhead over raw Bullet should stay within a quarter.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -96,7 +97,7 @@ struct RawWorld {
       auto t = std::make_unique<btCollisionObject>();
       t->setCollisionShape(&tileShape);
       t->setWorldTransform(
-          btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, -20.0f + 4 * i)));
+          btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, -20.0f + 4 * (i + 0.5f))));
       t->setFriction(1);
       world.addCollisionObject(t.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -117,6 +118,8 @@ struct RawWorld {
       info.m_friction = 0.6f;
       info.m_angularDamping = 1 - std::exp(-0.05f);
       r->body = std::make_unique<btRigidBody>(info);
+      r->body->setLinearFactor(btVector3(0, 1, 1));  // in its lane, rolling about x only
+      r->body->setAngularFactor(btVector3(1, 0, 0));
       world.addRigidBody(r->body.get(), btBroadphaseProxy::DefaultFilter,
                          btBroadphaseProxy::AllFilter);
       r->body->forceActivationState(DISABLE_DEACTIVATION);
@@ -213,6 +216,7 @@ struct EngineWorld {
       root.transform().SetPosition(StartOf(i));
       Rigidbody& rb = root.AddComponent<Rigidbody>();
       rb.SetMaxAngularVelocity(kMaxSpin);
+      rb.SetFreedom({0, 1, 1}, {1, 0, 0});
       root.AddComponent<BoxCollider>();
       GameObject& legs = world.CreateObject("legs", &root.transform());
       legs.AddComponent<BoxCollider>().SetSize({0.3f, 3, 0.3f});
