@@ -55,15 +55,13 @@ RacerParts BuildRacerBody(World& w, const std::string& name, const std::string& 
   };
 
   // Each leg collides as one spoke reaching over its two feet: as wide as a foot, as thick as a
-  // leg. The feet never reach past the leg's thickness in the plane the racer rolls in.
+  // leg. The feet never reach past the leg's thickness in the plane the racer rolls in. Both
+  // spokes sit on the legs object itself, whose frame is then composed once per re-scale.
   GameObject& legs = w.CreateObject("Legs", &root.transform());
   parts.legs = &legs;
   const float spokeWidth = std::max(t, b.foot.x), spokeLength = 2 * r + b.foot.y;
-  for (const Part& p : {Part{"SpokeVertical", {}, {spokeWidth, spokeLength, t}},
-                        Part{"SpokeHorizontal", {}, {spokeWidth, t, spokeLength}}}) {
-    GameObject& o = w.CreateObject(p.name, &legs.transform());
-    o.AddComponent<BoxCollider>().SetSize(p.size);
-  }
+  legs.AddComponent<BoxCollider>().SetSize({spokeWidth, spokeLength, t});
+  legs.AddComponent<BoxCollider>().SetSize({spokeWidth, t, spokeLength});
 
   // What the player sees: the body and the leg meshes, which the skin dresses.
   const Color kBody{0.95f, 0.95f, 0.95f, 1}, kLeg{0.25f, 0.27f, 0.32f, 1};
