@@ -3,8 +3,6 @@
 namespace stilts {
 
 void JustRotate::onTick() {
-  // A look only: nothing collides with or reads a spinner, so an unseen one stands still.
-  if (!world().isRendered()) return;
   transform().Rotate(Vec3::Forward(), turnSpeed * world().time().deltaTime);
 }
 

@@ -10,6 +10,8 @@ namespace stilts {
 /// Spins about its own z axis at `turnSpeed` degrees per second.
 class JustRotate : public Behaviour {
  public:
+  // A look only: nothing collides with or reads a spinner, so an unseen one is not even ticked.
+  JustRotate() { SetTickingOnlyWhenDrawn(true); }
   float turnSpeed = 0;
   void onTick() override;
 };
