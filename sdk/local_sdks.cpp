@@ -1,15 +1,14 @@
 #include "sdk/local_sdks.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "data/data_cache.h"
+#include "data/data_node.h"
+#include "data/limits.h"
 #include "platform/json_depth.h"
 
 namespace stilts {
@@ -20,19 +19,18 @@ void WarnOnStderr(const std::string& line) {
   std::fprintf(stderr, "stilts: %s\n", line.c_str());
 }
 
-// A file's bytes, or nothing with the reason in `why`.
+// A file's bytes, or nothing with the reason in `why`. Read as every data file is: a FIFO or a
+// device named here would block the game or never end, a huge file would fill its memory.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
+  try {
+    return ReadSmallFile(path, limits::kFileBytes, "file");
+  } catch (const DataError& e) {
+    // "<path>: cannot read file: <reason>": the callers name the file themselves.
+    std::string what = e.what();
+    auto at = what.rfind(": ");
+    why = at == std::string::npos ? what : what.substr(at + 2);
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "read error";
-    return std::nullopt;
-  }
-  return text;
 }
 
 // A parse error's own words, without the library's exception prefix.

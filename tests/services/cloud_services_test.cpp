@@ -2,7 +2,12 @@
 // crash log, push messages and impression reports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -132,15 +137,59 @@ TEST_F(Services, BrokenRemoteConfigsKeepTheDefaultsAndSayWhatIsWrong) {
   }
 }
 
-TEST_F(Services, MissingRemoteConfigIsAFailedFetch) {
-  SdkOptions o = Options();
-  o.remoteConfigPath = (dir / "nowhere.json").string();
-  CloudServicesHelper& h = Start(o);
-  w->Advance(1.0);
-  EXPECT_EQ(readyCount, 1);
-  EXPECT_TRUE(h.IsAlternativeRampEnabled());
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("nowhere.json cannot be read"), std::string::npos) << warnings[0];
+// Opens a FIFO's writing end after a while, so that a reader stuck on it gets an end of file
+// and the test fails instead of hanging.
+class FifoUnblocker {
+ public:
+  explicit FifoUnblocker(fs::path fifo)
+      : thread_([this, fifo] {
+          std::unique_lock lock(mutex_);
+          if (cv_.wait_for(lock, std::chrono::seconds(5), [this] { return done_; })) return;
+          int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) close(fd);
+        }) {}
+  ~FifoUnblocker() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+TEST_F(Services, UnreadableRemoteConfigIsAFailedFetch) {
+  fs::create_directory(dir / "folder.json");
+  ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+  struct Case {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"nowhere.json", "nowhere.json cannot be read (No such file or directory)"},
+      {"folder.json", "folder.json cannot be read (is a directory)"},
+      // A pipe would block the fetch until something writes to it.
+      {"pipe.json", "pipe.json cannot be read (not a regular file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    warnings.clear();
+    readyCount = 0;
+    SdkOptions o = Options();
+    o.remoteConfigPath = (dir / c.file).string();
+    FifoUnblocker unblocker(dir / "pipe.json");
+    CloudServicesHelper& h = Start(o);
+    w->Advance(1.0);
+    EXPECT_EQ(readyCount, 1);
+    EXPECT_TRUE(h.IsAlternativeRampEnabled());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+  }
 }
 
 TEST_F(Services, FailedDependencyCheckLeavesDefaultsAndBootGoesOnAfterFiveSeconds) {
