@@ -278,11 +278,12 @@ struct PhysicsWorld::Impl {
   struct RayIndex {
     std::vector<RayShape> shapes;
     // A shape's box is copied into every cell it spans, so a cell is culled without touching the
-    // shapes; a shape spanning several cells may be tested twice, which finds the same hit.
+    // shapes; a shape spanning several cells may be tested twice, which finds the same hit. Plain
+    // floats, 32 bytes an entry: a cell's entries are scanned back to back.
     struct Entry {
-      btVector3 min, max;
+      float min[3], max[3];
       uint32_t shape;
-      bool trigger;
+      uint32_t trigger;
     };
     std::vector<uint32_t> cellStart;  // entries of cell c: items[cellStart[c] .. cellStart[c + 1])
     std::vector<Entry> items;

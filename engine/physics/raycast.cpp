@@ -68,6 +68,14 @@ bool RaySphereHit(const PhysicsWorld::Impl::RayShape& s, const btVector3& from,
   return true;
 }
 
+// Bullet's box test (TestAabbAgainstAabb2) with its six comparisons joined without branches: each
+// is as hard to guess as the outcome, so one branch costs fewer misses than six.
+inline bool Overlap(const float lo[3], const float hi[3],
+                    const PhysicsWorld::Impl::RayIndex::Entry& e) {
+  return !(lo[0] > e.max[0]) & !(hi[0] < e.min[0]) & !(lo[1] > e.max[1]) & !(hi[1] < e.min[1]) &
+         !(lo[2] > e.max[2]) & !(hi[2] < e.min[2]);
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::BuildRayIndex() {
@@ -119,7 +127,8 @@ void PhysicsWorld::Impl::BuildRayIndex() {
   std::vector<uint32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
   for (uint32_t i = 0; i < n; ++i) {
     const RayShape& s = ix.shapes[i];
-    RayIndex::Entry e{s.min, s.max, i, s.trigger};
+    RayIndex::Entry e{
+        {s.min.x(), s.min.y(), s.min.z()}, {s.max.x(), s.max.y(), s.max.z()}, i, s.trigger};
     for (int c = cellOf(s.min[ix.axis]); c <= cellOf(s.max[ix.axis]); ++c) ix.items[fill[c]++] = e;
   }
 }
@@ -153,6 +162,8 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   btVector3 rayMin = from, rayMax = from;
   rayMin.setMin(to);
   rayMax.setMax(to);
+  const float rayLo[3] = {rayMin.x(), rayMin.y(), rayMin.z()};
+  const float rayHi[3] = {rayMax.x(), rayMax.y(), rayMax.z()};
   std::optional<RayCallback> cb;
   auto bulletTest = [&](btCollisionObject& o, const btVector3* boxMin, const btVector3* boxMax) {
     btVector3 aabbMin, aabbMax;
@@ -196,7 +207,7 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
     for (int c = cellOf(lo), last = cellOf(hi); c <= last; ++c) {
       for (uint32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
         const RayIndex::Entry& e = ix.items[k];
-        if (!TestAabbAgainstAabb2(rayMin, rayMax, e.min, e.max)) continue;
+        if (!Overlap(rayLo, rayHi, e)) continue;
         if (e.trigger && !hitTriggers) continue;
         const RayShape& s = ix.shapes[e.shape];
         bool hit = false;
