@@ -44,34 +44,41 @@ std::string Printable(std::string_view text, size_t maxBytes) {
   return out;
 }
 
-std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* what) {
+std::optional<std::string> TryReadSmallFile(const std::string& path, size_t maxBytes,
+                                            std::string& why) {
   NoteDataSource(path);
+  auto fail = [&why](std::string reason) {
+    why = std::move(reason);
+    return std::nullopt;
+  };
+  const std::string tooLarge = "larger than the limit of " + std::to_string(maxBytes) + " bytes";
   // stat before opening: a FIFO or device would block or never end.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    throw DataError(path + ": cannot read " + what + ": " + std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) throw DataError(path + ": cannot read " + what + ": is a directory");
-  if (!S_ISREG(st.st_mode))
-    throw DataError(path + ": cannot read " + what + ": not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > maxBytes)
-    throw DataError(path + ": " + what + " is larger than the limit of " +
-                    std::to_string(maxBytes) + " bytes");
+  if (stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) return fail("is a directory");
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return fail(tooLarge);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw DataError(path + ": cannot read " + what);
+  if (!in) return fail(std::strerror(errno));
   // One byte more than the stat said: a file that grew since is noticed, not cut short.
   std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw DataError(path + ": cannot read " + what);
+  if (in.bad()) return fail("read error");
   text.resize(static_cast<size_t>(in.gcount()));
   if (text.size() > static_cast<size_t>(st.st_size)) {
     std::ostringstream rest;
     rest << in.rdbuf();
     text += rest.str();
   }
-  if (text.size() > maxBytes)  // grew after the stat
-    throw DataError(path + ": " + what + " is larger than the limit of " +
-                    std::to_string(maxBytes) + " bytes");
+  if (text.size() > maxBytes) return fail(tooLarge);  // grew after the stat
   return text;
+}
+
+std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* what) {
+  std::string why;
+  auto text = TryReadSmallFile(path, maxBytes, why);
+  if (!text) throw DataError(path + ": cannot read " + what + ": " + why);
+  return std::move(*text);
 }
 
 bool InsideAssetDir(const std::string& assetDir, const std::string& relative) {

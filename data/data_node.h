@@ -27,6 +27,10 @@ std::string Printable(std::string_view text, size_t maxBytes);
 /// Reads a whole regular file of at most `maxBytes`; throws DataError naming the file when it is
 /// missing, not a regular file, unreadable or too large.
 std::string ReadSmallFile(const std::string& path, size_t maxBytes, const char* what);
+/// The same read without throwing: nothing when the file cannot be read, with the reason in `why`
+/// ("is a directory", "not a regular file", "larger than the limit of N bytes", an errno text).
+std::optional<std::string> TryReadSmallFile(const std::string& path, size_t maxBytes,
+                                            std::string& why);
 
 /// True when `relative`, with every symbolic link resolved, names something inside `assetDir`
 /// (itself resolved). Missing files resolve as far as they exist.

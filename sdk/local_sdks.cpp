@@ -19,18 +19,10 @@ void WarnOnStderr(const std::string& line) {
   std::fprintf(stderr, "stilts: %s\n", line.c_str());
 }
 
-// A file's bytes, or nothing with the reason in `why`. Read as every data file is: a FIFO or a
-// device named here would block the game or never end, a huge file would fill its memory.
+// Read as every data file is: a FIFO or a device named here would block the game or never end,
+// a huge file would fill its memory.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-  try {
-    return ReadSmallFile(path, limits::kFileBytes, "file");
-  } catch (const DataError& e) {
-    // "<path>: cannot read file: <reason>": the callers name the file themselves.
-    std::string what = e.what();
-    auto at = what.rfind(": ");
-    why = at == std::string::npos ? what : what.substr(at + 2);
-    return std::nullopt;
-  }
+  return TryReadSmallFile(path, limits::kFileBytes, why);
 }
 
 // A parse error's own words, without the library's exception prefix.

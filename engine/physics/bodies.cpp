@@ -57,7 +57,7 @@ void PhysicsWorld::Impl::TakeTransform(BodyRec& b, bool resetInterpolation) {
   btTransform tr(ToBt(t.rotation()), ToBt(t.position()));
   b.body->setWorldTransform(tr);
   if (resetInterpolation) b.body->setInterpolationWorldTransform(tr);
-  aabbsStale = true;  // its ray box is where it was
+  rayBoxesStale = true;  // its ray box is where it was
   b.writtenVersion = t.version();
   b.writtenPos = t.localPosition();
   b.writtenRot = t.localRotation();

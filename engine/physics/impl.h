@@ -261,7 +261,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyRec>> deadBodies;
   uint32_t nextId = 1;
   // Some body moved or changed its compound since the ray casts last boxed the bodies.
-  bool aabbsStale = true;
+  bool rayBoxesStale = true;
 
   // Ray casts meet the statics in a flat index of exact boxes and spheres, binned along the
   // level's longest axis: Bullet's broadphase walk and its iterative convex cast cost several

@@ -59,7 +59,7 @@ void PhysicsWorld::Impl::Place(ColliderRec& r) {
     r.childIndex = static_cast<int>(home->children.size());
     home->children.push_back(&r);
     home->massDirty = true;
-    aabbsStale = true;  // the body's ray box still has the old compound
+    rayBoxesStale = true;  // the body's ray box still has the old compound
     r.place = Place::Child;
   }
 }
@@ -93,7 +93,7 @@ void PhysicsWorld::Impl::Unplace(ColliderRec& r, bool deliver, bool detaching) {
       b.children.pop_back();
       b.compound->recalculateLocalAabb();
       b.massDirty = true;
-      aabbsStale = true;
+      rayBoxesStale = true;
       break;
     }
   }

@@ -138,7 +138,7 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
   Vec3 dir = Normalized(direction);
   if (!(maxDistance > 0) || dir == Vec3{}) return std::nullopt;
   float length = std::min(maxDistance, kMaxRayLength);
-  if (aabbsStale) {
+  if (rayBoxesStale) {
     // Bullet's broadphase boxes of the bodies are swept over the step before the solver moved
     // them, so the ray casts box the bodies themselves, once per step. They leave the broadphase
     // alone: a refresh from here would change the pairs the next step finds, and with them the
@@ -150,7 +150,7 @@ std::optional<RaycastHit> PhysicsWorld::Impl::Raycast(Vec3 origin, Vec3 directio
       b->rayMin -= pad;
       b->rayMax += pad;
     }
-    aabbsStale = false;
+    rayBoxesStale = false;
   }
   if (rays.stale) BuildRayIndex();
   const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);

@@ -67,7 +67,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   Collect();
   holding = false;
   Dispatch();
-  aabbsStale = true;
+  rayBoxesStale = true;
 }
 
 }  // namespace stilts
