@@ -341,10 +341,11 @@ void AdvertisementHelper::RewardReceived() {
       break;
     case RewardedVideoAwardType::LevelPass: {
       SettingsStore& prefs = Prefs(world());
-      int reached = prefs.GetInt(keys::ReachedLevel, 0) + 1;
-      prefs.SetInt(keys::ReachedLevel, reached);
+      // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
+      // to "ReachedLevel", and read after the raise it would show the level after the next.
+      progress::AdvanceDisplayedLevel(prefs);
+      prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
       if (gm) gm->LevelPassWithAd();
-      prefs.SetInt(keys::DisplayedLevel, prefs.GetInt(keys::DisplayedLevel, reached) + 1);
       break;
     }
     case RewardedVideoAwardType::X2:

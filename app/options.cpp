@@ -106,6 +106,15 @@ const std::vector<Row>& SimRows() {
        [](Options& o, auto&) { return o.json = true; }},
       {"--watch-ads", nullptr, "the headless player accepts every video offer it meets", nullptr,
        [](Options& o, auto&) { return o.watchAds = true; }},
+      {"--player", "NAME",
+       "who plays: autopilot (default), human (the human model) or rhythms (each of the 54 "
+       "fixed hold/release rhythms in turn)",
+       "autopilot, human or rhythms",
+       [](Options& o, const std::string& v) {
+         std::optional<PlayerKind> kind = ParsePlayerKind(v);
+         if (kind) o.player = *kind;
+         return kind.has_value();
+       }},
       {"--career", "N", "play N races in a row on one saved progress, buying upgrades", kAtLeastOne,
        [](Options& o, auto& v) { return Whole(v, o.career, 1L); }},
       {"--plot", "FILE", "with --career: write the career's curve as SVG", kPath,
@@ -206,6 +215,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.career && o.shardCount > 1) {
     error = "--career plays one saved progress in order and cannot be split with --shard";
+    return false;
+  }
+  if (o.career && o.player == PlayerKind::Rhythm) {
+    error = "--player rhythms races each rhythm on its own: use it without --career";
     return false;
   }
   if (!o.plotFile.empty() && !o.career) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "headless/players.h"
+
 namespace stilts {
 
 struct Options {
@@ -35,6 +37,7 @@ struct Options {
   int threads = 0;    // 0: one per core
   bool json = false;
   long career = 0;  // 0: the balancing run; N: a career of N races
+  PlayerKind player = PlayerKind::Autopilot;
   std::string plotFile;
   int shardIndex = 0, shardCount = 1;
   bool merge = false;  // `stilts sim merge FILE...`

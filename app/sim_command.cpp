@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -32,6 +33,7 @@ double ProcessCpuSeconds() {
 }
 
 void PrintTable(const SimReport& r, double cpuSeconds) {
+  if (r.player != PlayerKind::Autopilot) std::printf("player: %s\n", PlayerKindName(r.player));
   if (r.shardCount > 1) std::printf("shard %d of %d\n", r.shardIndex, r.shardCount);
   for (const LevelStats& l : r.levels) {
     std::printf("level %d: %d races\n", l.index, l.races);
@@ -102,6 +104,7 @@ int RunCareerCommand(const Options& o) {
   c.races = static_cast<int>(o.career);
   c.seed = o.seed;
   c.watchAds = o.watchAds;
+  c.player.kind = o.player;
   c.setUp = [&o](World& w) {
     GameConfig g;
     g.seed = o.seed;
@@ -124,6 +127,41 @@ int RunCareerCommand(const Options& o) {
     std::printf("%s\n", ToJsonLine(report).c_str());
   else
     PrintCareer(report);
+  return 0;
+}
+
+// Each fixed rhythm races the whole run on its own; one line per rhythm, best first.
+int RunRhythmsCommand(SimOptions s) {
+  const std::vector<Rhythm>& rhythms = ScriptedRhythms();
+  struct Row {
+    Rhythm r;
+    int wins, races;
+    std::vector<double> rates;
+  };
+  std::vector<Row> rows;
+  for (size_t k = 0; k < rhythms.size(); ++k) {
+    s.player = {PlayerKind::Rhythm, static_cast<int>(k)};
+    SimReport report = RunSimulation(s);
+    Row row{rhythms[k], 0, 0, {}};
+    for (const LevelStats& l : report.levels) {
+      row.wins += l.wins;
+      row.races += l.races;
+      row.rates.push_back(l.playerWinRate);
+    }
+    rows.push_back(row);
+    if (s.progress) s.progress(static_cast<int>(k + 1), static_cast<int>(rhythms.size()));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.wins > b.wins; });
+  std::printf("%zu rhythms, %ld races each per level, seed %llu, best first\n", rows.size(),
+              static_cast<long>(s.racesPerLevel), static_cast<unsigned long long>(s.seed));
+  std::printf("  hold   let go   won    per level\n");
+  for (const Row& row : rows) {
+    std::printf("  %4.2f s %4.2f s %5.1f%%  ", row.r.hold, row.r.release,
+                100.0 * row.wins / std::max(row.races, 1));
+    for (double rate : row.rates) std::printf(" %5.1f%%", 100 * rate);
+    std::printf("\n");
+  }
   return 0;
 }
 
@@ -167,6 +205,7 @@ int RunSimCommand(const Options& o) {
   s.shardIndex = o.shardIndex;
   s.shardCount = o.shardCount;
   s.watchAds = o.watchAds;
+  s.player.kind = o.player;
   if (s.level >= LevelCount(s.assetDir)) {
     std::fprintf(stderr, "stilts: --level %d: there are %d levels\n", s.level,
                  LevelCount(s.assetDir));
@@ -174,6 +213,7 @@ int RunSimCommand(const Options& o) {
   }
   std::mutex m;
   s.progress = ProgressBar(m);
+  if (o.player == PlayerKind::Rhythm) return RunRhythmsCommand(s);
   double cpuBefore = ProcessCpuSeconds();
   SimReport report = RunSimulation(s);
   double cpuSeconds = ProcessCpuSeconds() - cpuBefore;

@@ -7,7 +7,6 @@
 
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
-#include "headless/autopilot.h"
 #include "headless/race_driver.h"
 #include "platform/input.h"
 #include "platform/ui.h"
@@ -36,11 +35,12 @@ int SkinsOwned(World& w) {
 // time to press a button and see the purchase land.
 class CareerPlayer : public InputSource {
  public:
-  CareerPlayer(World& w, bool watchAds, CareerReport& report)
+  CareerPlayer(World& w, const CareerOptions& o, CareerReport& report)
       : world_(&w),
-        driver_(pilot_, [this](const RaceResult& r) { OnResult(r); }),
+        finger_(MakePlayer(o.player, o.seed)),
+        driver_(*finger_, [this](const RaceResult& r) { OnResult(r); }),
         report_(&report) {
-    driver_.watchAds = watchAds;
+    driver_.watchAds = o.watchAds;
   }
 
   void Poll(World& w) override {
@@ -155,7 +155,7 @@ class CareerPlayer : public InputSource {
   }
 
   World* world_;
-  Autopilot pilot_;
+  std::unique_ptr<RaceFinger> finger_;
   RaceDriver driver_;
   CareerReport* report_;
   CareerRace current_;
@@ -178,7 +178,7 @@ CareerReport RunCareer(const CareerOptions& o) {
   World w(WorldConfig{o.seed, false});
   w.log().SetCapture(false);
   o.setUp(w);
-  CareerPlayer player(w, o.watchAds, report);
+  CareerPlayer player(w, o, report);
   w.SetInputSource(&player);
   const double limit = 20.0 + kSecondsPerRace * o.races;
   int reported = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/players.h"
 #include "platform/engine.h"
 
 namespace stilts {
@@ -21,6 +22,8 @@ struct CareerOptions {
   uint64_t seed = 1;
   /// Accept every video offer met (popups, chest keys, free upgrades); off: decline them.
   bool watchAds = false;
+  /// Who plays the player's racer (the human model is seeded from `seed`).
+  PlayerChoice player;
   /// Called as races complete (done, total); may be empty.
   std::function<void(int, int)> progress;
 };

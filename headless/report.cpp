@@ -30,6 +30,7 @@ std::string ToJsonLine(const RaceResult& r) {
 std::string ToJsonLine(const SimReport& r) {
   nlohmann::ordered_json j;
   j["seed"] = r.seed;
+  j["player"] = PlayerKindName(r.player);
   j["racesPerLevel"] = r.racesPerLevel;
   j["shard"] = {{"index", r.shardIndex}, {"count", r.shardCount}};
   j["races"] = r.races;
@@ -62,6 +63,9 @@ SimReport SimReportFromJson(const std::string& text, const std::string& source) 
   try {
     nlohmann::json j = nlohmann::json::parse(text);
     r.seed = j.at("seed").get<uint64_t>();
+    // Reports from before the human model were all the autopilot's.
+    std::string player = j.value("player", std::string("autopilot"));
+    if (std::optional<PlayerKind> kind = ParsePlayerKind(player)) r.player = *kind;
     r.racesPerLevel = j.at("racesPerLevel").get<int>();
     r.shardIndex = j.at("shard").at("index").get<int>();
     r.shardCount = j.at("shard").at("count").get<int>();

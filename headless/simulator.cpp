@@ -9,7 +9,6 @@
 
 #include "content/game.h"
 #include "data/tuning.h"
-#include "headless/autopilot.h"
 #include "race/game_manager.h"
 
 namespace stilts {
@@ -32,16 +31,17 @@ int LevelCount(const std::string& assetDir) {
 }
 
 RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
-                        uint64_t seed, long long* frames, bool watchAds) {
+                        uint64_t seed, long long* frames, bool watchAds,
+                        const PlayerChoice& player) {
   World w(WorldConfig{seed, false});
   w.log().SetCapture(false);
   setUp(w, assetDir, seed);
   GameManager::Instance()->LoadLevelOverride = level;
 
-  Autopilot pilot;
+  std::unique_ptr<RaceFinger> finger = MakePlayer(player, seed);
   RaceResult result;
   bool done = false;
-  RaceDriver driver(pilot, [&](const RaceResult& r) {
+  RaceDriver driver(*finger, [&](const RaceResult& r) {
     result = r;
     done = true;
   });
@@ -102,7 +102,7 @@ SimReport RunSimulation(const SimOptions& o) {
       int i = mine[k];
       int level = levels[i / o.racesPerLevel];
       uint64_t seed = Mix(Mix(o.seed, static_cast<uint64_t>(level)), i % o.racesPerLevel);
-      results[k] = SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds);
+      results[k] = SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds, o.player);
       int d = done.fetch_add(1) + 1;
       if (o.progress) o.progress(d, total);
     }
@@ -115,6 +115,7 @@ SimReport RunSimulation(const SimOptions& o) {
 
   SimReport report;
   report.seed = o.seed;
+  report.player = o.player.kind;
   report.racesPerLevel = o.racesPerLevel;
   report.shardIndex = o.shardIndex;
   report.shardCount = o.shardCount;
@@ -165,11 +166,11 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
                                   std::to_string(n));
     if (s.shardIndex < 0 || s.shardIndex >= n)
       throw std::invalid_argument(which + " is not one of 0.." + std::to_string(n - 1));
-    if (s.seed != first.seed || s.racesPerLevel != first.racesPerLevel ||
-        levelsOf(s) != levelsOf(first))
+    if (s.seed != first.seed || s.player != first.player ||
+        s.racesPerLevel != first.racesPerLevel || levelsOf(s) != levelsOf(first))
       throw std::invalid_argument(which +
-                                  " comes from another run (seed, races per level or levels "
-                                  "differ from the first report's)");
+                                  " comes from another run (seed, player, races per level or "
+                                  "levels differ from the first report's)");
     if (seen[s.shardIndex]++) throw std::invalid_argument(which + " is given twice");
   }
   for (int i = 0; i < n; ++i)
@@ -179,6 +180,7 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
 
   SimReport whole;
   whole.seed = first.seed;
+  whole.player = first.player;
   whole.racesPerLevel = first.racesPerLevel;
   whole.levels.resize(first.levels.size());
   for (const SimReport& s : shards) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "headless/players.h"
 #include "headless/race_driver.h"
 #include "platform/engine.h"
 
@@ -29,6 +30,8 @@ struct SimOptions {
   int shardIndex = 0, shardCount = 1;
   /// The player accepts the video offers the popups make.
   bool watchAds = false;
+  /// Who plays the player's racer.
+  PlayerChoice player;
   /// Called from the threads as races complete (done, total); may be empty.
   std::function<void(int, int)> progress;
 };
@@ -53,6 +56,7 @@ struct LevelStats {
 
 struct SimReport {
   uint64_t seed = 0;
+  PlayerKind player = PlayerKind::Autopilot;
   int racesPerLevel = 0;
   int shardIndex = 0, shardCount = 1;
   int races = 0;
@@ -72,10 +76,11 @@ void DeriveLevelFigures(LevelStats& level);
 /// twice, different seeds, race counts or levels).
 SimReport MergeShards(const std::vector<SimReport>& shards);
 
-/// One autopilot race of `level` from a fresh install, in a world of its own; `frames` gets
-/// the number of 1/60 s frames it took.
+/// One race of `level` from a fresh install, in a world of its own, played by `player` (seeded
+/// with `seed` too); `frames` gets the number of 1/60 s frames it took.
 RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
-                        uint64_t seed, long long* frames = nullptr, bool watchAds = false);
+                        uint64_t seed, long long* frames = nullptr, bool watchAds = false,
+                        const PlayerChoice& player = {});
 
 SimReport RunSimulation(const SimOptions& options);
 

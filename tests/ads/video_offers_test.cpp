@@ -128,11 +128,13 @@ const AwardCase& Case(int i) {
        nullptr,
        [](VideoGame& g) {
          EXPECT_EQ(Prefs(g.w).GetInt(keys::ReachedLevel, 0), 5);
-         EXPECT_EQ(Prefs(g.w).GetInt(keys::DisplayedLevel, 0), 6);
+         // The level on screen is the one about to be played: LEVEL 6, the sixth.
+         EXPECT_EQ(Prefs(g.w).GetInt(keys::DisplayedLevel, 0), 5);
          // Both writes are in place when the next race is prepared, 0.1 s later.
          int before = g.gm().preparations;
          ASSERT_TRUE(g.RunUntil([&] { return g.gm().preparations > before; }, 2));
          EXPECT_EQ(g.Progressions("start").back(), "Level(6)");
+         EXPECT_EQ(g.gm().levelNumberText->text, "LEVEL 6");
        }},
       {RewardedVideoAwardType::ClaimSkin, nullptr,
        [](VideoGame& g) {

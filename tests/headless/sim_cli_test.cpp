@@ -41,6 +41,26 @@ TEST_F(SimCli, CareerReportsItsCurveAndDrawsIt) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
+TEST_F(SimCli, HumanModelPlaysTheRunAndTheCareer) {
+  Outcome sim = Stilts("sim --races 2 --level 0 --threads 2 --player human --json > h.json");
+  ASSERT_EQ(sim.exitCode, 0) << sim.err;
+  std::stringstream text;
+  text << std::ifstream(dir / "h.json").rdbuf();
+  auto j = nlohmann::json::parse(text.str());
+  EXPECT_EQ(j["player"], "human");
+  EXPECT_EQ(j["levels"][0]["stuckRaces"], 0);
+  // A merge keeps whose run it was, and refuses a shard of another player's.
+  for (const char* args : {"--player human --shard 0/2 > a.json", "--shard 1/2 > b.json"})
+    ASSERT_EQ(Stilts(std::string("sim --races 1 --level 0 --threads 1 --json ") + args).exitCode,
+              0);
+  Outcome mixed = Stilts("sim merge a.json b.json");
+  EXPECT_EQ(mixed.exitCode, 1);
+  EXPECT_NE(mixed.err.find("player"), std::string::npos) << mixed.err;
+  Outcome career = Stilts("sim --career 2 --seed 3 --player human --json");
+  ASSERT_EQ(career.exitCode, 0) << career.err;
+  EXPECT_EQ(nlohmann::json::parse(career.out)["races"].size(), 2u);
+}
+
 TEST_F(SimCli, ShardedRunsMergeAndMistakesAreOneLineErrors) {
   for (int i = 0; i < 2; ++i)
     ASSERT_EQ(Stilts("sim --races 1 --level 0 --threads 1 --json --shard " + std::to_string(i) +
@@ -68,6 +88,8 @@ TEST_F(SimCli, ShardedRunsMergeAndMistakesAreOneLineErrors) {
       {"sim --career 3 --shard 0/2", 2},
       {"sim --shard 2/2", 2},
       {"sim --plot x.svg", 2},
+      {"sim --player robot", 2},
+      {"sim --career 3 --player rhythms", 2},
   };
   for (const Case& c : cases) {
     Outcome r = Stilts(c.args);
