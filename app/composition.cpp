@@ -13,9 +13,11 @@ void SetUpGame(World& world, const GameConfig& config) {
   // A broken data file stops the game here, before any play.
   if (config.validateData) ValidateGameData(assets);
   world.log().SetEcho(config.echoLog);
-  world.SetService<SettingsStore>(config.dataDir.empty()
-                                      ? MemorySettingsStore()
-                                      : OpenSettingsStore(config.dataDir, &world.log()));
+  std::unique_ptr<SettingsStore> store = config.dataDir.empty()
+                                             ? MemorySettingsStore()
+                                             : OpenSettingsStore(config.dataDir, &world.log());
+  if (config.wrapStore) store = config.wrapStore(std::move(store));
+  world.SetService<SettingsStore>(std::move(store));
   // Silent until a window installs a mixer; the switches are the saved ones either way.
   SettingsStore& prefs = *world.Service<SettingsStore>();
   world.SetService<Audio>(std::make_unique<NullAudio>(prefs.GetInt(keys::Sound, 1) != 0,

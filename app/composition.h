@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/settings_store.h"
 #include "sdk/local_sdks.h"
 
 namespace stilts {
@@ -25,6 +28,8 @@ struct GameConfig {
   bool skipBoot = false;
   /// Check every data file before building anything (off when the caller already did).
   bool validateData = true;
+  /// Wraps the opened store before anything reads it (the crash tests inject faults here).
+  std::function<std::unique_ptr<SettingsStore>(std::unique_ptr<SettingsStore>)> wrapStore;
 };
 
 /// Installs the store and the SDKs, registers the scenes and loads the boot scene.

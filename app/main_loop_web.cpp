@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/composition.h"
 #include "app/web.h"
@@ -61,11 +62,29 @@ class BrowserStore final : public SettingsStore {
     behind_ = true;
   }
   bool HasKey(std::string_view key) const override { return inner_->HasKey(key); }
-  // A calm moment: fold the write-ahead log in, then copy the folder out.
+  // A calm moment: fold the write-ahead log in, then copy the folder out (after the action's
+  // commit when inside one: a copy of half an action is no better than a crash).
   void Save() override {
     inner_->Save();
     behind_ = true;
-    Sync();
+    if (depth_ == 0)
+      Sync();
+    else
+      syncAfterCommit_ = true;
+  }
+  void BeginTransaction() override {
+    inner_->BeginTransaction();
+    ++depth_;
+  }
+  void CommitTransaction() override {
+    --depth_;
+    inner_->CommitTransaction();
+    if (depth_ == 0 && std::exchange(syncAfterCommit_, false)) Sync();
+  }
+  void RollbackTransaction() noexcept override {
+    --depth_;
+    inner_->RollbackTransaction();
+    if (depth_ == 0) syncAfterCommit_ = false;
   }
 
   bool behind() const { return behind_; }
@@ -85,6 +104,8 @@ class BrowserStore final : public SettingsStore {
   std::unique_ptr<SettingsStore> inner_;
   bool behind_ = false;
   int syncs_ = 0;
+  int depth_ = 0;
+  bool syncAfterCommit_ = false;
 };
 
 struct WebGame {

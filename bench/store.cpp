@@ -40,6 +40,32 @@ void BM_SetIntDurable(benchmark::State& state) {
 }
 BENCHMARK(BM_SetIntDurable)->Unit(benchmark::kMicrosecond);
 
+// A player action of two values (a chest's coins and key): committed once, against the two
+// writes committing one by one as they did before actions had transactions.
+void BM_TwoValueActionInOneTransaction(benchmark::State& state) {
+  TempStore store;
+  int32_t value = 0;
+  for (auto _ : state) {
+    stilts::InTransaction(*store, [&] {
+      (*store).SetInt("coins", ++value);
+      (*store).SetInt("keys", value);
+    });
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoValueActionInOneTransaction)->Unit(benchmark::kMicrosecond);
+
+void BM_TwoValueActionAsTwoWrites(benchmark::State& state) {
+  TempStore store;
+  int32_t value = 0;
+  for (auto _ : state) {
+    (*store).SetInt("coins", ++value);
+    (*store).SetInt("keys", value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TwoValueActionAsTwoWrites)->Unit(benchmark::kMicrosecond);
+
 // A race's worth of writes, then the checkpoint that race preparation pays for them.
 void BM_SaveAfter100Writes(benchmark::State& state) {
   TempStore store;

@@ -20,8 +20,11 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -33,7 +36,7 @@ namespace fs = std::filesystem;
 using Value = std::variant<int32_t, std::string>;
 
 // Shared by both stores: typed values by key. The hooks let the database store refuse a write
-// before the in-memory value changes.
+// before the in-memory value changes, and follow the transactions.
 class MapStore : public SettingsStore {
  public:
   int32_t GetInt(std::string_view key, int32_t defaultValue) const override {
@@ -53,33 +56,96 @@ class MapStore : public SettingsStore {
   void SetInt(std::string_view key, int32_t value) override {
     PersistInt(key, value);
     auto it = values_.find(key);
-    if (it == values_.end())
-      values_.emplace(std::string(key), value);
-    else
+    if (it == values_.end()) {
+      it = values_.emplace(std::string(key), value).first;
+      Remember(it->first, std::nullopt);
+    } else {
+      Remember(it->first, it->second);
       it->second = value;
+    }
   }
 
   void SetString(std::string_view key, std::string_view value) override {
     PersistString(key, value);
     auto it = values_.find(key);
-    if (it == values_.end())
-      values_.emplace(std::string(key), std::string(value));
-    else if (std::string* s = std::get_if<std::string>(&it->second))
-      s->assign(value);
-    else
-      it->second = std::string(value);
+    if (it == values_.end()) {
+      it = values_.emplace(std::string(key), std::string(value)).first;
+      Remember(it->first, std::nullopt);
+    } else {
+      Remember(it->first, it->second);
+      if (std::string* s = std::get_if<std::string>(&it->second))
+        s->assign(value);
+      else
+        it->second = std::string(value);
+    }
   }
 
   bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
 
-  void Save() override {}
+  void Save() override {
+    if (marks_.empty())
+      Checkpoint();
+    else
+      saveAfterCommit_ = true;
+  }
+
+  void BeginTransaction() override {
+    PersistBegin();
+    marks_.push_back(undo_.size());
+  }
+
+  void CommitTransaction() override {
+    if (marks_.empty()) return;
+    try {
+      PersistCommit();
+    } catch (...) {
+      RollbackTransaction();
+      throw;
+    }
+    marks_.pop_back();
+    if (!marks_.empty()) return;
+    undo_.clear();
+    if (std::exchange(saveAfterCommit_, false)) Checkpoint();
+  }
+
+  void RollbackTransaction() noexcept override {
+    if (marks_.empty()) return;
+    PersistRollback();
+    const size_t mark = marks_.back();
+    marks_.pop_back();
+    for (size_t i = undo_.size(); i > mark; --i) {
+      auto& [key, before] = undo_[i - 1];
+      if (before)
+        values_[key] = std::move(*before);
+      else
+        values_.erase(key);
+    }
+    undo_.resize(mark);
+    if (marks_.empty()) saveAfterCommit_ = false;
+  }
 
  protected:
   virtual void PersistInt(std::string_view, int32_t) {}
   virtual void PersistString(std::string_view, std::string_view) {}
+  virtual void PersistBegin() {}
+  virtual void PersistCommit() {}
+  virtual void PersistRollback() noexcept {}
+  virtual void Checkpoint() {}
 
   // std::less<> looks keys up by string_view without building a string.
   std::map<std::string, Value, std::less<>> values_;
+
+ private:
+  // Outside a transaction nothing needs undoing, and a write pays for no copy.
+  void Remember(const std::string& key, std::optional<Value> before) {
+    if (!marks_.empty()) undo_.emplace_back(key, std::move(before));
+  }
+
+  // The value each write replaced (none: the key was new), oldest first, and where each open
+  // transaction's writes start in it.
+  std::vector<std::pair<std::string, std::optional<Value>>> undo_;
+  std::vector<size_t> marks_;
+  bool saveAfterCommit_ = false;
 };
 
 struct DbCloser {
@@ -168,12 +234,15 @@ class SqliteStore final : public MapStore {
       // is kept for inspection.
       if (db_) sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       upsert_.reset();
+      savepoint_.reset();
+      release_.reset();
+      rollbackTo_.reset();
       db_.reset();
       throw;
     }
   }
 
-  void Save() override {
+  void Checkpoint() override {
     int rc =
         sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     // Busy means another connection is reading: the writes are safe in the WAL and the next
@@ -196,6 +265,18 @@ class SqliteStore final : public MapStore {
     sqlite3_bind_text64(s, 1, TextData(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     sqlite3_bind_text64(s, 2, TextData(value), value.size(), SQLITE_STATIC, SQLITE_UTF8);
     Step(s);
+  }
+
+  // A savepoint outside any transaction opens one; releasing the outermost commits it, as
+  // durable as an autocommit write. Prepared once: an action's commit costs no parsing.
+  void PersistBegin() override { Step(savepoint_.get(), "begin a change of saved progress at"); }
+  void PersistCommit() override { Step(release_.get(), "commit saved progress to"); }
+  void PersistRollback() noexcept override {
+    // Cannot fail on an open savepoint short of a lost connection, and the next write says so.
+    sqlite3_step(rollbackTo_.get());
+    sqlite3_reset(rollbackTo_.get());
+    sqlite3_step(release_.get());
+    sqlite3_reset(release_.get());
   }
 
  private:
@@ -230,15 +311,19 @@ class SqliteStore final : public MapStore {
     Exec(kCreateTable);
     Load();
     upsert_ = Prepare(kUpsert);
+    savepoint_ = Prepare("SAVEPOINT action");
+    release_ = Prepare("RELEASE action");
+    rollbackTo_ = Prepare("ROLLBACK TO action");
   }
 
-  // An autocommit write: durable against a crash of the program once it returns.
-  void Step(sqlite3_stmt* s) {
+  // Outside a transaction a write commits itself: durable against a crash of the program once
+  // it returns.
+  void Step(sqlite3_stmt* s, const char* what = "write saved progress to") {
     int rc = sqlite3_step(s);
     std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_.get());
     sqlite3_reset(s);
     if (rc != SQLITE_DONE)
-      throw DataDirError("cannot write saved progress to " + path_ + ": " + message);
+      throw DataDirError(std::string("cannot ") + what + " " + path_ + ": " + message);
   }
 
   void Load() {
@@ -288,8 +373,8 @@ class SqliteStore final : public MapStore {
 
   std::shared_ptr<DirLock> lock_;  // released only after the database is closed
   std::string path_;
-  DbPtr db_;  // declared before the statement so that it is closed after it
-  StmtPtr upsert_;
+  DbPtr db_;  // declared before the statements so that it is closed after them
+  StmtPtr upsert_, savepoint_, release_, rollbackTo_;
 };
 
 // Creates the directory and proves that a file can be created in it.

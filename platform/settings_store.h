@@ -1,8 +1,10 @@
 // The persistent key-value store of saved progress: 32-bit integers and strings by key.
 //
 // Every write is durable when the call returns (a process killed right after finds it on
-// reopen). A value keeps its type: reading a key stored with the other type gives the caller's
-// default. Keys and values are data, never part of a query's text.
+// reopen), unless it is made inside a StoreTransaction: then the writes of the transaction become
+// durable together when it commits, and a process killed before that finds none of them. A value
+// keeps its type: reading a key stored with the other type gives the caller's default. Keys and
+// values are data, never part of a query's text.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace stilts {
 
@@ -25,8 +28,48 @@ class SettingsStore {
   /// True once the key has been written (with either type).
   virtual bool HasKey(std::string_view key) const = 0;
   /// Flushes pending writes to durable storage now (also a calm moment for housekeeping).
+  /// Inside a transaction it waits for the outermost commit.
   virtual void Save() = 0;
+
+  /// Transactions nest: an inner one is a part of the outer that can be rolled back alone, and
+  /// nothing is durable before the outermost commits. Reads see the transaction's own writes at
+  /// once. Use StoreTransaction rather than these.
+  virtual void BeginTransaction() = 0;
+  /// Throws DataDirError when the commit fails; the transaction is then rolled back.
+  virtual void CommitTransaction() = 0;
+  /// Undoes every write since the matching BeginTransaction, on disk and in what reads return.
+  virtual void RollbackTransaction() noexcept = 0;
 };
+
+/// The scope of one player action that changes more than one saved value: commit them together,
+/// or leave the store as it was. Leaving the scope without Commit() (an exception, or an early
+/// return that changed its mind) rolls back.
+class StoreTransaction {
+ public:
+  explicit StoreTransaction(SettingsStore& store) : store_(&store) { store.BeginTransaction(); }
+  ~StoreTransaction() {
+    if (store_) store_->RollbackTransaction();
+  }
+  StoreTransaction(const StoreTransaction&) = delete;
+  StoreTransaction& operator=(const StoreTransaction&) = delete;
+
+  void Commit() {
+    SettingsStore* s = std::exchange(store_, nullptr);
+    if (s) s->CommitTransaction();
+  }
+
+ private:
+  SettingsStore* store_;
+};
+
+/// Runs `action` in one transaction and commits when it returns, whatever path it returned by;
+/// an exception rolls back. For the entry points of player actions with many ways out.
+template <class Action>
+void InTransaction(SettingsStore& store, Action&& action) {
+  StoreTransaction tx(store);
+  std::forward<Action>(action)();
+  tx.Commit();
+}
 
 /// A data directory that cannot be created or written.
 class DataDirError : public std::runtime_error {

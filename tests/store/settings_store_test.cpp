@@ -191,6 +191,48 @@ TEST_P(StoreTest, KeysAndValuesAreDataNotSql) {
   EXPECT_EQ(store_->GetInt("sentinel", -1), 99);
 }
 
+TEST_P(StoreTest, TransactionsCommitWholeAndRollBackWholeInnerOnesAlone) {
+  store_->SetInt("coins", 10);
+  store_->SetString("name", "before");
+  {
+    StoreTransaction tx(*store_);
+    store_->SetInt("coins", 20);
+    store_->SetString("name", "after");
+    store_->SetInt("new", 1);
+    EXPECT_EQ(store_->GetInt("coins", 0), 20) << "a transaction reads its own writes";
+    store_->Save();  // waits for the commit
+  }                  // left without Commit()
+  EXPECT_EQ(store_->GetInt("coins", 0), 10);
+  EXPECT_EQ(store_->GetString("name", ""), "before");
+  EXPECT_FALSE(store_->HasKey("new"));
+
+  EXPECT_THROW(InTransaction(*store_,
+                             [&] {
+                               store_->SetInt("coins", 30);
+                               throw std::runtime_error("the action failed half-way");
+                             }),
+               std::runtime_error);
+  EXPECT_EQ(store_->GetInt("coins", 0), 10);
+
+  InTransaction(*store_, [&] {
+    store_->SetInt("coins", 40);
+    {
+      StoreTransaction inner(*store_);
+      store_->SetInt("keys", 2);
+      store_->SetInt("coins", 41);
+    }
+    InTransaction(*store_, [&] { store_->SetString("name", "nested"); });
+  });
+  Reopen();
+  EXPECT_EQ(store_->GetInt("coins", 0), 40);
+  EXPECT_FALSE(store_->HasKey("keys"));
+  EXPECT_EQ(store_->GetString("name", ""), "nested");
+
+  store_->SetInt("coins", 50);  // outside any transaction again: a write commits itself
+  Reopen();
+  EXPECT_EQ(store_->GetInt("coins", 0), 50);
+}
+
 class SqliteStoreTest : public ::testing::Test {
  protected:
   TempDir dir_;
