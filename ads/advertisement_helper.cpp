@@ -335,35 +335,38 @@ void AdvertisementHelper::RewardReceived() {
   // Checked before anything is granted: an unknown kind grants and reports nothing.
   const std::string name(ToString(kind));
   GameManager* gm = GameManager::Instance(world());
-  switch (kind) {
-    case RewardedVideoAwardType::Coins300:
-      if (gm) gm->UpdateCoinCount(300);
-      break;
-    case RewardedVideoAwardType::LevelPass: {
-      SettingsStore& prefs = Prefs(world());
-      // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
-      // to "ReachedLevel", and read after the raise it would show the level after the next.
-      progress::AdvanceDisplayedLevel(prefs);
-      prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
-      if (gm) gm->LevelPassWithAd();
-      break;
+  // An award that changes several saved values (a level skip, a skin) saves them together.
+  InTransaction(Prefs(world()), [&] {
+    switch (kind) {
+      case RewardedVideoAwardType::Coins300:
+        if (gm) gm->UpdateCoinCount(300);
+        break;
+      case RewardedVideoAwardType::LevelPass: {
+        SettingsStore& prefs = Prefs(world());
+        // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
+        // to "ReachedLevel", and read after the raise it would show the level after the next.
+        progress::AdvanceDisplayedLevel(prefs);
+        prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
+        if (gm) gm->LevelPassWithAd();
+        break;
+      }
+      case RewardedVideoAwardType::X2:
+        if (gm) gm->UpdateCoinCount(gm->lastReward);
+        break;
+      case RewardedVideoAwardType::Keys3:
+        if (gm) gm->UpdateKeyCount(3);
+        break;
+      case RewardedVideoAwardType::SpeedLevelUp:
+        if (gm && gm->upgradesMenu) gm->upgradesMenu->GiveSpeedUpgrade();
+        break;
+      case RewardedVideoAwardType::ScalingLevelUp:
+        if (gm && gm->upgradesMenu) gm->upgradesMenu->GiveScaleUpgrade();
+        break;
+      case RewardedVideoAwardType::ClaimSkin:
+        SkinManager::Instance(world()).ClaimRandomSelectedSkin();
+        break;
     }
-    case RewardedVideoAwardType::X2:
-      if (gm) gm->UpdateCoinCount(gm->lastReward);
-      break;
-    case RewardedVideoAwardType::Keys3:
-      if (gm) gm->UpdateKeyCount(3);
-      break;
-    case RewardedVideoAwardType::SpeedLevelUp:
-      if (gm && gm->upgradesMenu) gm->upgradesMenu->GiveSpeedUpgrade();
-      break;
-    case RewardedVideoAwardType::ScalingLevelUp:
-      if (gm && gm->upgradesMenu) gm->upgradesMenu->GiveScaleUpgrade();
-      break;
-    case RewardedVideoAwardType::ClaimSkin:
-      SkinManager::Instance(world()).ClaimRandomSelectedSkin();
-      break;
-  }
+  });
   ProgressionAnalyticsScr::Instance(world()).RewardedAdShowed(name);
   OnAwardGranted.Raise(kind);
 }

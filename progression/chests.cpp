@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/advertisement_helper.h"
+#include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -88,11 +89,14 @@ void ChestScript::GetRewardFromChest() {
   rewardCoinCount = world().random().Range(1, 10);  // 1..9
   const int coins = rewardCoinCount * kCoinsPerUnit;
   SetText(rewardText, std::to_string(coins));
+  // The coins and the key they cost are saved together: a kill between them would pay twice.
+  StoreTransaction tx(Prefs(world()));
   gM->UpdateCoinCount(coins);
+  gM->UpdateKeyCount(-1);
+  tx.Commit();
   if (auto* anim = gameObject().GetComponent<Animation>()) anim->Play("RewardFromChest");
   PlaySound(world(), Sound::ChestOpen);
   rewardGived = true;
-  gM->UpdateKeyCount(-1);
   if (gM->keyCount != 0) return;
 
   // Out of keys: offer three more once per visit while a video is ready, else let them leave.

@@ -105,8 +105,10 @@ void UpgradesMenu::SpeedUpgrade() {
       if (auto* anim = notEnoughMoney->GetComponent<Animation>()) anim->Play();
     return;
   }
-  gM->UpdateCoinCount(-speedLevel * kPricePerLevel);
-  GiveSpeedUpgrade();
+  InTransaction(Prefs(world()), [&] {
+    gM->UpdateCoinCount(-speedLevel * kPricePerLevel);
+    GiveSpeedUpgrade();
+  });
 }
 
 void UpgradesMenu::ScalingSpeedUpgrade() {
@@ -116,8 +118,10 @@ void UpgradesMenu::ScalingSpeedUpgrade() {
       if (auto* anim = notEnoughMoney->GetComponent<Animation>()) anim->Play();
     return;
   }
-  gM->UpdateCoinCount(-scalingSpeedLevel * kPricePerLevel);
-  GiveScaleUpgrade();
+  InTransaction(Prefs(world()), [&] {
+    gM->UpdateCoinCount(-scalingSpeedLevel * kPricePerLevel);
+    GiveScaleUpgrade();
+  });
 }
 
 void UpgradesMenu::ShowSpeedRewarded() {
@@ -131,6 +135,8 @@ void UpgradesMenu::ShowScalingRewarded() {
 void UpgradesMenu::GiveSpeedUpgrade() {
   PlaySound(world(), Sound::Upgrade);
   SettingsStore& prefs = Prefs(world());
+  // The bought value and the racers' copy of it are saved together.
+  StoreTransaction tx(prefs);
   const int v = prefs.GetInt(keys::MaxSpedd, defaults::MaxSpeed);
   if (v < kTopSpeedValue) prefs.SetInt(keys::MaxSpedd, v + kSpeedStep);
 
@@ -146,6 +152,7 @@ void UpgradesMenu::GiveSpeedUpgrade() {
       bot->SetMaxSpeed(value);
     }
   }
+  tx.Commit();
   CheckActives();
 }
 

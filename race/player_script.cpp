@@ -240,6 +240,8 @@ void PlayerScript::FinishStep() {
   world().log().Info("GAMEOVER = " + gameObject().name());
   PlaySound(world(), Sound::FinishLine);
   SettingsStore& prefs = Prefs(world());
+  // A win's key, skin step and both level counters are one change of the saved progress.
+  StoreTransaction tx(prefs);
   std::string levelName = progress::LevelName(prefs);
   if (gM->winnerReached) {
     isWonLevel = false;
@@ -274,6 +276,7 @@ void PlayerScript::FinishStep() {
     if (reached < static_cast<int>(gM->levels.size()))
       prefs.SetInt(keys::ReachedLevel, reached + 1);
   }
+  tx.Commit();
   if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
     if (UiText* slot = gM->finishRankings[gM->reachedGamersCount].get()) slot->text = playerName;
   ++gM->reachedGamersCount;

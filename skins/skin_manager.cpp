@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/advertisement_helper.h"
+#include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "services/cloud_services_helper.h"
 #include "skins/event_manager.h"
@@ -152,8 +153,11 @@ void SkinManager::ClaimRandomSelectedSkin() {
     world().log().Warning("SkinManager: a skin claim was granted but no skin is on offer");
     return;
   }
+  // Owned and worn together: a claimed skin is the one the player sees.
+  StoreTransaction tx(Prefs(world()));
   _randomSelectedSkin->Claim(world());
   _randomSelectedSkin->Select(world());
+  tx.Commit();
   if (stilts::SkinProgressionPopupController* popup = SkinProgressionPopupController.get())
     popup->ClaimVideoWatched();
 }
