@@ -58,6 +58,15 @@ int ShownLevelNumber(const SettingsStore& s) {
   return DisplayedLevel(s) + 1;
 }
 
+std::string PlayerName(const SettingsStore& s) {
+  std::string name = s.GetString(keys::PlayerName, defaults::PlayerName);
+  if (name.size() <= defaults::PlayerNameLimit) return name;
+  size_t cut = defaults::PlayerNameLimit;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name;
+}
+
 std::string LevelName(const SettingsStore& s) {
   return "Level(" + std::to_string(static_cast<int64_t>(ReachedLevel(s)) + 1) + ")";
 }

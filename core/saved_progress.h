@@ -35,6 +35,8 @@ std::string SkinOwned(int skinId);
 namespace defaults {
 inline constexpr int MaxSpeed = 140;
 inline constexpr std::string_view PlayerName = "Player";
+/// The name field takes this many bytes; a longer stored name (an edited store) is cut to it.
+inline constexpr size_t PlayerNameLimit = 16;
 }  // namespace defaults
 
 /// The valid range of each saved whole number; a value read back outside it (an edited or
@@ -63,6 +65,9 @@ namespace progress {
 /// Clamps every stored value of kSavedRanges into its range, writing back those that were out
 /// of it; returns how many were.
 int ClampStoredValues(SettingsStore& s);
+/// The stored "PlayerName" cut to defaults::PlayerNameLimit bytes, never inside a UTF-8
+/// character; the default name when none is stored.
+std::string PlayerName(const SettingsStore& s);
 /// "ReachedLevel", default 0.
 int ReachedLevel(const SettingsStore& s);
 /// The stored "DisplayedLevel", falling back to "ReachedLevel".

@@ -193,14 +193,15 @@ std::string ErrnoText(int err) {
   return std::error_code(err, std::generic_category()).message();
 }
 
-// Holds an exclusive flock on "<dataDir>/progress.lock" for its life. The kernel drops it when
-// the process dies, so a killed game never leaves the directory locked.
+// Holds an exclusive flock on the data directory itself, through a descriptor kept open for the
+// store's life: no file in it can be removed to let a second game in, as a lock file could. The
+// kernel drops the lock when the process dies, so a killed game never leaves it locked.
 class DirLock {
  public:
   explicit DirLock(const std::string& dir) {
-    const std::string file = (fs::path(dir) / "progress.lock").string();
-    fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw DataDirError("cannot open the lock file " + file + ": " + ErrnoText(errno));
+    fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+      throw DataDirError("cannot open the data directory " + dir + ": " + ErrnoText(errno));
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       close(fd_);
@@ -208,7 +209,7 @@ class DirLock {
         throw DataDirError("the data directory " + dir +
                            " is in use by another stilts process; close it, or pass another "
                            "--data-dir");
-      throw DataDirError("cannot lock " + file + ": " + ErrnoText(err));
+      throw DataDirError("cannot lock the data directory " + dir + ": " + ErrnoText(err));
     }
   }
   ~DirLock() { close(fd_); }

@@ -130,7 +130,7 @@ void PlayerScript::Growth() {
 }
 
 void PlayerScript::SetName() {
-  playerName = Prefs(world()).GetString(keys::PlayerName, defaults::PlayerName);
+  playerName = progress::PlayerName(Prefs(world()));
   if (UiInputField* field = playerNameField.get()) {
     field->placeholder = playerName;
     field->text = playerName;

@@ -1,5 +1,6 @@
 #include "content/presentation.h"
 #include "content/scene/scene_parts.h"
+#include "core/saved_progress.h"
 #include "race/game_manager.h"
 
 namespace stilts {
@@ -102,6 +103,7 @@ void BuildHud(SceneParts& s) {
 void BuildNameField(SceneParts& s) {
   s.hud.nameField =
       &s.ui.Field("PlayerNameField", &s.hud.root->transform(), kTop, {0, -200}, {260, 50});
+  s.hud.nameField->characterLimit = defaults::PlayerNameLimit;
 }
 
 }  // namespace stilts

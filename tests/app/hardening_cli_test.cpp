@@ -140,21 +140,29 @@ TEST_F(HardeningCli, BadOptionsAreRefusedQuotedAndEscaped) {
             "stilts: bad value for --seed: '" + std::string(60, '9') + "...' (a whole number)\n");
 }
 
-TEST_F(HardeningCli, InvalidUtf8PlayerNameStillWritesTheRaceLine) {
-  stilts::OpenSettingsStore(DataDir(), nullptr)
-      ->SetString("PlayerName",
-                  "Pl\xff\xfe"
-                  "ayer");
-  Outcome r = Stilts("--headless --autoplay --races 1 --data-dir " + DataDir());
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  nlohmann::json line = nlohmann::json::parse(r.out);
-  EXPECT_EQ(line["finishOrder"].size(), 4u);
-  bool named = false;
-  for (const auto& n : line["finishOrder"])
-    named |= n ==
-             "Pl\xEF\xBF\xBD\xEF\xBF\xBD"
-             "ayer";
-  EXPECT_TRUE(named) << r.out;
+TEST_F(HardeningCli, StoredPlayerNamesReachTheRaceLineValidAndCutToTheNameField) {
+  struct Case {
+    std::string stored, shown;
+  } cases[] = {
+      {"Pl\xff\xfe"
+       "ayer",
+       "Pl\xEF\xBF\xBD\xEF\xBF\xBD"
+       "ayer"},
+      // An edited store: cut to the field's 16 bytes, not inside the last character.
+      {std::string(15, 'n') + "\xC3\xA9" + std::string(4 << 20, 'x'), std::string(15, 'n')},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(DataDir());
+    stilts::OpenSettingsStore(DataDir(), nullptr)->SetString("PlayerName", c.stored);
+    Outcome r = Stilts("--headless --autoplay --races 1 --data-dir " + DataDir());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(r.out.size(), 2000u);
+    nlohmann::json line = nlohmann::json::parse(r.out);
+    EXPECT_EQ(line["finishOrder"].size(), 4u);
+    bool named = false;
+    for (const auto& n : line["finishOrder"]) named |= n == c.shown;
+    EXPECT_TRUE(named) << r.out;
+  }
 }
 
 TEST_F(HardeningCli, CorruptStoreIsReportedWithBothPathsWithoutVerbose) {
@@ -175,6 +183,10 @@ TEST_F(HardeningCli, CorruptStoreIsReportedWithBothPathsWithoutVerbose) {
 TEST_F(HardeningCli, SecondGameOnOneDataDirectoryIsRefused) {
   auto held = stilts::OpenSettingsStore(DataDir(), nullptr);  // the first game
   held->SetInt("coinCount", 497);
+  // Whatever beside the database is removed (a lock file once was), the directory stays locked.
+  for (const auto& e : fs::directory_iterator(DataDir()))
+    if (!e.path().filename().string().starts_with("progress.db")) fs::remove(e.path());
+  fs::remove(DataDir() + "/progress.lock");
   Outcome r = Stilts("--headless --autoplay --races 1 --data-dir " + DataDir());
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(r.out.empty()) << r.out;
