@@ -393,6 +393,35 @@ void PrepareDataDir(const std::string& dir) {
   unlink(probe.c_str());
 }
 
+// SQLite names its files by their absolute, symlink-free path in a buffer of 512 bytes, which
+// must also hold the "-journal" suffix; past that it only says "unable to open database file".
+void CheckPathLength(const std::string& dir) {
+  std::error_code ec;
+  fs::path full = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  if (ec) return;  // the directory checks that follow say what is wrong with it
+  const size_t length = full.string().size();
+  if (length > kMaxDataDirPath)
+    throw DataDirError("the data directory " + dir +
+                       " is too long for saved progress: " + std::to_string(length) +
+                       " bytes as a full path, at most " + std::to_string(kMaxDataDirPath));
+}
+
+// Runs under the directory lock, so no other game has the database open. A read-only database
+// would only fail at the first write and leave read-only side files behind; a read-only shared
+// memory index left so by an earlier run is rebuilt from the log, so it is removed.
+void CheckSideFiles(const std::string& path) {
+  auto readOnly = [](const std::string& file) {
+    return access(file.c_str(), F_OK) == 0 && access(file.c_str(), W_OK) != 0;
+  };
+  for (const std::string& file : {path, path + "-wal"})
+    if (readOnly(file))
+      throw DataDirError("saved progress at " + file +
+                         " is read-only; make it writable (chmod u+w " + file + ")");
+  const std::string shm = path + "-shm";
+  if (readOnly(shm) && unlink(shm.c_str()) != 0)
+    throw DataDirError("cannot remove the read-only " + shm + ": " + ErrnoText(errno));
+}
+
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -427,9 +456,11 @@ std::string MoveAside(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& dataDir, Log* log) {
+  CheckPathLength(dataDir);
   PrepareDataDir(dataDir);
   const std::string path = (fs::path(dataDir) / "progress.db").string();
   auto lock = std::make_shared<DirLock>(dataDir);
+  CheckSideFiles(path);
   try {
     auto store = std::make_unique<SqliteStore>(path, lock);
     store->Open();

@@ -77,10 +77,15 @@ class DataDirError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The longest data directory the store can use, as a full path with symlinks resolved: the
+/// database's own path, its journal suffix included, must fit SQLite's 512 bytes.
+inline constexpr size_t kMaxDataDirPath = 512 - sizeof("/progress.db-journal") + 1;
+
 /// Opens (creating when needed) the store in `dataDir` and locks the directory for the store's
 /// life. A corrupt or non-database file is moved aside with a timestamp and one line naming
 /// both paths, on stderr and in the log; the store then starts fresh. Throws DataDirError when
-/// the directory cannot be created or written, or another process holds its lock.
+/// the directory cannot be created or written, its path is longer than kMaxDataDirPath, the
+/// database is read-only, or another process holds its lock.
 std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& dataDir, Log* log);
 
 /// A store held in memory only (tests, simulations that must not touch the disk).

@@ -198,6 +198,27 @@ TEST_F(HardeningCli, SecondGameOnOneDataDirectoryIsRefused) {
   EXPECT_EQ(Stilts("--headless --autoplay --races 1 --data-dir " + DataDir()).exitCode, 0);
 }
 
+TEST_F(HardeningCli, DataDirectoriesUpToTheLimitWorkLongerOnesAreRefusedWithIt) {
+  const std::string base = fs::canonical(dir).string();
+  auto ofLength = [&](size_t n) {
+    std::string d = base;
+    while (d.size() < n) d += "/" + std::string(std::min<size_t>(60, n - d.size() - 1), 'd');
+    return d;
+  };
+  const std::string longest = ofLength(stilts::kMaxDataDirPath);
+  ASSERT_EQ(longest.size(), 492u);
+  Outcome ok = Stilts("--headless --autoplay --races 1 --data-dir " + longest);
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_TRUE(fs::exists(longest + "/progress.db"));
+
+  const std::string over = ofLength(stilts::kMaxDataDirPath + 1);
+  Outcome r = Stilts("--headless --autoplay --races 1 --data-dir " + over);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "stilts: the data directory " + over +
+                       " is too long for saved progress: 493 bytes as a full path, at most 492\n");
+  EXPECT_FALSE(fs::exists(over)) << "nothing is created for a refused directory";
+}
+
 TEST_F(HardeningCli, BadFingerScriptsGetOneShortEscapedLine) {
   fs::create_directory(dir / "script-dir");
   std::ofstream(dir / "long.txt") << "1 down\n" << std::string(3 << 20, '7') << "x up\n";

@@ -384,6 +384,67 @@ TEST_F(SqliteStoreTest, SecondStoreOnTheDirectoryIsRefusedWhileTheFirstIsOpen) {
   EXPECT_EQ(OpenSettingsStore(dir_.path(), nullptr)->GetInt("coins", 0), 498);
 }
 
+// Runs `body` in a child as a player would, without root's right to write read-only files;
+// returns what it reported ("" for success).
+std::string AsPlayer(const std::string& dir, const std::function<std::string()>& body) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  if (geteuid() == 0) {
+    namespace fs = std::filesystem;
+    fs::permissions(fs::path(dir).parent_path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir, fs::perms::all);
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    std::string report;
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) report = "cannot drop root";
+    if (report.empty()) try {
+        report = body();
+      } catch (const std::exception& e) {
+        report = std::string("threw: ") + e.what();
+      }
+    if (write(pipeFds[1], report.data(), report.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
+  close(pipeFds[0]);
+  waitpid(pid, nullptr, 0);
+  return report;
+}
+
+TEST_F(SqliteStoreTest, ReadOnlyDatabaseIsRefusedAndLeavesNoSideFileBehind) {
+  const std::string dir = dir_.path() + "/data";
+  const std::string db = dir + "/progress.db";
+  std::filesystem::create_directory(dir);
+  std::string report = AsPlayer(dir, [&]() -> std::string {
+    OpenSettingsStore(dir, nullptr)->SetInt("coins", 5);
+    chmod(db.c_str(), 0444);
+    try {
+      OpenSettingsStore(dir, nullptr);
+      return "a read-only database opened";
+    } catch (const DataDirError& e) {
+      if (std::string(e.what()) !=
+          "saved progress at " + db + " is read-only; make it writable (chmod u+w " + db + ")")
+        return std::string("wrong message: ") + e.what();
+    }
+    for (const char* side : {"-shm", "-wal"})
+      if (access((db + side).c_str(), F_OK) == 0) return db + side + " was left behind";
+    // Made writable again, with a read-only index an older game left: the game starts.
+    chmod(db.c_str(), 0644);
+    std::ofstream(db + "-shm") << std::string(32768, '\0');
+    chmod((db + "-shm").c_str(), 0444);
+    auto store = OpenSettingsStore(dir, nullptr);
+    if (store->GetInt("coins", 0) != 5) return "the saved coins are gone";
+    store->SetInt("coins", 6);
+    return "";
+  });
+  EXPECT_EQ(report, "");
+}
+
 TEST_F(SqliteStoreTest, UnusableDirectoryIsRefusedWithItsName) {
   // A path through a regular file fails even for root, unlike a chmod.
   WriteFile(dir_ / "file", "a regular file");
