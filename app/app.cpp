@@ -14,6 +14,7 @@
 #include "content/pause_menu.h"
 #include "content/scene/skin_screens.h"
 #include "data/data_node.h"
+#include "data/limits.h"
 #include "headless/autopilot.h"
 #include "headless/input_script.h"
 #include "headless/race_driver.h"
@@ -58,7 +59,7 @@ int RunRaces(const Options& o, RaceFinger& finger) {
   driver.watchAds = o.watchAds;
   world.SetInputSource(&driver);
   // Generous: a race that outlasts this has a data fault the driver failed to see.
-  const double limit = 20.0 + 300.0 * static_cast<double>(*o.races);
+  const double limit = 20.0 + limits::kRaceSeconds * static_cast<double>(*o.races);
   while (driver.completedRaces() < *o.races) {
     if (world.time().time > limit) {
       std::fprintf(stderr, "stilts: races did not finish within %.0f s of game time\n", limit);

@@ -23,6 +23,7 @@ Vec3 Position(const DataNode& n) {
 }
 
 PieceData ReadPiece(const DataNode& n, Color fallback) {
+  n.OnlyKeys(level_keys::kPiece);
   PieceData p;
   p.position = Position(n["position"]);
   DataNode size = n["size"];
@@ -80,6 +81,7 @@ std::shared_ptr<const LevelData> SharedLevelData(const std::string& path) {
 
 LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   DataNode root(&j, path, "");
+  root.OnlyKeys(level_keys::kLevel);
   LevelData level;
   level.file = path;
   level.name = root["name"].String();
@@ -106,8 +108,10 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
     for (const DataNode& c : coins.Items(limits::kCoins)) {
       size_t count = 1;
       Vec3 from, step;
-      if (c.Has("row")) {
+      if (c.json().is_object()) {
+        c.OnlyKeys(level_keys::kCoin);
         DataNode row = c["row"];
+        row.OnlyKeys(level_keys::kCoinRow);
         from = Position(row["from"]);
         step = Position(row["step"]);
         count = static_cast<size_t>(row["count"].Int(1, limits::kCoinRow));
@@ -121,6 +125,7 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   }
 
   DataNode finish = root["finishSection"];
+  if (root.Has("finishSection")) finish.OnlyKeys(level_keys::kFinishSection);
   using limits::kFinishPieces;
   if (!finish.Has("pieces"))
     finish["pieces"].Fail("the finish section must carry the racer onto the stairs");

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,6 +34,21 @@ struct LevelData {
   std::vector<PieceData> finishSection;
   std::vector<PieceData> accelerateLines;
 };
+
+/// The members a level file may have, object by object; any other is refused as a misspelling
+/// (a level with "obstacle" for "obstacles" would play with no walls). Tools that write levels
+/// write only these.
+namespace level_keys {
+inline const std::vector<std::string_view> kLevel = {"name",     "finishZ", "groundColor",
+                                                     "track",    "ramps",   "obstacles",
+                                                     "boosters", "coins",   "finishSection"};
+/// A box: track, ramp, obstacle, boost pad, finish-section piece or line.
+inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color"};
+/// A coin is [x, y, z] or an object holding a row.
+inline const std::vector<std::string_view> kCoin = {"row"};
+inline const std::vector<std::string_view> kCoinRow = {"from", "step", "count"};
+inline const std::vector<std::string_view> kFinishSection = {"pieces", "accelerateLines"};
+}  // namespace level_keys
 
 /// Reads one level file; throws DataError naming the file and the JSON path of a bad value. The
 /// record is made once for the process while the file stays unchanged (data/data_cache.h).

@@ -21,7 +21,13 @@ inline constexpr size_t kFinishPieces = 200;  // "finishSection" pieces (after t
 inline constexpr float kCoordinate = 10000;   // any position, either sign
 inline constexpr float kPieceSize = 10000;    // any box edge
 inline constexpr float kFinishZMin = 100;     // a race shorter than this is no race
-inline constexpr float kFinishZMax = 5000;
+// The longest race must finish well within kRaceSeconds: racers without upgrades cover about
+// 16 units a second, so 3000 takes some 190 s.
+inline constexpr float kFinishZMax = 3000;
+
+// Game time one race may take before the simulator, the career and a headless run call it
+// broken (the race driver ends races that stall long before).
+inline constexpr double kRaceSeconds = 300;
 
 // Tuning (assets/tuning.json).
 inline constexpr size_t kLevels = 100;         // "levels" and "alternativeLevels" each

@@ -7,6 +7,7 @@
 
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "data/limits.h"
 #include "headless/race_driver.h"
 #include "platform/input.h"
 #include "platform/ui.h"
@@ -20,9 +21,6 @@ namespace stilts {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-// Game time allowed per race before the career is called broken (the driver ends stuck races
-// well before this).
-constexpr double kSecondsPerRace = 300;
 
 int SkinsOwned(World& w) {
   int n = 0;
@@ -180,7 +178,7 @@ CareerReport RunCareer(const CareerOptions& o) {
   o.setUp(w);
   CareerPlayer player(w, o, report);
   w.SetInputSource(&player);
-  const double limit = 20.0 + kSecondsPerRace * o.races;
+  const double limit = 20.0 + limits::kRaceSeconds * o.races;
   int reported = 0;
   while (player.completed() < o.races) {
     if (w.time().time > limit)

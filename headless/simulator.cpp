@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "content/game.h"
+#include "data/limits.h"
 #include "data/tuning.h"
 #include "race/game_manager.h"
 
@@ -21,8 +22,6 @@ uint64_t Mix(uint64_t a, uint64_t b) {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   return z ^ (z >> 31);
 }
-
-constexpr double kRaceLimitSeconds = 300;
 
 }  // namespace
 
@@ -48,7 +47,7 @@ RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir
   driver.watchAds = watchAds;
   w.SetInputSource(&driver);
   long long n = 0;
-  for (; !done && n < kRaceLimitSeconds * 60; ++n) w.Frame(1.0f / 60.0f);
+  for (; !done && n < limits::kRaceSeconds * 60; ++n) w.Frame(1.0f / 60.0f);
   if (!done) {
     result.result = "stuck";
     result.anyStuck = true;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "data/limits.h"
 #include "platform/settings_store.h"
 
 #include "tests/support/program_run.h"
@@ -71,7 +72,7 @@ TEST_F(HardeningCli, BrokenDataFilesStopTheRaceWithFileAndPath) {
        ": not valid JSON at /finishZ (number overflow"},
       {"finish at the start",
        [](const fs::path& a) { EditJson(a / FirstLevel(a), [](auto& j) { j["finishZ"] = 10; }); },
-       ": /finishZ: expected a number from 100 to 5000"},
+       ": /finishZ: expected a number from 100 to 3000"},
       {"track of 1e9",
        [](const fs::path& a) {
          EditJson(a / FirstLevel(a), [](auto& j) { j["track"][0]["size"][2] = 1e9; });
@@ -217,6 +218,27 @@ TEST_F(HardeningCli, DataDirectoriesUpToTheLimitWorkLongerOnesAreRefusedWithIt) 
   EXPECT_EQ(r.err, "stilts: the data directory " + over +
                        " is too long for saved progress: 493 bytes as a full path, at most 492\n");
   EXPECT_FALSE(fs::exists(over)) << "nothing is created for a refused directory";
+}
+
+TEST_F(HardeningCli, LevelsAtTheFinishLimitsFinishHeadlessAndInTheSimulator) {
+  for (float finishZ : {stilts::limits::kFinishZMin, stilts::limits::kFinishZMax}) {
+    SCOPED_TRACE(finishZ);
+    fs::path assets = Assets([&](const fs::path& a) {
+      EditJson(a / FirstLevel(a), [&](nlohmann::json& level) {
+        level["finishZ"] = finishZ;
+        level["track"] = {
+            {{"position", {0, -0.5, (finishZ - 15) / 2}}, {"size", {10, 1, finishZ + 45}}}};
+      });
+    });
+    const std::string env = "STILTS_ASSETS=" + assets.string();
+    Outcome race = Stilts("--headless --autoplay --races 1 --data-dir " + DataDir(), env);
+    ASSERT_EQ(race.exitCode, 0) << race.err;
+    EXPECT_NE(nlohmann::json::parse(race.out)["result"], "stuck") << race.out;
+    Outcome sim = Stilts("sim --races 1 --level 0 --threads 1 --json", env);
+    ASSERT_EQ(sim.exitCode, 0) << sim.err;
+    EXPECT_EQ(nlohmann::json::parse(sim.out)["levels"][0]["stuckRaces"], 0) << sim.out;
+    fs::remove_all(DataDir());
+  }
 }
 
 TEST_F(HardeningCli, BadFingerScriptsGetOneShortEscapedLine) {

@@ -220,7 +220,7 @@ TEST(DataCache, ARefusedFileIsRefusedTheSameWayAgain) {
     std::string refusal;
   } cases[] = {
       {"a bad value", [&] { LoadLevelData((assets / "levels/bad-value.json").string()); },
-       "bad-value.json: /finishZ: expected a number from 100 to 5000"},
+       "bad-value.json: /finishZ: expected a number from 100 to 3000"},
       {"bad JSON", [&] { SharedLevelData((assets / "levels/bad-json.json").string()); },
        "bad-json.json: not valid JSON at /track/0 ("},
       {"a missing member", [&] { LoadAdsConfig((assets / "ads.json").string()); },

@@ -42,7 +42,16 @@ TEST(DataLimits, HostileLevelsAreRefusedWithTheirPath) {
     nlohmann::json value;
     const char* expected;
   } cases[] = {
-      {"/finishZ", 10, "level.json: /finishZ: expected a number from 100 to 5000"},
+      {"/finishZ", 10, "level.json: /finishZ: expected a number from 100 to 3000"},
+      {"/finishZ", 4800, "level.json: /finishZ: expected a number from 100 to 3000"},
+      // Misspelt members: the race would play without them.
+      {"/obstacle", Many(3, piece), "level.json: /obstacle: unknown member"},
+      {"/obstacles/0/sise", {10, 1, 1}, "level.json: /obstacles/0/sise: unknown member"},
+      {"/track/0/colour", {1, 0, 0}, "level.json: /track/0/colour: unknown member"},
+      {"/coins/0",
+       {{"row", {{"from", {0, 1, 0}}, {"step", {0, 0, 1}}, {"cont", 5}}}},
+       "level.json: /coins/0/row/cont: unknown member"},
+      {"/finishSection/stairs", 1, "level.json: /finishSection/stairs: unknown member"},
       {"/track/0/size/2", 1e9, "level.json: /track/0/size/2: expected a number from 0 to 10000"},
       // Within the size limit, but tiled into more pieces than a level may have.
       {"/track/1",
