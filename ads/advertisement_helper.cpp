@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "core/saved_progress.h"
 #include "platform/primary_ad_network.h"
-#include "progression/upgrades_menu.h"
-#include "race/game_manager.h"
 #include "services/progression_analytics.h"
-#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -173,13 +171,17 @@ Routine AdvertisementHelper::RequestInterstitialAdHelper() {
     primary->RequestInterstitialAd(interstitialAdUnitAndroid, "", "");
 }
 
-void AdvertisementHelper::ShowRewardedVideo(RewardedVideoAwardType awardType) {
-  latestAwardType_ = awardType;
+uint64_t AdvertisementHelper::Request(RewardedVideoAwardType kind, Ref<Behaviour> owner,
+                                      AwardReceiver* to) {
+  pending_ = AwardRequest{nextRequestId_++, kind, std::move(owner), to};
+  latest_ = pending_;
+  const uint64_t id = pending_.id;
   if (PrimaryAdNetwork* primary = Primary(); primary && primary->IsInitialized()) {
     primary->ShowRewardedVideo(rewardedVideoAdUnitAndroid);
-    return;
+    return id;
   }
   ShowRewardedVideoFallback();
+  return id;
 }
 
 void AdvertisementHelper::ShowRewardedVideoFallback() {
@@ -331,63 +333,23 @@ void AdvertisementHelper::FallbackRewardedAdFinished(FallbackShowResult result) 
 // Awards
 
 void AdvertisementHelper::RewardReceived() {
-  const RewardedVideoAwardType kind = latestAwardType_;
+  if (pending_.id == 0) {
+    world().log().Info("rewarded video: a reward report with no request waiting grants nothing");
+    return;
+  }
+  const RewardedVideoAwardType kind = pending_.kind;
   // Checked before anything is granted: an unknown kind grants and reports nothing.
   const std::string name(ToString(kind));
-  GameManager* gm = GameManager::Instance(world());
+  const AwardRequest granted = std::exchange(pending_, AwardRequest{});
   // An award that changes several saved values (a level skip, a skin) saves them together.
-  InTransaction(Prefs(world()), [&] {
-    switch (kind) {
-      case RewardedVideoAwardType::Coins300:
-        if (gm) gm->UpdateCoinCount(300);
-        break;
-      case RewardedVideoAwardType::LevelPass: {
-        SettingsStore& prefs = Prefs(world());
-        // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
-        // to "ReachedLevel", and read after the raise it would show the level after the next.
-        progress::AdvanceDisplayedLevel(prefs);
-        prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
-        if (gm) gm->LevelPassWithAd();
-        break;
-      }
-      case RewardedVideoAwardType::X2:
-        if (gm) gm->UpdateCoinCount(gm->lastReward);
-        break;
-      case RewardedVideoAwardType::Keys3:
-        if (gm) gm->UpdateKeyCount(3);
-        break;
-      case RewardedVideoAwardType::SpeedLevelUp:
-        if (gm && gm->upgradesMenu) gm->upgradesMenu->GiveSpeedUpgrade();
-        break;
-      case RewardedVideoAwardType::ScalingLevelUp:
-        if (gm && gm->upgradesMenu) gm->upgradesMenu->GiveScaleUpgrade();
-        break;
-      case RewardedVideoAwardType::ClaimSkin:
-        SkinManager::Instance(world()).ClaimRandomSelectedSkin();
-        break;
-    }
-  });
+  if (granted.owner && granted.to)
+    InTransaction(Prefs(world()), [&] { granted.to->GrantAward(kind); });
   ProgressionAnalyticsScr::Instance(world()).RewardedAdShowed(name);
   OnAwardGranted.Raise(kind);
 }
 
 void AdvertisementHelper::SetRewardedButton() {
-  GameManager* gm = GameManager::Instance(world());
-  if (!gm) return;
-  auto show = [](const Ref<GameObject>& o, bool on) {
-    if (o) o->SetActive(on);
-  };
-  if (_isRewardedLoaded) {
-    if (gm->onPlay) {
-      show(gm->coinRewardButton, false);
-      return;
-    }
-    if (gm->upgradesMenu) gm->upgradesMenu->SetFreeButtons(true);
-    show(gm->coinRewardButton, true);
-  } else {
-    show(gm->coinRewardButton, false);
-    if (gm->upgradesMenu) gm->upgradesMenu->SetFreeButtons(false);
-  }
+  OnRewardedButtonRefresh.Raise(_isRewardedLoaded);
 }
 
 }  // namespace stilts

@@ -2,10 +2,12 @@
 // network and interstitial substitutes behind it, and the award each granted reward brings.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <vector>
 
 #include "ads/ad_service_config.h"
+#include "ads/award.h"
 #include "ads/rewarded_video_award_type.h"
 #include "core/listener_list.h"
 #include "core/singleton.h"
@@ -56,6 +58,9 @@ class AdvertisementHelper : public Singleton<AdvertisementHelper>, public Fallba
   ListenerList<> OnRewardedVideoUnavailable;
   /// Every award granted, after it was applied (tools count them).
   ListenerList<RewardedVideoAwardType> OnAwardGranted;
+  /// Once a second: whether a rewarded video of the primary network is loaded, for the buttons
+  /// that offer one.
+  ListenerList<bool> OnRewardedButtonRefresh;
 
   void onCreated() override;
   /// Starts the service: report handlers, the button refresher, the primary network.
@@ -63,13 +68,26 @@ class AdvertisementHelper : public Singleton<AdvertisementHelper>, public Fallba
   /// Leaves the primary network's reports; the refresher and the fallback listener stay.
   void onDeactivated() override;
 
-  /// Starts a rewarded video whose reward grants `awardType`; returns at once. The award, if
-  /// any, arrives later through the reward dispatch.
-  void ShowRewardedVideo(RewardedVideoAwardType awardType);
+  /// Starts a rewarded video whose reward grants `awardType` to `receiver`; returns the
+  /// request's id at once. The award, if any, arrives later through the reward dispatch. A new
+  /// request replaces one still waiting for its report.
+  template <class R>
+  requires std::derived_from<R, Behaviour> && std::derived_from<R, AwardReceiver> uint64_t
+  ShowRewardedVideo(RewardedVideoAwardType awardType, R& receiver) {
+    return Request(awardType, Ref<Behaviour>(&receiver), &receiver);
+  }
+  /// The same with no receiver: the award is reported (OnAwardGranted, analytics) and nothing
+  /// is applied.
+  uint64_t ShowRewardedVideo(RewardedVideoAwardType awardType) {
+    return Request(awardType, {}, nullptr);
+  }
   /// A rewarded video of the primary network is loaded.
   bool IsRewardedAdLoaded() const { return _isRewardedLoaded; }
   bool IsInitializationFinished() const { return isInitializationFinished_; }
-  RewardedVideoAwardType latestAwardType() const { return latestAwardType_; }
+  /// The kind of the last request, granted or not.
+  RewardedVideoAwardType latestAwardType() const { return latest_.kind; }
+  /// The request waiting for its reward report, id 0 when none is.
+  const AwardRequest& pendingRequest() const { return pending_; }
 
   /// The primary network came up.
   void AdNetworkInitialized();
@@ -78,8 +96,9 @@ class AdvertisementHelper : public Singleton<AdvertisementHelper>, public Fallba
   void RequestFallbackAds();
   void ShowRewardedVideoFallback();
   void ShowFallbackInterstitialAd();
-  /// Grants `latestAwardType` and reports it; std::out_of_range (nothing granted) outside the
-  /// seven kinds.
+  /// Grants the waiting request to its receiver and reports it, once: with no request waiting
+  /// (a second report of the same reward) nothing is granted. std::out_of_range (nothing
+  /// granted) outside the seven kinds.
   void RewardReceived();
   /// The once-a-second readiness refresher (called by name, "SetRewardedButton").
   void SetRewardedButton();
@@ -113,9 +132,13 @@ class AdvertisementHelper : public Singleton<AdvertisementHelper>, public Fallba
   void FallbackInterstitialAdFinished(FallbackShowResult result);
   void FallbackRewardedAdFinished(FallbackShowResult result);
 
+  uint64_t Request(RewardedVideoAwardType kind, Ref<Behaviour> owner, AwardReceiver* to);
+
   bool _isRewardedLoaded = false;
   bool isInitializationFinished_ = false;
-  RewardedVideoAwardType latestAwardType_ = RewardedVideoAwardType::Coins300;
+  AwardRequest pending_;  // id 0: nothing waits for a report
+  AwardRequest latest_;
+  uint64_t nextRequestId_ = 1;
   int subscription_ = 0;
 };
 

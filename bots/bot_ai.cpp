@@ -35,6 +35,16 @@ void BotAI::SetScaleUpSpeedPlus(int i) {
   scaleUpSpeed = progress::GrowthStep(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
 }
 
+void BotAI::ResetForRace() {
+  BackToStart();
+  ChangeSkin();
+  size = 1.0f;
+  meshSize = minSizeMesh;
+  if (legsMeshContainerObject)
+    legsMeshContainerObject->transform().SetLocalScale({meshSize, meshSize, meshSize});
+  finished = false;
+}
+
 void BotAI::ChangeSkin() {
   const SkinItem* skin = SkinManager::Instance(world()).GetRandomBotSkin();
   if (skin && skinController) skinController->SetSkin(skin->GetSkinData());
@@ -47,19 +57,8 @@ Routine BotAI::RandomChanger(float waitTime) {
 }
 
 void BotAI::onTick() {
-  if (gM && gM->onPlay) {
-    float meshRatio = maxSizeMesh / maxSize;
-    if (!scaleUp) {
-      size = MoveTowards(size, minSize, scaleDownSpeed);
-      meshSize = MoveTowards(meshSize, minSizeMesh, scaleDownSpeed * meshRatio);
-    } else if (finished) {
-      size = MoveTowards(size, minSize, scaleUpSpeed);
-      meshSize = MoveTowards(meshSize, minSizeMesh, scaleUpSpeed * meshRatio);
-    } else {
-      size = MoveTowards(size, maxSize, scaleUpSpeed);
-      meshSize = MoveTowards(meshSize, maxSizeMesh, scaleUpSpeed * meshRatio);
-    }
-  }
+  // Past the line a bot that still wants to grow shrinks, at its growth step.
+  if (gM && gM->onPlay) GrowLegs(scaleUp && !finished, scaleUp ? scaleUpSpeed : scaleDownSpeed);
   // Until a level's finish line registers there is no finish to cross.
   if (finished || !gM || !gM->finishLine) return;
   if (gM->finishLine->transform().position().z > transform().position().z) return;

@@ -3,8 +3,39 @@
 # fails the build instead of waiting for review. docs/ARCHITECTURE.md has the map.
 
 # System headers that only the engine, render, audio and sdk layers may use.
+# Debian installs Bullet under bullet/ as well as at the top of the include path.
 set(STILTS_PRIVATE_LIBRARIES
-    "^(sqlite3\\.h|SDL|GL/|EGL/|bt[A-Z]|Bullet|LinearMath/|BulletCollision/|BulletDynamics/|imgui|backends/|tiny_obj_loader|stb)")
+    "^(sqlite3\\.h|SDL|GL/|EGL/|bt[A-Z]|Bullet|bullet/|LinearMath/|BulletCollision/|BulletDynamics/|imgui|backends/|tiny_obj_loader|stb)")
+
+# Every folder of the project: an angle include that starts with one of them is a project
+# include and is checked like a quoted one.
+set(STILTS_PROJECT_FOLDERS
+    platform engine data sdk core services ads skins race bots progression content headless
+    render audio app tests bench fuzz web)
+
+# stilts_check_includes(target FILES file... ALLOWED dir... [SYSTEM_OK])
+#   A build step that rejects includes across the layer's lines; the target it makes is
+#   <target>_includes. The rule is kept as properties of the target for the Layers tests.
+function(stilts_check_includes target)
+  cmake_parse_arguments(L "SYSTEM_OK" "" "FILES;ALLOWED" ${ARGN})
+  set(forbidden "")
+  if(NOT L_SYSTEM_OK)
+    set(forbidden "${STILTS_PRIVATE_LIBRARIES}")
+  endif()
+  set(stamp ${CMAKE_BINARY_DIR}/layers/${target}.checked)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLAYER=${target} "-DALLOWED=${L_ALLOWED}"
+            "-DFOLDERS=${STILTS_PROJECT_FOLDERS}" "-DFORBIDDEN_SYSTEM=${forbidden}"
+            "-DFILES=${L_FILES}" -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${L_FILES} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of layer ${target}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  set_target_properties(${target}_includes PROPERTIES STILTS_ALLOWED "${L_ALLOWED}"
+                        STILTS_FORBIDDEN "${forbidden}")
+endfunction()
 
 # stilts_layer(target FOLDERS dir... [SEES dir...] [SYSTEM_OK])
 #   FOLDERS: the folders whose sources form the library (each may include itself).
@@ -42,20 +73,11 @@ function(stilts_layer target)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${tree}/${dir} SYMBOLIC)
   endforeach()
 
-  set(forbidden "")
-  if(NOT L_SYSTEM_OK)
-    set(forbidden "${STILTS_PRIVATE_LIBRARIES}")
+  set(system_ok "")
+  if(L_SYSTEM_OK)
+    set(system_ok SYSTEM_OK)
   endif()
-  set(stamp ${CMAKE_BINARY_DIR}/layers/${target}.checked)
-  add_custom_command(
-    OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DLAYER=${target} "-DALLOWED=${allowed}"
-            "-DFORBIDDEN_SYSTEM=${forbidden}" "-DFILES=${scanned}" -DSTAMP=${stamp}
-            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
-    DEPENDS ${scanned} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
-    COMMENT "Checking the includes of layer ${target}"
-    VERBATIM)
-  add_custom_target(${target}_includes DEPENDS ${stamp})
+  stilts_check_includes(${target} FILES ${scanned} ALLOWED ${allowed} ${system_ok})
 
   add_library(${target} STATIC ${sources})
   add_dependencies(${target} ${target}_includes)

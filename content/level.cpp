@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bots/decorations.h"
+#include "core/decorations.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "race/finish_line.h"

@@ -2,6 +2,7 @@
 
 #include "ads/advertisement_helper.h"
 #include "core/scene_refs.h"
+#include "race/game_manager.h"
 
 namespace stilts {
 
@@ -30,7 +31,12 @@ void CoinReward::ShowNoThanksButton() {
 void CoinReward::Get2X() {
   CancelInvoke();
   Show(_noThanks, false);
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::X2);
+  // The race manager knows the stairs reward that the video doubles.
+  AdvertisementHelper& ads = AdvertisementHelper::Instance(world());
+  if (Ref<GameManager> gm = FindTagged<GameManager>(world(), "GameManager"))
+    ads.ShowRewardedVideo(RewardedVideoAwardType::X2, *gm);
+  else
+    ads.ShowRewardedVideo(RewardedVideoAwardType::X2);
   Show(_2xButton, false);
   Show(nextButton, true);
 }

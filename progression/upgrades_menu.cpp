@@ -4,13 +4,13 @@
 #include <string>
 
 #include "ads/advertisement_helper.h"
-#include "bots/bot_ai.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "core/wallet.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
-#include "race/player_script.h"
+#include "race/racer.h"
 
 namespace stilts {
 
@@ -62,7 +62,14 @@ void UpgradesMenu::onFirstTick() {
 }
 
 int UpgradesMenu::Balance() const {
-  return gM ? gM->coinCount : 0;
+  return gM ? Wallet::Of(world()).coins() : 0;
+}
+
+void UpgradesMenu::GrantAward(RewardedVideoAwardType kind) {
+  if (kind == RewardedVideoAwardType::SpeedLevelUp)
+    GiveSpeedUpgrade();
+  else if (kind == RewardedVideoAwardType::ScalingLevelUp)
+    GiveScaleUpgrade();
 }
 
 void UpgradesMenu::CheckActives() {
@@ -125,11 +132,13 @@ void UpgradesMenu::ScalingSpeedUpgrade() {
 }
 
 void UpgradesMenu::ShowSpeedRewarded() {
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::SpeedLevelUp);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::SpeedLevelUp,
+                                                           *this);
 }
 
 void UpgradesMenu::ShowScalingRewarded() {
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::ScalingLevelUp);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::ScalingLevelUp,
+                                                           *this);
 }
 
 void UpgradesMenu::GiveSpeedUpgrade() {
@@ -146,11 +155,7 @@ void UpgradesMenu::GiveSpeedUpgrade() {
   for (const Ref<GameObject>& ref : racers) {
     GameObject* racer = ref.get();
     if (!racer) continue;
-    if (racer->CompareTag("Player")) {
-      if (auto* ps = racer->GetComponent<PlayerScript>()) ps->SetMaxSpeed(value);
-    } else if (auto* bot = racer->GetComponent<BotAI>()) {
-      bot->SetMaxSpeed(value);
-    }
+    if (Racer* r = racer->GetComponent<Racer>()) r->SetMaxSpeed(value);
   }
   tx.Commit();
   CheckActives();
@@ -166,12 +171,8 @@ void UpgradesMenu::GiveScaleUpgrade() {
   for (const Ref<GameObject>& ref : racers) {
     GameObject* racer = ref.get();
     if (!racer) continue;
-    if (racer->CompareTag("Player")) {
-      if (auto* ps = racer->GetComponent<PlayerScript>())
-        ps->scaleUpSpeed = progress::GrowthStep(level);
-    } else if (auto* bot = racer->GetComponent<BotAI>()) {
-      bot->SetScaleUpSpeedPlus(level);
-    }
+    // The player's racer takes the step; a bot also stores the level it was given.
+    if (Racer* r = racer->GetComponent<Racer>()) r->SetScaleUpSpeedPlus(level);
   }
   CheckActives();
 }

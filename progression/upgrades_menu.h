@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ads/award.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -12,7 +13,7 @@ namespace stilts {
 
 class GameManager;
 
-class UpgradesMenu : public Behaviour {
+class UpgradesMenu : public Behaviour, public AwardReceiver {
  public:
   static constexpr int kMaxSpeedLevel = 14;
   static constexpr int kMaxScalingLevel = 7;
@@ -32,7 +33,7 @@ class UpgradesMenu : public Behaviour {
   Ref<UiText> scalingSpeedUpgradeCostText;
   int speedLevel = 1;
   int scalingSpeedLevel = 1;
-  /// Every racer of the scene: the one tagged "Player" has a PlayerScript, the others a BotAI.
+  /// Every racer of the scene (each carries a Racer: the player's or a bot).
   std::vector<Ref<GameObject>> racers;
   bool canScaleSpeedUp = false;
   bool canSpeedUp = false;
@@ -52,7 +53,7 @@ class UpgradesMenu : public Behaviour {
   void ShowScalingRewarded();
 
   /// Recomputes levels, prices, affordability, texts and the buy buttons from the saved values
-  /// and the race manager's balance. Never shows a free button.
+  /// and the wallet's balance (none without a race manager). Never shows a free button.
   void CheckActives();
   /// The ad service's once-a-second readiness report: with true, each upgrade below its top
   /// shows exactly one of buy (affordable) or free (not); false changes nothing.
@@ -61,6 +62,8 @@ class UpgradesMenu : public Behaviour {
   /// only applies the saved value to the racers again.
   void GiveSpeedUpgrade();
   void GiveScaleUpgrade();
+  /// The videos this menu asks for: one speed or one scaling level.
+  void GrantAward(RewardedVideoAwardType kind) override;
 
  private:
   int Balance() const;

@@ -1,17 +1,15 @@
 #include "race/game_manager.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "ads/advertisement_helper.h"
-#include "bots/bot_ai.h"
-#include "bots/camera_script.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "core/wallet.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/store_review.h"
-#include "progression/upgrades_menu.h"
+#include "race/camera_script.h"
 #include "race/player_script.h"
 #include "services/cloud_services_helper.h"
 #include "services/progression_analytics.h"
@@ -24,11 +22,6 @@ namespace {
 struct InstanceSlot {
   Ref<GameManager> instance;
 };
-
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -100,29 +93,10 @@ void GameManager::GetReady() {
 
   _playerScript = player ? player->GetComponent<PlayerScript>() : nullptr;
 
-  for (const Ref<GameObject>& ref : bots) {
-    GameObject* bot = ref.get();
-    if (!bot) continue;
-    BotAI* ai = bot->GetComponent<BotAI>();
-    if (auto* rb = bot->GetComponent<Rigidbody>()) rb->SetKinematic(true);
-    bot->transform().SetPosition(ai->firstTransform);
-    if (ai->legsMainObject) ai->legsMainObject->transform().SetLocalScale(ai->firstSize);
-    ai->ChangeSkin();
-    ai->size = 1.0f;
-    ai->meshSize = ai->minSizeMesh;
-    if (ai->legsMeshContainerObject)
-      ai->legsMeshContainerObject->transform().SetLocalScale(
-          {ai->meshSize, ai->meshSize, ai->meshSize});
-    ai->finished = false;
-  }
-
-  if (PlayerScript* ps = _playerScript.get()) {
-    if (auto* rb = player->GetComponent<Rigidbody>()) rb->SetKinematic(true);
-    player->transform().SetPosition(ps->firstTransform);
-    if (ps->legsMainObject) ps->legsMainObject->transform().SetLocalScale(ps->firstSize);
-    ps->finished = false;
-    ps->place = 0;
-  }
+  for (const Ref<GameObject>& ref : bots)
+    if (GameObject* bot = ref.get())
+      if (Racer* r = bot->GetComponent<Racer>()) r->ResetForRace();
+  if (PlayerScript* ps = _playerScript.get()) ps->ResetForRace();
 
   if (mainCamera)
     if (auto* cam = mainCamera->GetComponent<CameraScript>())
@@ -135,7 +109,7 @@ void GameManager::GetReady() {
   for (auto& t : rankTexts) SetText(t, "---");
 
   Show(pointer, true);
-  if (upgradesMenu) upgradesMenu->gameObject().SetActive(true);
+  OnRaceReady.Raise();
   Show(chestMenu, false);
   Show(closeChestMenu, false);
   touchedStairs = false;
@@ -168,24 +142,37 @@ void GameManager::LoadLevel(int i) {
 }
 
 void GameManager::UpdateCoinCount(int i) {
-  SettingsStore& prefs = Prefs(world());
-  int32_t sum = Saturate(int64_t{prefs.GetInt(keys::CoinCount, 0)} + i);
-  if (i > 0) PlaySound(world(), Sound::Coin);
-  coinCount = sum;
-  prefs.SetInt(keys::CoinCount, sum);
-  SetText(coinCountText, std::to_string(sum));
-  if (upgradesMenu) upgradesMenu->CheckActives();
+  coinCount = Wallet::Of(world()).AddCoins(i);
 }
 
 void GameManager::UpdateKeyCount(int i) {
-  SettingsStore& prefs = Prefs(world());
-  int32_t sum = Saturate(int64_t{prefs.GetInt(keys::KeyCount, 0)} + i);
-  sum = std::min(sum, 3);
-  keyCount = sum;
-  prefs.SetInt(keys::KeyCount, sum);
-  for (auto& k : keyImages) Show(k, false);
-  for (int k = 0; k < keyCount && k < static_cast<int>(keyImages.size()); ++k)
-    Show(keyImages[k], true);
+  keyCount = Wallet::Of(world()).AddKeys(i);
+}
+
+void GameManager::GrantAward(RewardedVideoAwardType kind) {
+  switch (kind) {
+    case RewardedVideoAwardType::Coins300:
+      UpdateCoinCount(300);
+      break;
+    case RewardedVideoAwardType::LevelPass: {
+      SettingsStore& prefs = Prefs(world());
+      // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
+      // to "ReachedLevel", and read after the raise it would show the level after the next.
+      progress::AdvanceDisplayedLevel(prefs);
+      prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
+      LevelPassWithAd();
+      break;
+    }
+    case RewardedVideoAwardType::X2:
+      UpdateCoinCount(lastReward);
+      break;
+    case RewardedVideoAwardType::Keys3:
+      UpdateKeyCount(3);
+      break;
+    default:
+      world().log().Warning("the race manager was handed an award it never asks for");
+      break;
+  }
 }
 
 void GameManager::AskForRating() {
@@ -212,15 +199,16 @@ void GameManager::ActivateChestMenu() {
 }
 
 void GameManager::CoinsReward() {
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::Coins300);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::Coins300, *this);
 }
 
 void GameManager::LevelPassReward() {
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::LevelPass);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::LevelPass,
+                                                           *this);
 }
 
 void GameManager::GiveKeys() {
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::Keys3);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::Keys3, *this);
   Show(chestNextButton, false);
   Show(closeChestMenu, false);
   CancelNoThanksShow();
@@ -254,12 +242,16 @@ void GameManager::GenerateNames() {
       for (int e = 0; e < b; ++e) clash |= drawn[b] == drawn[e];
       if (!clash) break;
     }
-    if (b + 1 < static_cast<int>(gamers.size()) && gamers[b + 1])
-      if (auto* ai = gamers[b + 1]->GetComponent<BotAI>()) ai->playerName = drawn[b];
+    if (Racer* r = DrawsNames(b + 1)) r->playerName = drawn[b];
   }
-  for (int b = 1; b <= 3 && b < static_cast<int>(gamers.size()); ++b)
-    if (gamers[b])
-      if (auto* ai = gamers[b]->GetComponent<BotAI>()) SetText(ai->nameText, ai->playerName);
+  for (int b = 1; b <= 3; ++b)
+    if (Racer* r = DrawsNames(b)) SetText(r->nameLabel(), r->playerName);
+}
+
+Racer* GameManager::DrawsNames(int gamer) const {
+  if (gamer >= static_cast<int>(gamers.size()) || !gamers[gamer]) return nullptr;
+  Racer* r = gamers[gamer]->GetComponent<Racer>();
+  return r && r->isBot() ? r : nullptr;
 }
 
 void GameManager::ResolveRacers() {
@@ -269,11 +261,7 @@ void GameManager::ResolveRacers() {
     v.object = g;
     if (GameObject* o = g.get()) {
       v.isPlayer = o->CompareTag("Player");
-      if (auto* ps = v.isPlayer ? o->GetComponent<PlayerScript>() : nullptr) {
-        v.player = ps;
-      } else if (auto* ai = o->GetComponent<BotAI>()) {
-        v.bot = ai;
-      }
+      v.racer = o->GetComponent<Racer>();
     }
     racerViews_.push_back(v);
   }
@@ -299,12 +287,11 @@ void GameManager::UpdateStandings() {
     for (int k = 0; k < count; ++k) {
       RacerView& v = racerViews_[k];
       if (zpositions3[k] != zpositions2[j] || !v.object) continue;
-      PlayerScript* ps = v.player.get();
-      BotAI* ai = ps ? nullptr : v.bot.get();
-      if (!ps && !ai) continue;
-      const std::string& name = ps ? ps->playerName : ai->playerName;
+      Racer* r = v.racer.get();
+      if (!r) continue;
+      const std::string& name = r->playerName;
       if (v.shownRank != rank) {
-        SetText(ps ? ps->ratingIndexText : ai->ratingIndexText, kRank[rank]);
+        SetText(r->ratingIndexText, kRank[rank]);
         v.shownRank = rank;
       }
       if (onPlay && j < static_cast<int>(rankTexts.size()))

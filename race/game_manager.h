@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "ads/award.h"
+#include "core/listener_list.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
 namespace stilts {
 
-class BotAI;
 class PlayerScript;
+class Racer;
 class UpgradesMenu;
 
-class GameManager : public Behaviour {
+class GameManager : public Behaviour, public AwardReceiver {
  public:
   GameManager();
 
@@ -53,6 +55,8 @@ class GameManager : public Behaviour {
   Ref<GameObject> perfectText;  // carries an Animation
   Ref<GameObject> pointer;
   int coinCount = 0;
+  /// The shop between races, for tools; the race shows and hides it through OnRaceReady and
+  /// OnRaceStarted.
   Ref<UpgradesMenu> upgradesMenu;
   bool touchedStairs = false;
   Ref<UiText> coinCountText;
@@ -62,7 +66,6 @@ class GameManager : public Behaviour {
   Ref<GameObject> chestMenu;
   Ref<GameObject> closeChestMenu;
   std::vector<Ref<GameObject>> keyImages;
-  bool adIsShowing = false;
   Ref<UiText> levelNumberText;
   Ref<GameObject> coinRewardButton;
   int lastReward = 0;
@@ -79,6 +82,11 @@ class GameManager : public Behaviour {
   int loadedLevelIndex = -1;
   /// Races prepared so far (for tools that follow the race loop).
   int preparations = 0;
+
+  /// A race is prepared and waits for the first touch (raised at the end of GetReady's menus).
+  ListenerList<> OnRaceReady;
+  /// The first touch started the race.
+  ListenerList<> OnRaceStarted;
 
   void onCreated() override;
   void onFirstTick() override;
@@ -101,17 +109,20 @@ class GameManager : public Behaviour {
   void GiveKeys();
   void StartCountdownForNoThanks();
   void ShowNoThanksButton();
+  /// The videos this manager asks for: coins, a level pass, the doubled stairs reward, keys.
+  void GrantAward(RewardedVideoAwardType kind) override;
 
  private:
   struct RacerView {
     Ref<GameObject> object;
     // The racer's script, holding its name and rank label; read through the handle every time.
-    Ref<PlayerScript> player;
-    Ref<BotAI> bot;
+    Ref<Racer> racer;
     bool isPlayer = false;
     int shownRank = -1;
   };
   void ResolveRacers();
+  /// The racer in this slot of `gamers` when it is a bot, which draws a name for each race.
+  Racer* DrawsNames(int gamer) const;
   void AskForRating();
   void CancelNoThanksShow();
   void UpdateStandings();

@@ -8,7 +8,6 @@
 #include "core/tags.h"
 #include "platform/audio.h"
 #include "platform/render.h"
-#include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "services/progression_analytics.h"
 #include "skins/event_manager.h"
@@ -26,6 +25,12 @@ PlayerScript::PlayerScript() {
 
 // ---------------------------------------------------------------------------------------------
 // Hooks
+
+void PlayerScript::ResetForRace() {
+  BackToStart();
+  finished = false;
+  place = 0;
+}
 
 void PlayerScript::onCreated() {
   firstTransform = transform().position();
@@ -90,8 +95,7 @@ bool PlayerScript::SkinPanelOpen() const {
 
 void PlayerScript::HandleFingerDown(const Finger& finger) {
   if (!gM) return;  // not started yet: no race to start
-  if (finger.startedOverGui || finished || UiHoldsSelection() || gM->adIsShowing ||
-      SkinPanelOpen() || gM->onPlay)
+  if (finger.startedOverGui || finished || UiHoldsSelection() || SkinPanelOpen() || gM->onPlay)
     return;
   if (playerNameField) playerNameField->gameObject().SetActive(false);
   gM->onPlay = true;
@@ -108,24 +112,16 @@ void PlayerScript::HandleFingerDown(const Finger& finger) {
   } else {
     Show(gM->pointer, false);
   }
-  if (gM->upgradesMenu) gM->upgradesMenu->gameObject().SetActive(false);
+  gM->OnRaceStarted.Raise();
 }
 
 void PlayerScript::Growth() {
   const TouchInput& input = world().input();
-  if (input.GetPrimaryDown() && !finished && !UiHoldsSelection() && gM && !gM->adIsShowing &&
-      !SkinPanelOpen() && gM->onPlay)
+  if (input.GetPrimaryDown() && !finished && !UiHoldsSelection() && gM && !SkinPanelOpen() &&
+      gM->onPlay)
     scaleUp = true;
-  // The mesh step always divides by the current maxSize, also while an obstacle lowers it.
-  float meshRatio = maxSizeMesh / maxSize;
   if (input.GetPrimaryUp()) scaleUp = false;
-  if (scaleUp) {
-    size = MoveTowards(size, maxSize, scaleUpSpeed);
-    meshSize = MoveTowards(meshSize, maxSizeMesh, scaleUpSpeed * meshRatio);
-  } else {
-    size = MoveTowards(size, minSize, scaleDownSpeed);
-    meshSize = MoveTowards(meshSize, minSizeMesh, scaleDownSpeed * meshRatio);
-  }
+  GrowLegs(scaleUp, scaleUp ? scaleUpSpeed : scaleDownSpeed);
   SetLegTone(world(), scaleUp && gM && gM->onPlay && !finished, meshSize, minSizeMesh, maxSizeMesh);
 }
 

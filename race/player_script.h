@@ -5,39 +5,19 @@
 
 #include <string>
 
-#include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "race/racer.h"
 
 namespace stilts {
 
-class GameManager;
-class SkinController;
 struct SkinData;
 class SkinItem;
 
-class PlayerScript : public Behaviour {
+class PlayerScript : public Racer {
  public:
   PlayerScript();
 
-  Rigidbody* rb = nullptr;
-  float maxSize = 4.0f;
-  float minSize = 1.0f;
-  float scaleUpSpeed = 0.05f;
-  float scaleDownSpeed = 0.05f;
-  Vec3 firstTransform{};
-  Vec3 firstSize = Vec3::One();
-  float acceleration = 10.0f;
-  float force = 10.0f;
-  bool scaleUp = false;
-  float size = 1.0f;
-  Ref<GameObject> legsMainObject;
-  Ref<GameManager> gM;
-  bool finished = false;
   int place = 0;  // 1 for the first across the line; set when this racer finishes
-  std::string playerName;
-  Ref<UiText> ratingIndexText;
   Ref<GameObject> coinReward;
   Ref<UiText> coinRewardCountText;
   float boosterTorqueMultiplier = 2.0f;
@@ -49,11 +29,6 @@ class PlayerScript : public Behaviour {
   float currentMaxSpeedMultiplier = 1.0f;
   bool isBoosted = false;
   bool isWonLevel = false;
-  Ref<SkinController> skinController;
-  Ref<GameObject> legsMeshContainerObject;
-  float maxSizeMesh = 4.0f;
-  float minSizeMesh = 1.0f;
-  float meshSize = 1.0f;
   /// The worn skin's catalogue id, -1 for none; looked up when applied, so a replaced skin
   /// manager leaves nothing dangling.
   int32_t _activeSkinId = -1;
@@ -63,6 +38,7 @@ class PlayerScript : public Behaviour {
   /// difference.
   int trackCoinsCollected = 0;
 
+  void ResetForRace() override;
   void onCreated() override;
   void onFirstTick() override;
   void onTick() override;
@@ -77,8 +53,8 @@ class PlayerScript : public Behaviour {
   void HandleFingerDown(const Finger& finger);
   void SetName();
   void OnChangeName(const std::string& newName);
-  void SetMaxSpeed(int i);
-  void SetScaleUpSpeedPlus(int i);
+  void SetMaxSpeed(int i) override;
+  void SetScaleUpSpeedPlus(int i) override;
   void ToggleBooster(bool toggle);
   void EventManager_OnSkinChange(const SkinData& skinData);
   void SetSkin();

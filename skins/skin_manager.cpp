@@ -145,7 +145,12 @@ bool SkinManager::ShowSkinPopup() {
 }
 
 void SkinManager::ShowClaimRewardeVideo() {
-  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::ClaimSkin);
+  AdvertisementHelper::Instance(world()).ShowRewardedVideo(RewardedVideoAwardType::ClaimSkin,
+                                                           *this);
+}
+
+void SkinManager::GrantAward(RewardedVideoAwardType kind) {
+  if (kind == RewardedVideoAwardType::ClaimSkin) ClaimRandomSelectedSkin();
 }
 
 void SkinManager::ClaimRandomSelectedSkin() {

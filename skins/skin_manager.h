@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/award.h"
 #include "core/saved_progress.h"
 #include "core/singleton.h"
 #include "skins/skin_item.h"
@@ -20,7 +21,7 @@
 
 namespace stilts {
 
-class SkinManager : public Singleton<SkinManager> {
+class SkinManager : public Singleton<SkinManager>, public AwardReceiver {
  public:
   static constexpr const char* kClassName = "SkinManager";
   static constexpr std::string_view SELECTED_SKIN_KEY = keys::SelectedSkin;
@@ -83,6 +84,8 @@ class SkinManager : public Singleton<SkinManager> {
   void ShowClaimRewardeVideo();
   /// The claim video was granted: claims and wears the drawn skin and tells the popup.
   void ClaimRandomSelectedSkin();
+  /// The claim video paid out.
+  void GrantAward(RewardedVideoAwardType kind) override;
   const SkinItem* RandomSelectedSkin() const { return _randomSelectedSkin; }
   /// Listener of the remote-config-ready notification: takes the fresh flag value.
   void IsWheelRewardEnabledLoaded();

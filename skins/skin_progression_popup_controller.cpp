@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "core/scene_refs.h"
-#include "race/game_manager.h"
-#include "race/player_script.h"
 #include "skins/skin_icon.h"
 #include "skins/skin_manager.h"
 
@@ -37,13 +35,6 @@ void SkinProgressionPopupController::onCreated() {
   wire(claimButton, &SkinProgressionPopupController::ClaimRandomWheel);
   wire(noThanksButton, &SkinProgressionPopupController::Next);
   wire(nextButton, &SkinProgressionPopupController::Next);
-}
-
-void SkinProgressionPopupController::onFirstTick() {
-  if (!player_) {
-    if (Ref<GameManager> gm = FindTagged<GameManager>(world(), "GameManager"); gm && gm->player)
-      player_ = gm->player->GetComponent<PlayerScript>();
-  }
 }
 
 bool SkinProgressionPopupController::IsValid(std::string* why) const {
@@ -132,9 +123,8 @@ void SkinProgressionPopupController::ClaimRandomWheel() {
 void SkinProgressionPopupController::Next() {
   CancelInvoke();
   gameObject().SetActive(false);
-  if (!player_) onFirstTick();
-  if (PlayerScript* p = player_.get())
-    p->ActivateInvoke();
+  if (whenDone)
+    whenDone();
   else
     world().log().Warning("skin progression popup: no player's racer to continue with");
 }

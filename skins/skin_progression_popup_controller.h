@@ -6,6 +6,7 @@
 // and plays the box-opening animation, which calls ProgressionComplete once the box is open.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -14,7 +15,6 @@
 
 namespace stilts {
 
-class PlayerScript;
 class SkinIcon;
 
 class SkinProgressionPopupController : public Behaviour {
@@ -38,6 +38,8 @@ class SkinProgressionPopupController : public Behaviour {
   Ref<UiText> percentageText;
   /// Optional: the drawn skin's name, shown with its icon.
   Ref<UiText> unlockedSkinName;
+  /// What follows the popup: the end of race (the scene wires the player's racer here).
+  std::function<void()> whenDone;
 
   // State of the fill routine
   int progression = 0;
@@ -45,7 +47,6 @@ class SkinProgressionPopupController : public Behaviour {
   float target = 0;
 
   void onCreated() override;
-  void onFirstTick() override;
 
   /// Opens the popup and fills the bar from step p - 1 to step p (1..6).
   virtual void SetProgressBar(int skinProgression);
@@ -65,7 +66,6 @@ class SkinProgressionPopupController : public Behaviour {
  private:
   Routine ProgressBarUpdate(int p);
   void ShowPercentage(float value);
-  Ref<PlayerScript> player_;
 };
 
 }  // namespace stilts

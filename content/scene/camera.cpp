@@ -1,7 +1,7 @@
-#include "bots/camera_script.h"
-#include "bots/decorations.h"
 #include "content/scene/scene_parts.h"
+#include "core/decorations.h"
 #include "platform/render.h"
+#include "race/camera_script.h"
 #include "race/game_manager.h"
 
 namespace stilts {

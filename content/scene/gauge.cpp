@@ -1,6 +1,6 @@
-#include "bots/speed_pointer.h"
 #include "content/scene/scene_parts.h"
 #include "platform/render.h"
+#include "race/speed_pointer.h"
 
 namespace stilts {
 

@@ -1,5 +1,6 @@
 #include "content/bot_names.h"
 #include "content/level.h"
+#include "content/presenters.h"
 #include "content/scene/scene_parts.h"
 #include "data/level_data.h"
 #include "race/game_manager.h"
@@ -40,6 +41,8 @@ void BuildRaceManager(SceneParts& s) {
     g.raceAgainButton = s.endMenu.againButton;
     g.namePool = BotNamePool();
   });
+  PresentWallet(*s.gm);
+  PresentRaceMenus(*s.gm);
 }
 
 }  // namespace stilts

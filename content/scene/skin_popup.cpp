@@ -4,7 +4,9 @@
 #include "content/scene/scene_parts.h"
 #include "content/scene/skin_screens.h"
 #include "platform/render.h"
+#include "race/player_script.h"
 #include "skins/skin_box_animation.h"
+#include "skins/skin_manager.h"
 #include "skins/skin_progression_popup_controller.h"
 
 namespace stilts {
@@ -93,6 +95,10 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const Bo
 
 void BuildSkins(SceneParts& s) {
   BuildSkinScreens(s.w, s.ui, s.tuning.body, *s.hud.root, *s.upgrades.root, *s.camera);
+  // After the skin progression popup the end of race goes on.
+  if (SkinProgressionPopupController* popup =
+          SkinManager::Instance(s.w).SkinProgressionPopupController.get())
+    popup->whenDone = Bind(*s.player, "ActivateInvoke");
 }
 
 }  // namespace stilts

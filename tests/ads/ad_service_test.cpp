@@ -200,21 +200,51 @@ TEST_F(AdService, ASubstituteInterstitialGrantsOnceWhenItStarts) {
   EXPECT_GT(nets.primary->interstitialRequests(), requests) << "dismissal requests a new one";
 }
 
-TEST_F(AdService, TheLastRequestedKindIsGrantedAndAgainOnASecondReport) {
+/// Stands for a game object that asks for videos: counts what it is handed.
+class CountingReceiver : public Behaviour, public AwardReceiver {
+ public:
+  std::vector<RewardedVideoAwardType> got;
+  void GrantAward(RewardedVideoAwardType kind) override { got.push_back(kind); }
+};
+
+TEST_F(AdService, ARequestIsGrantedToItsReceiverOnceHoweverOftenTheRewardIsReported) {
   SimulatedAdsConfig c = Quiet();
   c.primaryRewarded = Instant(1);
   Start(c);
   int unavailable = 0;
   ads->OnRewardedVideoUnavailable.Add([&] { ++unavailable; });
+  CountingReceiver& first = w.CreateObject("First").AddComponent<CountingReceiver>();
+  CountingReceiver& second = w.CreateObject("Second").AddComponent<CountingReceiver>();
   ASSERT_TRUE(RunUntil([&] { return ads->IsRewardedAdLoaded(); }));
-  ads->ShowRewardedVideo(RewardedVideoAwardType::Coins300);
-  ads->ShowRewardedVideo(RewardedVideoAwardType::Keys3);  // while the first plays: no second
+  const uint64_t a = ads->ShowRewardedVideo(RewardedVideoAwardType::Coins300, first);
+  // While the first plays: no second video, and the newer request is the one paid.
+  const uint64_t b = ads->ShowRewardedVideo(RewardedVideoAwardType::Keys3, second);
+  EXPECT_NE(a, b);
   w.Frame(kFrame);
   EXPECT_EQ(unavailable, 1) << "the player must hear that no video could be shown";
   ASSERT_TRUE(RunUntil([&] { return !awards.empty(); }));
   EXPECT_EQ(awards, std::vector{RewardedVideoAwardType::Keys3});
+  EXPECT_TRUE(first.got.empty());
+  EXPECT_EQ(second.got, std::vector{RewardedVideoAwardType::Keys3});
+  EXPECT_EQ(ads->pendingRequest().id, 0u);
+
+  // The network reports the same reward again: nothing more for anyone.
   ads->AdNetworkRewardedVideoReceivedReward(rewardedUnit(), "coins", 1);
-  EXPECT_EQ(awards, (std::vector{RewardedVideoAwardType::Keys3, RewardedVideoAwardType::Keys3}));
+  EXPECT_EQ(awards, std::vector{RewardedVideoAwardType::Keys3});
+  EXPECT_EQ(second.got.size(), 1u);
+}
+
+TEST_F(AdService, AReceiverDestroyedWhileItsVideoPlaysIsHandedNothing) {
+  SimulatedAdsConfig c = Quiet();
+  c.primaryRewarded = Instant(1);
+  Start(c);
+  GameObject& asker = w.CreateObject("Asker");
+  CountingReceiver& r = asker.AddComponent<CountingReceiver>();
+  ASSERT_TRUE(RunUntil([&] { return ads->IsRewardedAdLoaded(); }));
+  ads->ShowRewardedVideo(RewardedVideoAwardType::Coins300, r);
+  w.Destroy(asker);
+  ASSERT_TRUE(RunUntil([&] { return !awards.empty(); }));
+  EXPECT_EQ(awards, std::vector{RewardedVideoAwardType::Coins300}) << "still reported";
 }
 
 TEST_F(AdService, AnUnknownAwardKindRaisesAndGrantsNothing) {

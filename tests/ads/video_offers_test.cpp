@@ -83,9 +83,32 @@ class VideoGame : public RaceFixture {
     w.Advance(1.05);
   }
   int granted = 0;
+  /// Asks for the video through the operation the game's button calls.
   void Watch(RewardedVideoAwardType kind) {
     ads().OnAwardGranted.Add([this](RewardedVideoAwardType) { ++granted; });
-    ads().ShowRewardedVideo(kind);
+    switch (kind) {
+      case RewardedVideoAwardType::Coins300:
+        gm().CoinsReward();
+        break;
+      case RewardedVideoAwardType::LevelPass:
+        gm().LevelPassReward();
+        break;
+      case RewardedVideoAwardType::X2:
+        ads().ShowRewardedVideo(kind, gm());
+        break;
+      case RewardedVideoAwardType::Keys3:
+        gm().GiveKeys();
+        break;
+      case RewardedVideoAwardType::SpeedLevelUp:
+        gm().upgradesMenu->ShowSpeedRewarded();
+        break;
+      case RewardedVideoAwardType::ScalingLevelUp:
+        gm().upgradesMenu->ShowScalingRewarded();
+        break;
+      case RewardedVideoAwardType::ClaimSkin:
+        SkinManager::Instance(w).ShowClaimRewardeVideo();
+        break;
+    }
     ASSERT_TRUE(RunUntil([&] { return granted > 0; })) << "no award for " << ToString(kind);
   }
   std::vector<std::string> AdPlacements() {

@@ -1,7 +1,7 @@
 // Spinners, pulsers and followers placed on scene objects.
 #include <gtest/gtest.h>
 
-#include "bots/decorations.h"
+#include "core/decorations.h"
 
 namespace stilts {
 namespace {

@@ -1,10 +1,10 @@
 // The start gauge's swing and perfect zone, and the follow camera's glide and look modes.
 #include <gtest/gtest.h>
 
-#include "bots/camera_script.h"
-#include "bots/speed_pointer.h"
 #include "platform/settings_store.h"
+#include "race/camera_script.h"
 #include "race/game_manager.h"
+#include "race/speed_pointer.h"
 
 namespace stilts {
 namespace {

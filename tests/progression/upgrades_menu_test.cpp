@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "bots/bot_ai.h"
+#include "content/presenters.h"
 #include "core/saved_progress.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -55,6 +56,8 @@ class UpgradesMenuTest : public ::testing::Test {
     notEnoughMoney->clips.push_back({.name = "Shake"});
     menu->notEnoughMoney = &warning;
     gm->upgradesMenu = menu;
+    PresentWallet(*gm);  // the shop follows the balance, as in the game scene
+    PresentRaceMenus(*gm);
   }
 
   GameObject& Button(const char* name, GameObject& parent) {

@@ -1,4 +1,4 @@
-#include "bots/decorations.h"
+#include "core/decorations.h"
 
 namespace stilts {
 

@@ -1,4 +1,4 @@
-#include "bots/speed_pointer.h"
+#include "race/speed_pointer.h"
 
 #include "core/scene_refs.h"
 #include "race/game_manager.h"

@@ -1,4 +1,4 @@
-#include "bots/camera_script.h"
+#include "race/camera_script.h"
 
 namespace stilts {
 

@@ -1,0 +1,77 @@
+#include "content/presenters.h"
+
+#include <string>
+
+#include "ads/advertisement_helper.h"
+#include "core/scene_refs.h"
+#include "core/wallet.h"
+#include "platform/audio.h"
+#include "progression/upgrades_menu.h"
+#include "race/game_manager.h"
+
+namespace stilts {
+
+namespace {
+
+void ShowKeys(const GameManager& gm, int32_t keys) {
+  for (auto& k : gm.keyImages) Show(k, false);
+  for (int k = 0; k < keys && k < static_cast<int>(gm.keyImages.size()); ++k)
+    Show(gm.keyImages[k], true);
+}
+
+}  // namespace
+
+void PresentWallet(GameManager& gm) {
+  Wallet& wallet = Wallet::Of(gm.world());
+  Ref<GameManager> ref(&gm);
+  wallet.OnCoinsChanged.Add(
+      [ref](int32_t balance, int32_t change) {
+        GameManager* g = ref.get();
+        if (!g) return;
+        if (change > 0) PlaySound(g->world(), Sound::Coin);
+        SetText(g->coinCountText, std::to_string(balance));
+        if (UpgradesMenu* menu = g->upgradesMenu.get()) menu->CheckActives();
+      },
+      &gm);
+  wallet.OnKeysChanged.Add(
+      [ref](int32_t keys) {
+        if (GameManager* g = ref.get()) ShowKeys(*g, keys);
+      },
+      &gm);
+  SetText(gm.coinCountText, std::to_string(wallet.coins()));
+  ShowKeys(gm, wallet.keys());
+}
+
+void PresentRaceMenus(GameManager& gm) {
+  Ref<GameManager> ref(&gm);
+  auto showShop = [ref](bool on) {
+    if (GameManager* g = ref.get())
+      if (UpgradesMenu* menu = g->upgradesMenu.get()) menu->gameObject().SetActive(on);
+  };
+  gm.OnRaceReady.Add([showShop] { showShop(true); }, &gm);
+  gm.OnRaceStarted.Add([showShop] { showShop(false); }, &gm);
+
+  // The boot scene made the ad service; a scene built without it offers no videos.
+  AdvertisementHelper* ads = gm.world().FindComponent<AdvertisementHelper>();
+  if (!ads) return;
+  ads->OnRewardedButtonRefresh.Add(
+      [ref](bool loaded) {
+        GameManager* g = ref.get();
+        if (!g) return;
+        UpgradesMenu* menu = g->upgradesMenu.get();
+        if (!loaded) {
+          Show(g->coinRewardButton, false);
+          if (menu) menu->SetFreeButtons(false);
+          return;
+        }
+        if (g->onPlay) {
+          Show(g->coinRewardButton, false);
+          return;
+        }
+        if (menu) menu->SetFreeButtons(true);
+        Show(g->coinRewardButton, true);
+      },
+      &gm);
+}
+
+}  // namespace stilts

@@ -1,0 +1,3 @@
+// A contract header using the store's library: rejected.
+#pragma once
+#include <sqlite3.h>

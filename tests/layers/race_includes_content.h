@@ -1,0 +1,3 @@
+// A game header reaching up into the scene assembly: rejected.
+#pragma once
+#include "content/presentation.h"
