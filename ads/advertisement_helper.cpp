@@ -348,8 +348,18 @@ void AdvertisementHelper::RewardReceived() {
   OnAwardGranted.Raise(kind);
 }
 
+namespace {
+struct ButtonRefreshSlot {
+  ListenerList<bool> listeners;
+};
+}  // namespace
+
+ListenerList<bool>& AdvertisementHelper::OnRewardedButtonRefresh(World& world) {
+  return world.Slot<ButtonRefreshSlot>().listeners;
+}
+
 void AdvertisementHelper::SetRewardedButton() {
-  OnRewardedButtonRefresh.Raise(_isRewardedLoaded);
+  OnRewardedButtonRefresh(world()).Raise(_isRewardedLoaded);
 }
 
 }  // namespace stilts

@@ -59,8 +59,8 @@ class AdvertisementHelper : public Singleton<AdvertisementHelper>, public Fallba
   /// Every award granted, after it was applied (tools count them).
   ListenerList<RewardedVideoAwardType> OnAwardGranted;
   /// Once a second: whether a rewarded video of the primary network is loaded, for the buttons
-  /// that offer one.
-  ListenerList<bool> OnRewardedButtonRefresh;
+  /// that offer one. Kept by the world, so that screens can listen before the service exists.
+  static ListenerList<bool>& OnRewardedButtonRefresh(World& world);
 
   void onCreated() override;
   /// Starts the service: report handlers, the button refresher, the primary network.

@@ -51,27 +51,25 @@ void PresentRaceMenus(GameManager& gm) {
   gm.OnRaceReady.Add([showShop] { showShop(true); }, &gm);
   gm.OnRaceStarted.Add([showShop] { showShop(false); }, &gm);
 
-  // The boot scene made the ad service; a scene built without it offers no videos.
-  AdvertisementHelper* ads = gm.world().FindComponent<AdvertisementHelper>();
-  if (!ads) return;
-  ads->OnRewardedButtonRefresh.Add(
-      [ref](bool loaded) {
-        GameManager* g = ref.get();
-        if (!g) return;
-        UpgradesMenu* menu = g->upgradesMenu.get();
-        if (!loaded) {
-          Show(g->coinRewardButton, false);
-          if (menu) menu->SetFreeButtons(false);
-          return;
-        }
-        if (g->onPlay) {
-          Show(g->coinRewardButton, false);
-          return;
-        }
-        if (menu) menu->SetFreeButtons(true);
-        Show(g->coinRewardButton, true);
-      },
-      &gm);
+  AdvertisementHelper::OnRewardedButtonRefresh(gm.world())
+      .Add(
+          [ref](bool loaded) {
+            GameManager* g = ref.get();
+            if (!g) return;
+            UpgradesMenu* menu = g->upgradesMenu.get();
+            if (!loaded) {
+              Show(g->coinRewardButton, false);
+              if (menu) menu->SetFreeButtons(false);
+              return;
+            }
+            if (g->onPlay) {
+              Show(g->coinRewardButton, false);
+              return;
+            }
+            if (menu) menu->SetFreeButtons(true);
+            Show(g->coinRewardButton, true);
+          },
+          &gm);
 }
 
 }  // namespace stilts
