@@ -46,10 +46,11 @@ GameManager& Gm() {
   return *GameManager::Instance();
 }
 
-// Grants a video's award the way a finished video does.
-void Grant(World& w, RewardedVideoAwardType kind) {
+// Grants a video's award to the one who asks for it, the way a finished video does.
+template <class Receiver>
+void Grant(World& w, RewardedVideoAwardType kind, Receiver& to) {
   AdvertisementHelper& ads = AdvertisementHelper::Instance(w);
-  ads.ShowRewardedVideo(kind);  // no network fills here: nothing plays, only the kind is noted
+  ads.ShowRewardedVideo(kind, to);  // no network fills here: nothing plays, the request waits
   ads.RewardReceived();
 }
 
@@ -105,7 +106,7 @@ const std::vector<Action>& Actions() {
 
       {"SkipLevelWithVideo", SeedLevels, nullptr,
        [](World& w) {
-         Grant(w, RewardedVideoAwardType::LevelPass);
+         Grant(w, RewardedVideoAwardType::LevelPass, Gm());
          w.Advance(0.5);  // the next race is prepared
        },
        [](const SettingsStore& s) { EXPECT_EQ(Reached(s), Displayed(s)); },
@@ -139,7 +140,7 @@ const std::vector<Action>& Actions() {
        [](const SettingsStore& s) { return s.GetInt(keys::ScaleUpSpeed, 0) == 1; }},
 
       {"FreeSpeedWithVideo", nullptr, nullptr,
-       [](World& w) { Grant(w, RewardedVideoAwardType::SpeedLevelUp); },
+       [](World& w) { Grant(w, RewardedVideoAwardType::SpeedLevelUp, *Gm().upgradesMenu); },
        [](const SettingsStore& s) {
          EXPECT_EQ(s.GetInt(keys::MaxSpeed, defaults::MaxSpeed),
                    s.GetInt(keys::MaxSpedd, defaults::MaxSpeed));
@@ -153,7 +154,7 @@ const std::vector<Action>& Actions() {
          Prefs(w).SetInt(keys::SkinProgression, 5);
          m.SkinProgressionUpdate();  // draws the skin on offer
        },
-       [](World& w) { Grant(w, RewardedVideoAwardType::ClaimSkin); },
+       [](World& w) { Grant(w, RewardedVideoAwardType::ClaimSkin, SkinManager::Instance(w)); },
        [](const SettingsStore& s) {
          std::set<int> owned = OwnedSkins(s);
          const int selected = s.GetInt(keys::SelectedSkin, 0);
