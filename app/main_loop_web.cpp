@@ -37,9 +37,11 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // Animation frames jitter by a millisecond or so around the display period; without slack a
 // 60 Hz display would alternate zero and two game frames.
 constexpr double kSlackSeconds = 0.002;
-// After a stall (a hidden tab, a long garbage collection) the game slows down instead of
-// running a burst of frames nobody sees.
-constexpr int kMaxFramesPerTick = 4;
+// A slow animation frame is made up over the next few, at most kMaxFramesPerTick game frames
+// each, so game time keeps real time down to 7.5 animation frames a second (a game frame that
+// is not drawn costs well under a millisecond). After a stall (a hidden tab, a long garbage
+// collection) the game goes on from where it was instead of running a burst nobody sees.
+constexpr int kMaxFramesPerTick = 8;
 constexpr double kStallSeconds = 0.25;
 constexpr const char* kDataDir = "/data";
 
@@ -155,7 +157,8 @@ struct WebGame {
       owed -= kFrameSeconds;
       ++n;
     }
-    owed = std::clamp(owed, -kSlackSeconds, kFrameSeconds);
+    // What the cap left over is owed to the next animation frames, not dropped.
+    owed = std::clamp(owed, -kSlackSeconds, kStallSeconds);
     for (int i = 0; i < n; ++i) {
       bool drawn = i == n - 1;  // only the last frame of a tick reaches the screen
       world->SetFrameRenderer(drawn ? window.get() : nullptr);
@@ -176,20 +179,21 @@ struct WebGame {
   }
 
   std::string State() {
-    char buf[512];
+    char buf[1024];
     PlayerScript* p = Player();
     GameManager* gm = GameManager::Instance();
     std::snprintf(buf, sizeof buf,
                   "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
                   "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
-                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f}",
+                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f}",
                   frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
                   p && p->finished ? "true" : "false", p ? p->size : 0.0f,
                   store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
                   store->behind() ? "true" : "false", window->width(), window->height(),
                   frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
-                  driver ? driver->completedRaces() : 0, world->time().time);
+                  driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
+                  frameMsSum);
     return buf;
   }
 };

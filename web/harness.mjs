@@ -1,0 +1,101 @@
+// What the page test and the measuring script share: a local server for the build, headless
+// Chromium on a touch phone viewport, and reading the game's state from the page.
+import { mkdtempSync, readFileSync, rmSync, statSync, existsSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+// A 6.7-inch phone held upright: 1082×2402 device pixels.
+export const phone = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const userAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel) Mobile';
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+};
+
+// Serves `dir` on 127.0.0.1 (a secure origin: service workers may register there). `offline()`
+// makes it refuse every request, as a phone without network would see.
+export async function serve(dir) {
+  let down = false;
+  const server = http.createServer((req, res) => {
+    if (down) {
+      req.socket.destroy();
+      return;
+    }
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return {
+    base: `http://127.0.0.1:${server.address().port}/`,
+    offline(on = true) { down = on; },
+    close() { server.closeAllConnections(); server.close(); },
+  };
+}
+
+export async function launch() {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'stilts-chromium-'));
+  const args = [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--autoplay-policy=user-gesture-required',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args, userDataDir: profile,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.emulate({ viewport: phone, userAgent });
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error') console.log(`console: ${m.text()}`); });
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+export async function state(page) {
+  return page.evaluate(() => (window.Module && Module.state ? Module.state() : null));
+}
+
+export async function waitFor(page, what, test, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const s = await state(page);
+    if (s && test(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out after ${seconds} s waiting for ${what}; state ${JSON.stringify(s)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The page's own clock beside the game's: their ratio over a stretch is the game's pace.
+export async function clocks(page) {
+  return page.evaluate(() => ({ real: performance.now() / 1000, s: Module.state() }));
+}
+
+export function sizes(dir) {
+  const out = {};
+  for (const f of ['stilts.wasm', 'stilts.data', 'stilts.js']) {
+    const raw = readFileSync(path.join(dir, f));
+    out[f] = { bytes: raw.length, gzipped: zlib.gzipSync(raw, { level: 9 }).length };
+  }
+  return out;
+}

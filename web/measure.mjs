@@ -1,0 +1,66 @@
+// The browser build's figures on the phone viewport (1082×2402 device pixels): first frame, CPU
+// per drawn frame inside the wasm, WebGL state reads per animation frame, game time per real
+// time over a race, the IndexedDB copy, and the gzipped download. Given several builds it
+// measures them in turn, ROUNDS times (default 1), so that their figures come from one run on
+// the same machine load.
+//   node web/measure.mjs [BUILD_DIR...]   (default build/web/app; prints one JSON line per run)
+import path from 'node:path';
+import { clocks, launch, openPage, serve, sizes, waitFor } from './harness.mjs';
+
+const dirs = (process.argv.length > 2 ? process.argv.slice(2) : ['build/web/app']).map((d) => path.resolve(d));
+const rounds = Number(process.env.ROUNDS || 1);
+
+// Counts the WebGL state reads the page makes, and the animation frames: a read may stall the
+// CPU until the GPU has caught up.
+function countQueries() {
+  window.stiltsGlQueries = 0;
+  window.stiltsAnimationFrames = 0;
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of ['getParameter', 'isEnabled', 'getError']) {
+    const real = proto[name];
+    proto[name] = function (...a) { window.stiltsGlQueries++; return real.apply(this, a); };
+  }
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => raf((t) => { window.stiltsAnimationFrames++; f(t); });
+}
+const counters = (page) => page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));
+
+async function measure(dir) {
+  const server = await serve(dir);
+  const browser = await launch();
+  const f = { build: path.relative(process.cwd(), dir) };
+  try {
+    const page = await openPage(browser, 'about:blank');
+    await page.evaluateOnNewDocument(countQueries);
+    await page.goto(`${server.base}?autoplay&seed=3`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.stiltsFirstFrameMs, { timeout: 30000 });
+    f.firstFrameMs = Math.round(await page.evaluate(() => window.stiltsFirstFrameMs));
+    await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
+    const a = await clocks(page);
+    const qa = await counters(page);
+    await waitFor(page, 'the finish', (x) => x.finished, 240);
+    const b = await clocks(page);
+    const qb = await counters(page);
+    f.raceRealSeconds = +(b.real - a.real).toFixed(2);
+    f.gameTimePerRealTime = +((b.s.time - a.s.time) / (b.real - a.real)).toFixed(3);
+    // Over the race alone where the build says how many frames it drew; else since the start.
+    f.drawnFrameMs = b.s.drawn !== undefined
+      ? +((b.s.frameMsSum - a.s.frameMsSum) / Math.max(1, b.s.drawn - a.s.drawn)).toFixed(2)
+      : b.s.frameMsMean;
+    f.drawnFrameMsMax = b.s.frameMsMax;
+    f.animationFrameMs = +((b.real - a.real) * 1000 / Math.max(1, qb.frames - qa.frames)).toFixed(1);
+    f.glQueriesPerAnimationFrame = +((qb.queries - qa.queries) / Math.max(1, qb.frames - qa.frames)).toFixed(2);
+    await waitFor(page, 'the race saved', (x) => x.races >= 1 && !x.behind, 60);
+    await page.waitForFunction(() => Module.stiltsSyncs.done + Module.stiltsSyncs.failed >= Module.stiltsSyncs.started,
+      { timeout: 10000 });
+    f.syncMs = +(await page.evaluate(() => Module.stiltsSyncs.lastMs)).toFixed(1);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  for (const [file, s] of Object.entries(sizes(dir))) f[`${file}Gzipped`] = s.gzipped;
+  return f;
+}
+
+for (let r = 0; r < rounds; ++r)
+  for (const dir of dirs) console.log(JSON.stringify(await measure(dir)));
