@@ -99,3 +99,20 @@ export function sizes(dir) {
   }
   return out;
 }
+
+// Installed before the page's scripts (page.evaluateOnNewDocument): counts the WebGL state reads
+// the page makes, each of which may stall the CPU until the GPU has caught up, and the
+// animation frames.
+export function countQueries() {
+  window.stiltsGlQueries = 0;
+  window.stiltsAnimationFrames = 0;
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of ['getParameter', 'isEnabled', 'getError']) {
+    const real = proto[name];
+    proto[name] = function (...a) { window.stiltsGlQueries++; return real.apply(this, a); };
+  }
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => raf((t) => { window.stiltsAnimationFrames++; f(t); });
+}
+export const glCounters = (page) =>
+  page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));

@@ -5,25 +5,10 @@
 // the same machine load.
 //   node web/measure.mjs [BUILD_DIR...]   (default build/web/app; prints one JSON line per run)
 import path from 'node:path';
-import { clocks, launch, openPage, serve, sizes, waitFor } from './harness.mjs';
+import { clocks, countQueries, glCounters as counters, launch, openPage, serve, sizes, waitFor } from './harness.mjs';
 
 const dirs = (process.argv.length > 2 ? process.argv.slice(2) : ['build/web/app']).map((d) => path.resolve(d));
 const rounds = Number(process.env.ROUNDS || 1);
-
-// Counts the WebGL state reads the page makes, and the animation frames: a read may stall the
-// CPU until the GPU has caught up.
-function countQueries() {
-  window.stiltsGlQueries = 0;
-  window.stiltsAnimationFrames = 0;
-  const proto = WebGL2RenderingContext.prototype;
-  for (const name of ['getParameter', 'isEnabled', 'getError']) {
-    const real = proto[name];
-    proto[name] = function (...a) { window.stiltsGlQueries++; return real.apply(this, a); };
-  }
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (f) => raf((t) => { window.stiltsAnimationFrames++; f(t); });
-}
-const counters = (page) => page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));
 
 async function measure(dir) {
   const server = await serve(dir);

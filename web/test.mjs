@@ -1,45 +1,20 @@
 // Plays the browser build in headless Chromium on a touch phone viewport: the start screen
 // draws, a tap starts the race, a held finger grows the legs, and coins won survive a reload.
 //   node web/test.mjs [BUILD_DIR]   (default build/web/app; SHOTS=DIR saves phone screenshots)
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
-import puppeteer from 'puppeteer-core';
+import { clocks, countQueries, glCounters, launch, openPage as open, phone, serve, sizes, state, waitFor } from './harness.mjs';
 
 const dir = path.resolve(process.argv[2] || 'build/web/app');
 const shots = process.env.SHOTS ? path.resolve(process.env.SHOTS) : '';
-const phone = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
 // The UI canvas is 540×960 units fitted into the viewport; this is the race driver's spot over
 // the game world, clear of every menu.
 const fit = Math.min(phone.width / 540, phone.height / 960);
 const worldPoint = { x: phone.width / 2 + (270 - 270) * fit, y: (phone.height - 960 * fit) / 2 + (960 - 560) * fit };
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  const file = path.join(dir, name === '/' ? 'index.html' : name);
-  if (!file.startsWith(dir) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  res.end(readFileSync(file));
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const profile = mkdtempSync(path.join(os.tmpdir(), 'stilts-chromium-'));
-const args = [
-  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args, userDataDir: profile,
-});
+const server = await serve(dir);
+const base = server.base;
+const browser = await launch();
 
 let failures = 0;
 const figures = {};
@@ -48,18 +23,6 @@ function check(ok, what, detail = '') {
   if (!ok) failures++;
 }
 
-async function state(page) {
-  return page.evaluate(() => (window.Module && Module.state ? Module.state() : null));
-}
-async function waitFor(page, what, test, seconds) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const s = await state(page);
-    if (s && test(s)) return s;
-    if (Date.now() > end) throw new Error(`timed out after ${seconds} s waiting for ${what}; state ${JSON.stringify(s)}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 // What the phone shows: a screenshot read back through a 2D canvas in the page.
 async function pixels(page, name) {
   const png = await page.screenshot({ encoding: 'base64' });
@@ -83,14 +46,7 @@ async function pixels(page, name) {
     return { width: c.width, height: c.height, lit: lit / (d.length / (4 * 7)), colours: colours.size };
   }, png);
 }
-async function openPage(query = '') {
-  const page = await browser.newPage();
-  await page.emulate({ viewport: phone, userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel) Mobile' });
-  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error') console.log(`console: ${m.text()}`); });
-  await page.goto(base + query, { waitUntil: 'load' });
-  return page;
-}
+const openPage = (query = '') => open(browser, base + query);
 
 try {
   // The first visit: start screen, tap, hold.
@@ -125,17 +81,28 @@ try {
   await page.close();
 
   // A full race played by the autopilot through the page; its coins must be in IndexedDB.
-  page = await openPage('?autoplay&seed=3');
+  page = await open(browser, 'about:blank');
+  await page.evaluateOnNewDocument(countQueries);
+  await page.goto(`${base}?autoplay&seed=3`, { waitUntil: 'load' });
   s = await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
   const coinsBefore = s.coins;
-  const raceStart = Date.now();
+  await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
+  const raceStart = await clocks(page);
+  const glStart = await glCounters(page);
+  await waitFor(page, 'the finish', (x) => x.finished, 240);
+  const raceEnd = await clocks(page);
+  const glEnd = await glCounters(page);
+  check(glEnd.queries === glStart.queries, 'no WebGL state is read back during a race',
+    `${glEnd.queries - glStart.queries} reads in ${glEnd.frames - glStart.frames} animation frames`);
   s = await waitFor(page, 'a finished race with its coins saved',
     (x) => x.races >= 1 && x.coins > coinsBefore && !x.behind, 240);
-  figures.raceSeconds = Math.round((Date.now() - raceStart) / 1000);
+  figures.raceSeconds = Math.round(raceEnd.real - raceStart.real);
   figures.frameMsMean = s.frameMsMean;
   figures.frameMsMax = s.frameMsMax;
   figures.animationFrameMs = s.tickMs;
-  figures.gameTimePerRealTime = +(s.time / ((Date.now() - raceStart) / 1000 + 3)).toFixed(2);
+  figures.gameTimePerRealTime = +((raceEnd.s.time - raceStart.s.time) / (raceEnd.real - raceStart.real)).toFixed(3);
+  // Slow animation frames are made up by the next ones (the old loop dropped them: 0.84).
+  check(figures.gameTimePerRealTime > 0.95, 'game time keeps real time over a race', `${figures.gameTimePerRealTime}`);
   await page.waitForFunction(() => Module.stiltsSyncs.done + Module.stiltsSyncs.failed >= Module.stiltsSyncs.started, { timeout: 10000 });
   await pixels(page, 'phone-end-of-race');
   const won = s.coins;
@@ -149,13 +116,9 @@ try {
 } finally {
   await browser.close();
   server.close();
-  rmSync(profile, { recursive: true, force: true });
 }
 
-for (const f of ['stilts.wasm', 'stilts.data', 'stilts.js']) {
-  const raw = readFileSync(path.join(dir, f));
-  figures[f] = { bytes: raw.length, gzipped: zlib.gzipSync(raw, { level: 9 }).length };
-}
+Object.assign(figures, sizes(dir));
 console.log(`figures ${JSON.stringify(figures)}`);
 check(figures['stilts.wasm'].gzipped <= 2 * 1024 * 1024, 'the wasm is at most 2 MB gzipped');
 process.exit(failures ? 1 : 0);
