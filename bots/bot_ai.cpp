@@ -79,8 +79,8 @@ void BotAI::onPhysicsTick() {
   if (legsMeshContainerObject)
     legsMeshContainerObject->transform().SetLocalScale({1, meshSize, meshSize});
   if (!finished) {
-    rb->AddTorque(Vec3::Right() * acceleration);
-    rb->AddForce(Vec3::Forward() * (force / size));
+    rb->AddTorque(Vec3::Right() * (acceleration * pace));
+    rb->AddForce(Vec3::Forward() * (force * pace / size));
   }
   Sense();
 }

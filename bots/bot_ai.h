@@ -8,6 +8,8 @@ namespace stilts {
 
 class BotAI : public Racer {
  public:
+  /// The level's share of the bot's drive (its "botPace").
+  float pace = 1.0f;
   int randomInt = 0;
   Ref<UiText> nameText;
 

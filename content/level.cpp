@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bots/bot_ai.h"
 #include "core/decorations.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -144,6 +145,9 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
         const LevelData& level = *data;
         GameObject& root = w.CreateObject("Level " + level.name);
         root.SetTag("Level");
+        // The level sets the bots' pace as it is laid; the next level sets its own.
+        for (GameObject* bot : w.FindAllWithTag("Bot"))
+          if (auto* ai = bot->GetComponent<BotAI>()) ai->pace = level.botPace;
         Transform& rt = root.transform();
         Pieces(w, rt, "Track", level.track);
         int i = 0;

@@ -86,6 +86,8 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   level.file = path;
   level.name = root["name"].String();
   level.finishZ = root["finishZ"].Float(limits::kFinishZMin, limits::kFinishZMax);
+  if (root.Has("botPace"))
+    level.botPace = root["botPace"].Float(limits::kBotPaceMin, limits::kBotPaceMax);
   if (root.Has("groundColor")) level.groundColor = root["groundColor"].ColorValue();
 
   using limits::kTrackPieces;

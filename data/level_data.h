@@ -25,6 +25,9 @@ struct LevelData {
   std::string file;
   std::string name;
   float finishZ = 0;
+  /// The bots' drive (torque and push) on this level, as a share of their tuning: the early
+  /// levels hold the bots back so that a newcomer can win them.
+  float botPace = 1;
   Color groundColor{0.45f, 0.75f, 0.45f, 1};
   std::vector<PieceData> track;
   std::vector<PieceData> obstacles;
@@ -39,9 +42,9 @@ struct LevelData {
 /// (a level with "obstacle" for "obstacles" would play with no walls). Tools that write levels
 /// write only these.
 namespace level_keys {
-inline const std::vector<std::string_view> kLevel = {"name",     "finishZ", "groundColor",
-                                                     "track",    "ramps",   "obstacles",
-                                                     "boosters", "coins",   "finishSection"};
+inline const std::vector<std::string_view> kLevel = {
+    "name",      "finishZ",  "groundColor", "track",         "ramps",
+    "obstacles", "boosters", "coins",       "finishSection", "botPace"};
 /// A box: track, ramp, obstacle, boost pad, finish-section piece or line.
 inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color"};
 /// A coin is [x, y, z] or an object holding a row.

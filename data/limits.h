@@ -28,6 +28,8 @@ inline constexpr float kFinishZMax = 3000;
 // Game time one race may take before the simulator, the career and a headless run call it
 // broken (the race driver ends races that stall long before).
 inline constexpr double kRaceSeconds = 300;
+inline constexpr float kBotPaceMin = 0.5f;  // "botPace": the bots' drive, times this
+inline constexpr float kBotPaceMax = 1.5f;
 
 // Tuning (assets/tuning.json).
 inline constexpr size_t kLevels = 100;         // "levels" and "alternativeLevels" each

@@ -95,6 +95,8 @@ void HumanPlayer::Drive(World& world, double sinceReady, Vec2 point) {
       speed = std::max(speed, 1.0f);
       // A late lead (below zero) is a wall noticed only that long after the racer meets it.
       down = lead_ >= 0 ? distance / speed > lead_ : touchedAt_ < 0 || now - touchedAt_ < -lead_;
+      // Just out from under a wall with the next one close: no point growing.
+      if (down && !wantDown_ && next_ > 0 && distance < model_.stayLowWithin) down = false;
     }
     // Once the person has decided to duck this wall, they stay up until it is behind.
     if (!down) ducking_ = true;

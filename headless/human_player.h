@@ -29,7 +29,9 @@ struct HumanModel {
   /// The chance that a wall is noticed late, and by how much (uniform, seconds): a late enough
   /// one is let go of only after the legs have met it.
   double lateChance = 0.2, lateMin = 0.3, lateMax = 0.8;
-  /// Once a wall is behind, the finger goes down again a reaction time later.
+  /// Once a wall is behind, the finger goes down again a reaction time later, unless the next
+  /// wall is nearer than this (m): under a row of bars a person stays low.
+  double stayLowWithin = 15;
   /// At the start the person waits for the gauge's pointer to enter the green band and taps a
   /// reaction time later; with `impatientChance` they tap at a moment between these instead.
   double impatientChance = 0.3, impatientMin = 0.6, impatientMax = 2.0;

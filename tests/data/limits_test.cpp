@@ -52,6 +52,7 @@ TEST(DataLimits, HostileLevelsAreRefusedWithTheirPath) {
        {{"row", {{"from", {0, 1, 0}}, {"step", {0, 0, 1}}, {"cont", 5}}}},
        "level.json: /coins/0/row/cont: unknown member"},
       {"/finishSection/stairs", 1, "level.json: /finishSection/stairs: unknown member"},
+      {"/botPace", 0, "level.json: /botPace: expected a number from 0.5 to 1.5"},
       {"/track/0/size/2", 1e9, "level.json: /track/0/size/2: expected a number from 0 to 10000"},
       // Within the size limit, but tiled into more pieces than a level may have.
       {"/track/1",

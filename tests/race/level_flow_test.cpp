@@ -1,6 +1,8 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
 #include <set>
 
+#include "bots/bot_ai.h"
+#include "data/level_data.h"
 #include "data/tuning.h"
 #include "tests/support/race_fixture.h"
 
@@ -21,6 +23,22 @@ TEST_F(LevelFlow, FreshInstallPreparesTheFirstLevel) {
   EXPECT_FALSE(gm().onPlay);
   EXPECT_TRUE(gm().player->GetComponent<Rigidbody>()->isKinematic());
   EXPECT_TRUE(gm().pointer->activeSelf());
+}
+
+TEST_F(LevelFlow, EachLevelSetsTheBotsPace) {
+  Boot();
+  const Tuning t = LoadTuning(DefaultAssetDir());
+  auto paceOf = [&](int level) {
+    return LoadLevelData(DefaultAssetDir() + "/" + t.levels[static_cast<size_t>(level)]).botPace;
+  };
+  ASSERT_NE(paceOf(0), paceOf(3)) << "pick two levels of different paces";
+  for (int level : {0, 3, 0}) {
+    gm().LoadLevelOverride = level;
+    NextRace();
+    ASSERT_EQ(gm().bots.size(), 3u);
+    for (const Ref<GameObject>& bot : gm().bots)
+      EXPECT_EQ(bot->GetComponent<BotAI>()->pace, paceOf(level)) << level;
+  }
 }
 
 TEST_F(LevelFlow, RatingIsAskedAtTheSecondPreparationOnly) {
