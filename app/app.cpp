@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/composition.h"
+#include "app/design_command.h"
 #include "app/events_command.h"
 #include "app/options.h"
 #include "app/sim_command.h"
@@ -144,6 +145,7 @@ int RunApp(const std::vector<std::string>& args) {
   }
   try {
     if (o.sim) return RunSimCommand(o);
+    if (o.tune) return RunTuneCommand(o.designArgs);
     // Every input problem is reported before the game starts.
     if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {

@@ -168,6 +168,12 @@ options:
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   size_t i = 0;
+  // The design tools parse their own options (app/design_command.cpp).
+  if (!args.empty() && args[0] == "tune") {
+    o.tune = true;
+    o.designArgs.assign(args.begin() + 1, args.end());
+    return true;
+  }
   if (!args.empty() && args[0] == "sim") {
     o.sim = true;
     o.headless = true;

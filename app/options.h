@@ -42,6 +42,10 @@ struct Options {
   int shardIndex = 0, shardCount = 1;
   bool merge = false;  // `stilts sim merge FILE...`
   std::vector<std::string> mergeFiles;
+
+  // `stilts tune ...`: the words after the command.
+  bool tune = false;
+  std::vector<std::string> designArgs;
 };
 
 /// Parses argv; on a bad option or value returns false with a one-line message in `error`.

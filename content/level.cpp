@@ -203,7 +203,7 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
         BuildFinishArch(w, line.transform());
         for (float x : {-6.2f, 6.2f})
           Box(w, line.transform(), "Pole",
-              {{x, 1, 0}, {0.5f, 10, 0.5f}, {}, {0.95f, 0.95f, 0.95f, 1}});
+              {{x, 1, 0}, {0.5f, 10, 0.5f}, {}, {0.95f, 0.95f, 0.95f, 1}, {}});
 
         // The finish section, laid out from the line.
         GameObject& section = w.CreateObject("FinishSection", &rt);

@@ -22,6 +22,23 @@ Vec3 Position(const DataNode& n) {
           n[2].Float(-kCoordinate, kCoordinate)};
 }
 
+// Tuner room is a distance, so a negative one means nothing; 0 pins the value.
+MoveLimits ReadMove(const DataNode& parent) {
+  MoveLimits m;
+  if (!parent.Has("move")) return m;
+  DataNode move = parent["move"];
+  if (!move.json().is_object()) move.Fail("expected an object of distances");
+  move.OnlyKeys({"z", "y", "length", "gap"});
+  auto read = [&](const char* key, std::optional<float>& to) {
+    if (move.Has(key)) to = move[key].Float(0, limits::kPieceSize);
+  };
+  read("z", m.z);
+  read("y", m.y);
+  read("length", m.length);
+  read("gap", m.gap);
+  return m;
+}
+
 PieceData ReadPiece(const DataNode& n, Color fallback) {
   n.OnlyKeys(level_keys::kPiece);
   PieceData p;
@@ -35,6 +52,7 @@ PieceData ReadPiece(const DataNode& n, Color fallback) {
   for (float r : {p.rotation.x, p.rotation.y, p.rotation.z})
     if (r < -360 || r > 360) n["rotation"].Fail("expected angles from -360 to 360 degrees");
   p.color = n.Has("color") ? n["color"].ColorValue() : fallback;
+  p.move = ReadMove(n);
   return p;
 }
 
@@ -89,6 +107,7 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   if (root.Has("botPace"))
     level.botPace = root["botPace"].Float(limits::kBotPaceMin, limits::kBotPaceMax);
   if (root.Has("groundColor")) level.groundColor = root["groundColor"].ColorValue();
+  level.move = ReadMove(root);
 
   using limits::kTrackPieces;
   if (!root.Has("track")) root["track"].Fail("a level needs at least one track piece");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,19 @@
 
 namespace stilts {
 
+/// How far the level tuner may move a value, in metres: a bar's "z" and "y", a pad's "length",
+/// the "gap" before a track piece. Unset values fall back to the level's, then the tuner's own.
+struct MoveLimits {
+  std::optional<float> z, y, length, gap;
+};
+
 /// A box in the level: track tile, ramp, obstacle bar, boost pad or finish-section piece.
 struct PieceData {
   Vec3 position;
   Vec3 size{1, 1, 1};
   Vec3 rotation;  // Euler degrees
   Color color{0.55f, 0.6f, 0.65f, 1};
+  MoveLimits move;
 };
 
 struct LevelData {
@@ -36,6 +44,8 @@ struct LevelData {
   /// Positions relative to the finish line (x, y, z - finishZ).
   std::vector<PieceData> finishSection;
   std::vector<PieceData> accelerateLines;
+  /// The level's own defaults for its pieces' "move".
+  MoveLimits move;
 };
 
 /// The members a level file may have, object by object; any other is refused as a misspelling

@@ -14,8 +14,6 @@
 
 namespace stilts {
 
-namespace {
-
 uint64_t Mix(uint64_t a, uint64_t b) {
   uint64_t z = a * 0x9e3779b97f4a7c15ull + b + 0x632be59bd9b4e019ull;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -23,7 +21,9 @@ uint64_t Mix(uint64_t a, uint64_t b) {
   return z ^ (z >> 31);
 }
 
-}  // namespace
+uint64_t RaceSeed(uint64_t runSeed, int level, int race) {
+  return Mix(Mix(runSeed, static_cast<uint64_t>(level)), static_cast<uint64_t>(race));
+}
 
 int LevelCount(const std::string& assetDir) {
   return static_cast<int>(LoadTuning(assetDir).levels.size());
@@ -57,7 +57,17 @@ RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir
   return result;
 }
 
+void AddRace(LevelStats& st, const RaceResult& res) {
+  ++st.races;
+  st.wins += res.result == "won";
+  if (res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
+  if (res.result != "stuck") st.raceTimes.push_back(res.raceSeconds);
+  st.coinsPaid += res.coinsPaid;
+  st.stuckRaces += res.anyStuck || res.result == "stuck";
+}
+
 void DeriveLevelFigures(LevelStats& st) {
+  std::sort(st.raceTimes.begin(), st.raceTimes.end());
   double n = std::max(st.races, 1);
   st.playerWinRate = st.wins / n;
   for (int b = 0; b < 3; ++b) st.botWinRates[b] = st.botWins[b] / n;
@@ -100,7 +110,7 @@ SimReport RunSimulation(const SimOptions& o) {
     for (int k; (k = next.fetch_add(1)) < total;) {
       int i = mine[k];
       int level = levels[i / o.racesPerLevel];
-      uint64_t seed = Mix(Mix(o.seed, static_cast<uint64_t>(level)), i % o.racesPerLevel);
+      uint64_t seed = RaceSeed(o.seed, level, i % o.racesPerLevel);
       results[k] = SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds, o.player);
       int d = done.fetch_add(1) + 1;
       if (o.progress) o.progress(d, total);
@@ -127,20 +137,8 @@ SimReport RunSimulation(const SimOptions& o) {
     st.index = level;
     report.levels.push_back(st);
   }
-  for (int k = 0; k < total; ++k) {
-    LevelStats& st = report.levels[mine[k] / o.racesPerLevel];
-    const RaceResult& res = results[k];
-    ++st.races;
-    st.wins += res.result == "won";
-    if (res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
-    if (res.result != "stuck") st.raceTimes.push_back(res.raceSeconds);
-    st.coinsPaid += res.coinsPaid;
-    st.stuckRaces += res.anyStuck || res.result == "stuck";
-  }
-  for (LevelStats& st : report.levels) {
-    std::sort(st.raceTimes.begin(), st.raceTimes.end());
-    DeriveLevelFigures(st);
-  }
+  for (int k = 0; k < total; ++k) AddRace(report.levels[mine[k] / o.racesPerLevel], results[k]);
+  for (LevelStats& st : report.levels) DeriveLevelFigures(st);
   report.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;
@@ -200,10 +198,7 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
     }
   }
   whole.simulatedSeconds = static_cast<double>(whole.simulatedFrames) / 60.0;
-  for (LevelStats& st : whole.levels) {
-    std::sort(st.raceTimes.begin(), st.raceTimes.end());
-    DeriveLevelFigures(st);
-  }
+  for (LevelStats& st : whole.levels) DeriveLevelFigures(st);
   return whole;
 }
 

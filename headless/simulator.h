@@ -68,7 +68,15 @@ struct SimReport {
   std::vector<LevelStats> levels;
 };
 
-/// Fills a level's rates, mean and p90 from its sums.
+/// A well-mixed 64-bit combination of two values.
+uint64_t Mix(uint64_t a, uint64_t b);
+/// The seed of race `race` of `level` in a run seeded `runSeed`: a level's races are the same
+/// whichever levels run beside it, so other tools can replay exactly the simulator's races.
+uint64_t RaceSeed(uint64_t runSeed, int level, int race);
+
+/// Counts one race into a level's sums.
+void AddRace(LevelStats& level, const RaceResult& race);
+/// Fills a level's rates, mean and p90 from its sums (sorting its race times first).
 void DeriveLevelFigures(LevelStats& level);
 
 /// Combines the reports of the shards 0..n-1 of one run into the report of the whole run. Throws

@@ -1,0 +1,249 @@
+#include "app/design_command.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "app/composition.h"
+#include "content/game.h"
+#include "data/data_node.h"
+#include "data/tuning.h"
+#include "design/tuner.h"
+
+namespace stilts {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kTuneUsage =
+    "usage: stilts tune LEVEL.json [--out FILE] [--slot N] [band] [search] [--json]\n"
+    "       (--slot: the level index it races as; default its place in the list, else 1)\n"
+    "       stilts tune --tuning [band] [search] [--json]   the player's drive over every level\n"
+    "band:   --win LO..HI (0.25..0.55)  --bot-max X (0.55)  --seconds LO..HI (20..40)\n"
+    "        --player autopilot|human (who plays the band; autopilot)\n"
+    "        --also PLAYER:LO..HI (another player's win range too; repeatable)\n"
+    "search: --search coordinate|evolution  --seed S  --threads T (8)  --budget RACES\n"
+    "        --races FIRST..MOST (64..256 per candidate)  --confirm N (200 on fresh seeds)\n";
+
+template <class T>
+bool Whole(const std::string& s, T& out, T min) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && out >= min;
+}
+
+bool ParsePlayer(const std::string& name, PlayerChoice& out) {
+  std::optional<PlayerKind> k = ParsePlayerKind(name);
+  if (!k || *k == PlayerKind::Rhythm) return false;
+  out.kind = *k;
+  return true;
+}
+
+// The options both tools share: the band, the players, the search and its threads.
+struct DesignArgs {
+  TuneOptions tune;
+  bool json = false;
+  std::vector<std::string> rest;  // what the shared options did not take
+};
+
+bool ParseDesignArgs(const std::vector<std::string>& args, DesignArgs& d, std::string& error) {
+  TuneOptions& t = d.tune;
+  t.bench.threads = std::min(8, static_cast<int>(std::thread::hardware_concurrency()));
+  std::vector<Target> also;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    Band& band = t.targets.front().band;
+    if (a == "--json") {
+      d.json = true;
+    } else if (a == "--win" || a == "--seconds") {
+      if (!value(v) || !ParseRange(v, a == "--win" ? band.win : band.seconds)) {
+        if (error.empty()) error = a + " " + v + ": expected LO..HI";
+        return false;
+      }
+    } else if (a == "--bot-max") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      band.botMax = std::strtod(v.c_str(), &end);
+      if (end != v.c_str() + v.size() || v.empty()) {
+        error = "--bot-max " + v + ": expected a rate from 0 to 1";
+        return false;
+      }
+    } else if (a == "--player") {
+      if (!value(v) || !ParsePlayer(v, t.targets.front().player)) {
+        if (error.empty()) error = "--player " + v + ": expected autopilot or human";
+        return false;
+      }
+    } else if (a == "--also") {
+      if (!value(v)) return false;
+      size_t colon = v.find(':');
+      Target extra;
+      extra.band.winOnly = true;
+      if (colon == std::string::npos || !ParsePlayer(v.substr(0, colon), extra.player) ||
+          !ParseRange(v.substr(colon + 1), extra.band.win)) {
+        error = "--also " + v + ": expected PLAYER:LO..HI, e.g. human:0.2..";
+        return false;
+      }
+      also.push_back(extra);
+    } else if (a == "--search") {
+      if (!value(v)) return false;
+      if (v == "coordinate")
+        t.search = SearchKind::Coordinate;
+      else if (v == "evolution")
+        t.search = SearchKind::Evolution;
+      else {
+        error = "--search " + v + ": expected coordinate or evolution";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(v) || !Whole(v, t.seed, uint64_t{0})) {
+        error = "--seed: expected a whole number";
+        return false;
+      }
+    } else if (a == "--threads") {
+      if (!value(v) || !Whole(v, t.bench.threads, 1) || t.bench.threads > 256) {
+        error = "--threads: expected a whole number from 1 to 256";
+        return false;
+      }
+    } else if (a == "--budget") {
+      if (!value(v) || !Whole(v, t.budget, 1L)) {
+        error = "--budget: expected a whole number of races";
+        return false;
+      }
+    } else if (a == "--confirm") {
+      if (!value(v) || !Whole(v, t.confirmRaces, 1)) {
+        error = "--confirm: expected a whole number of races";
+        return false;
+      }
+    } else if (a == "--races") {
+      Range r;
+      if (!value(v) || !ParseRange(v, r) || r.lo < 1 || r.hi > 100000) {
+        error = "--races " + v + ": expected FIRST..MOST, e.g. 64..256";
+        return false;
+      }
+      t.batch = static_cast<int>(r.lo);
+      t.maxRaces = std::max(t.batch, static_cast<int>(r.hi));
+    } else {
+      d.rest.push_back(a);
+    }
+  }
+  for (const Target& x : also) t.targets.push_back(x);
+  t.bench.setUp = SetUpSimulatedRace;
+  t.bench.assetDir = DefaultAssetDir();
+  return true;
+}
+
+Json ReadDocument(const std::string& path) {
+  return Json::parse(DataNode::LoadFile(path).dump());
+}
+
+bool WriteDocument(const std::string& path, const Json& doc) {
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp);
+    out << doc.dump(2) << "\n";
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  return !ec;
+}
+
+// The level slot a file races in: its place in the level list, or the second slot for a file
+// the list does not name (the first may be swapped for an alternative level).
+int SlotOf(const std::string& file, const std::string& assetDir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path mine = fs::weakly_canonical(file, ec);
+  Tuning tuning = LoadTuning(assetDir);
+  for (size_t i = 0; i < tuning.levels.size(); ++i)
+    if (fs::weakly_canonical(assetDir + "/" + tuning.levels[i], ec) == mine)
+      return static_cast<int>(i);
+  return tuning.levels.size() > 1 ? 1 : 0;
+}
+
+void Report(const TuneResult& r, const DesignArgs& d) {
+  if (d.json)
+    std::printf("%s\n", TuneReportJson(r, d.tune).dump().c_str());
+  else
+    std::printf("%s", TuneReportText(r, d.tune).c_str());
+}
+
+}  // namespace
+
+int RunTuneCommand(const std::vector<std::string>& args) {
+  DesignArgs d;
+  std::string error;
+  if (!ParseDesignArgs(args, d, error)) {
+    std::fprintf(stderr, "stilts tune: %s\n%s", error.c_str(), kTuneUsage);
+    return 2;
+  }
+  bool tuning = false;
+  std::string level, out;
+  int slot = -1;
+  for (size_t i = 0; i < d.rest.size(); ++i) {
+    const std::string& a = d.rest[i];
+    if (a == "--tuning") {
+      tuning = true;
+    } else if (a == "--out" && i + 1 < d.rest.size()) {
+      out = d.rest[++i];
+    } else if (a == "--slot" && i + 1 < d.rest.size()) {
+      if (!Whole(d.rest[++i], slot, 0) || slot >= LevelCount(d.tune.bench.assetDir)) {
+        std::fprintf(stderr, "stilts tune: --slot: expected a level index below %d\n",
+                     LevelCount(d.tune.bench.assetDir));
+        return 2;
+      }
+    } else if (a == "--help") {
+      std::printf("%s", kTuneUsage);
+      return 0;
+    } else if (!a.empty() && a[0] != '-' && level.empty()) {
+      level = a;
+    } else {
+      std::fprintf(stderr, "stilts tune: unknown option %s\n%s", a.c_str(), kTuneUsage);
+      return 2;
+    }
+  }
+  if (tuning == !level.empty()) {
+    std::fprintf(stderr, "stilts tune: give one level file or --tuning\n%s", kTuneUsage);
+    return 2;
+  }
+  std::mutex m;
+  if (!d.json)
+    d.tune.log = [&m](const std::string& line) {
+      std::lock_guard lock(m);
+      std::fprintf(stderr, "  %s\n", line.c_str());
+    };
+  const std::string& assets = d.tune.bench.assetDir;
+  ValidateGameData(assets);
+  TuneResult r;
+  if (tuning) {
+    out = out.empty() ? assets + "/tuning.json" : out;
+    r = TuneDrive(ReadDocument(assets + "/tuning.json"), d.tune);
+  } else {
+    out = out.empty() ? level : out;
+    Json doc = ReadDocument(level);
+    ParseLevelData(nlohmann::json::parse(doc.dump()), level);
+    r = TuneLevel(doc, level, slot >= 0 ? slot : SlotOf(level, assets), d.tune);
+  }
+  Report(r, d);
+  if (!r.accepted) return 1;
+  if (!WriteDocument(out, r.output)) {
+    std::fprintf(stderr, "stilts tune: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  if (!d.json) std::printf("wrote %s\n", out.c_str());
+  return 0;
+}
+
+}  // namespace stilts

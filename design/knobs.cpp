@@ -1,0 +1,197 @@
+#include "design/knobs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace stilts {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double Room(const Json& piece, const Json& level, const char* key, double fallback) {
+  for (const Json* j : {&piece, &level})
+    if (j->contains("move") && (*j)["move"].contains(key)) return (*j)["move"][key].get<double>();
+  return fallback;
+}
+
+bool Rotated(const Json& piece) {
+  if (!piece.contains("rotation")) return false;
+  for (const Json& a : piece["rotation"])
+    if (a.get<double>() != 0) return true;
+  return false;
+}
+
+double Start(const Json& p) {
+  return p["position"][2].get<double>() - p["size"][2].get<double>() / 2;
+}
+double End(const Json& p) {
+  return p["position"][2].get<double>() + p["size"][2].get<double>() / 2;
+}
+double Top(const Json& p) {
+  return p["position"][1].get<double>() + p["size"][1].get<double>() / 2;
+}
+
+struct Gap {
+  int before, after;  // track indexes
+};
+
+// Gaps between consecutive plain pieces whose tops are level: what a racer has to cross.
+std::vector<Gap> Gaps(const Json& track) {
+  std::vector<int> plain;
+  for (int i = 0; i < static_cast<int>(track.size()); ++i)
+    if (!Rotated(track[i])) plain.push_back(i);
+  std::vector<Gap> gaps;
+  for (int a : plain) {
+    int best = -1;
+    for (int b : plain) {
+      if (b == a || std::abs(Top(track[a]) - Top(track[b])) > 0.05) continue;
+      double gap = Start(track[b]) - End(track[a]);
+      if (gap <= 0.5) continue;
+      if (best < 0 || Start(track[b]) < Start(track[best])) best = b;
+    }
+    if (best < 0) continue;
+    // Another piece at that height bridging the gap makes it no gap.
+    bool bridged = false;
+    for (int c : plain)
+      if (c != a && c != best && std::abs(Top(track[c]) - Top(track[a])) <= 0.05 &&
+          Start(track[c]) < Start(track[best]) && End(track[c]) > End(track[a]))
+        bridged = true;
+    if (!bridged) gaps.push_back({a, best});
+  }
+  return gaps;
+}
+
+void Add(std::vector<Knob>& out, KnobKind kind, int index, double base, double room,
+         double lo = -1e9, double hi = 1e9) {
+  if (room <= 0) return;
+  Knob k{kind, index, base, std::max(lo, base - room), std::min(hi, base + room)};
+  if (k.hi > k.lo) out.push_back(k);
+}
+
+}  // namespace
+
+std::string Knob::Name() const {
+  std::string n = std::to_string(index);
+  switch (kind) {
+    case KnobKind::BarZ:
+      return "bar " + n + " z";
+    case KnobKind::BarHeight:
+      return "bar " + n + " height";
+    case KnobKind::PadLength:
+      return "pad " + n + " length";
+    case KnobKind::GapWidth:
+      return "gap before track " + n;
+    case KnobKind::Acceleration:
+      return "player acceleration";
+    case KnobKind::Force:
+      return "player force";
+    case KnobKind::ScaleDown:
+      return "player scaleDownSpeed";
+  }
+  return n;
+}
+
+double Snap(const Knob& k, double v) {
+  v = std::clamp(v, k.lo, k.hi);
+  // Grains are 1/n: n steps per unit, so the result is the double nearest a short decimal.
+  double perUnit = std::round(1 / k.grain);
+  double steps = std::round(v * perUnit);
+  // Rounding may step just outside; the grid point inside is the nearest allowed.
+  if (steps / perUnit > k.hi) steps -= 1;
+  if (steps / perUnit < k.lo) steps += 1;
+  return steps / perUnit;
+}
+
+std::vector<Knob> LevelKnobs(const Json& level, const MoveDefaults& d) {
+  std::vector<Knob> knobs;
+  if (level.contains("obstacles")) {
+    const Json& bars = level["obstacles"];
+    for (int i = 0; i < static_cast<int>(bars.size()); ++i) {
+      const Json& b = bars[i];
+      Add(knobs, KnobKind::BarZ, i, b["position"][2].get<double>(), Room(b, level, "z", d.barZ));
+      Add(knobs, KnobKind::BarHeight, i, b["position"][1].get<double>(),
+          Room(b, level, "y", d.barHeight));
+    }
+  }
+  if (level.contains("boosters")) {
+    const Json& pads = level["boosters"];
+    for (int i = 0; i < static_cast<int>(pads.size()); ++i)
+      Add(knobs, KnobKind::PadLength, i, pads[i]["size"][2].get<double>(),
+          Room(pads[i], level, "length", d.padLength), 2.0);
+  }
+  const Json& track = level["track"];
+  for (const Gap& g : Gaps(track)) {
+    const Json& after = track[g.after];
+    double width = Start(after) - End(track[g.before]);
+    // The piece after the gap keeps its far end and at least 2 m of its length.
+    Add(knobs, KnobKind::GapWidth, g.after, width, Room(after, level, "gap", d.gapWidth), 0.5,
+        width + after["size"][2].get<double>() - 2.0);
+  }
+  return knobs;
+}
+
+Json ApplyKnobs(const Json& level, const std::vector<Knob>& knobs,
+                const std::vector<double>& values) {
+  Json out = level;
+  for (size_t i = 0; i < knobs.size(); ++i) {
+    const Knob& k = knobs[i];
+    double v = values[i];
+    switch (k.kind) {
+      case KnobKind::BarZ:
+        out["obstacles"][k.index]["position"][2] = v;
+        break;
+      case KnobKind::BarHeight:
+        out["obstacles"][k.index]["position"][1] = v;
+        break;
+      case KnobKind::PadLength: {
+        // The pad keeps its start: the racer meets it where it did.
+        Json& pad = out["boosters"][k.index];
+        double start = Start(pad);
+        pad["size"][2] = v;
+        pad["position"][2] = start + v / 2;
+        break;
+      }
+      case KnobKind::GapWidth: {
+        // The gap's far side moves; the piece after it keeps its far end.
+        Json& after = out["track"][k.index];
+        double end = End(after);
+        double nearEdge = Start(after) - k.base + v;
+        after["size"][2] = end - nearEdge;
+        after["position"][2] = (nearEdge + end) / 2;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::vector<Knob> DriveKnobs(const Json& tuning) {
+  std::vector<Knob> knobs;
+  const Json& p = tuning["player"];
+  auto add = [&](KnobKind kind, const char* key, double grain) {
+    double v = p[key].get<double>();
+    Knob k{kind, 0, v, v * 0.75, v * 1.25, grain};
+    knobs.push_back(k);
+  };
+  add(KnobKind::Acceleration, "acceleration", 0.5);
+  add(KnobKind::Force, "force", 0.05);
+  add(KnobKind::ScaleDown, "scaleDownSpeed", 0.001);
+  return knobs;
+}
+
+Json ApplyDriveKnobs(const Json& tuning, const std::vector<Knob>& knobs,
+                     const std::vector<double>& values) {
+  Json out = tuning;
+  for (size_t i = 0; i < knobs.size(); ++i) {
+    const char* key = knobs[i].kind == KnobKind::Acceleration ? "acceleration"
+                      : knobs[i].kind == KnobKind::Force      ? "force"
+                                                              : "scaleDownSpeed";
+    out["player"][key] = values[i];
+  }
+  return out;
+}
+
+}  // namespace stilts
