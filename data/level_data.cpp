@@ -28,7 +28,7 @@ MoveLimits ReadMove(const DataNode& parent) {
   if (!parent.Has("move")) return m;
   DataNode move = parent["move"];
   if (!move.json().is_object()) move.Fail("expected an object of distances");
-  move.OnlyKeys({"z", "y", "length", "gap"});
+  move.OnlyKeys(level_keys::kMove);
   auto read = [&](const char* key, std::optional<float>& to) {
     if (move.Has(key)) to = move[key].Float(0, limits::kPieceSize);
   };

@@ -53,10 +53,13 @@ struct LevelData {
 /// write only these.
 namespace level_keys {
 inline const std::vector<std::string_view> kLevel = {
-    "name",      "finishZ",  "groundColor", "track",         "ramps",
-    "obstacles", "boosters", "coins",       "finishSection", "botPace"};
+    "name",     "finishZ", "groundColor",   "track",   "ramps", "obstacles",
+    "boosters", "coins",   "finishSection", "botPace", "move"};
 /// A box: track, ramp, obstacle, boost pad, finish-section piece or line.
-inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color"};
+inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color",
+                                                     "move"};
+/// How far the tuner may move a piece's values ("move", on the level or a piece).
+inline const std::vector<std::string_view> kMove = {"z", "y", "length", "gap"};
 /// A coin is [x, y, z] or an object holding a row.
 inline const std::vector<std::string_view> kCoin = {"row"};
 inline const std::vector<std::string_view> kCoinRow = {"from", "step", "count"};
