@@ -8,21 +8,30 @@
 
 namespace stilts {
 
-/// Shortest decimal form that reads back as the same float: 30 → "30", 12.5 → "12.5".
-inline std::string ShortestDecimal(float v) {
-  char buf[32];
-#if defined(__cpp_lib_to_chars)
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-#else
-  // Standard libraries without float to_chars (the browser build's): the fewest %g digits that
-  // read back as the same float give the same text.
-  for (int digits = 1; digits < 10; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+/// The same as ShortestDecimal through printf, for standard libraries without float to_chars
+/// (the browser build's): the fewest decimals that read back as the same float.
+inline std::string ShortestDecimalByPrintf(float v) {
+  char buf[64];
+  if (!(v > -1e15f && v < 1e15f)) {
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+  }
+  for (int digits = 0; digits < 12; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*f", digits, static_cast<double>(v));
     if (std::strtof(buf, nullptr) == v) break;
   }
   return buf;
+}
+
+/// Shortest plain decimal that reads back as the same float: 30 → "30", 12.5 → "12.5", never an
+/// exponent (10 is "10", not "1e+01").
+inline std::string ShortestDecimal(float v) {
+#if defined(__cpp_lib_to_chars)
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec == std::errc()) return std::string(buf, r.ptr);
 #endif
+  return ShortestDecimalByPrintf(v);
 }
 
 }  // namespace stilts

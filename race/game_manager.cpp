@@ -102,6 +102,8 @@ void GameManager::GetReady() {
     if (auto* cam = mainCamera->GetComponent<CameraScript>())
       mainCamera->transform().SetPosition(cam->firstTransform);
 
+  // EXIT belongs to a running race: on the screen before one it would only prepare it again.
+  Show(exitRaceButton, false);
   Show(endLevelMenu, false);
   reachedGamersCount = 0;
   GenerateNames();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ads/advertisement_helper.h"
 #include "core/format.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
@@ -292,6 +293,7 @@ void PlayerScript::StartEndGameProcess(float s) {
   Show(coinReward, true);
   if (UiText* t = coinRewardCountText.get()) t->text = ShortestDecimal(s * 10.0f) + "X";
   int n = static_cast<int>(std::trunc(s * 10.0f));
+  if (UiText* t = coinRewardCoinsText.get()) t->text = "+" + std::to_string(n) + " COINS";
   gM->UpdateCoinCount(n);
   gM->touchedStairs = true;
   gM->lastReward = n;
@@ -314,7 +316,14 @@ void PlayerScript::ActivateSkin() {
 void PlayerScript::ActivateInvoke() {
   PlaySound(world(), isWonLevel ? Sound::Win : Sound::Lose);
   Show(gM->endLevelMenu, true);
-  if (!isWonLevel) Invoke("ShowRaceAgainButton", 3.0f);
+  // RACE AGAIN waits a moment while a skip video is offered, and not at all when none is.
+  if (!isWonLevel) {
+    if (IsShown(gM->skipNextLevelButton) &&
+        AdvertisementHelper::Instance(world()).IsRewardedAdLoaded())
+      Invoke("ShowRaceAgainButton", 3.0f);
+    else
+      ShowRaceAgainButton();
+  }
   Show(coinReward, false);
 }
 

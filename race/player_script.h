@@ -20,6 +20,7 @@ class PlayerScript : public Racer {
   int place = 0;  // 1 for the first across the line; set when this racer finishes
   Ref<GameObject> coinReward;
   Ref<UiText> coinRewardCountText;
+  Ref<UiText> coinRewardCoinsText;  // the coins the bonus pays, under it
   float boosterTorqueMultiplier = 2.0f;
   float boosterForceMultiplier = 2.0f;
   float boosterMaxSpeedMultiplier = 2.0f;

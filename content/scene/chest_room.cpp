@@ -42,7 +42,7 @@ void BuildChestRoom(SceneParts& s) {
   p.leaveButton =
       &ui.Button("ChestNextButton", &cr, kBottom, {0, 60}, {300, 64}, "CONTINUE", UiStyle::kGreen);
   p.noThanks =
-      &ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {200, 44}, "no thanks", UiStyle::kPanel);
+      &ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {220, 64}, "no thanks", UiStyle::kPanel);
   chestRoom.SetActive(false);
   ChestsScript& room =
       chestRoom.AddComponentWith<ChestsScript>([&](ChestsScript& c) { c.chests = chests; });

@@ -82,20 +82,20 @@ void BuildHud(SceneParts& s) {
   s.hud.levelText = &ui.Text("LevelNumber", &ht, kTop, {0, kRow1}, {200, 44}, "LEVEL 1", 34);
 
   s.hud.pauseButton =
-      &ui.Button("PauseButton", &ht, kTopLeft, {32, kRow1}, {48, 48}, "", UiStyle::kPanel);
+      &ui.Button("PauseButton", &ht, kTopLeft, {40, kRow1}, {64, 64}, "", UiStyle::kPanel);
   Icon(ui, "PauseIcon", &s.hud.pauseButton->transform(), kCenter, {}, {30, 30}, "icon:pause",
        Color::White());
   for (int i = 0; i < 3; ++i) {
-    Vec2 at{80.0f + 36.0f * static_cast<float>(i), kRow1};
+    Vec2 at{90.0f + 32.0f * static_cast<float>(i), kRow1};
     Icon(ui, "KeySlot" + std::to_string(i), &ht, kTopLeft, at, {32, 22}, "icon:key-empty",
          {1, 1, 1, 0.45f});
     s.hud.keyImages.push_back(Icon(ui, "Key" + std::to_string(i), &ht, kTopLeft, at, {32, 22},
                                    "icon:key", UiStyle::kGold));
   }
   s.hud.exitButton =
-      &ui.Button("ExitRace", &ht, kTopLeft, {52, kRow3}, {84, 40}, "EXIT", UiStyle::kRed);
+      &ui.Button("ExitRace", &ht, kTopLeft, {60, kRow3}, {100, 64}, "EXIT", UiStyle::kRed);
   s.hud.exitButton->SetActive(false);  // shown once a race runs
-  s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-80, kRow3}, {140, 40},
+  s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-90, kRow3}, {160, 64},
                                       "+300 VIDEO", UiStyle::kPurple);
   BuildStandings(s);
 }

@@ -56,6 +56,7 @@ void BuildPlayer(SceneParts& s) {
     ps.ratingIndexText = &playerRank;
     ps.coinReward = s.coinPopup.root;
     ps.coinRewardCountText = s.coinPopup.multiplier;
+    ps.coinRewardCoinsText = s.coinPopup.coins;
     ps.coinValue = t.coinValue;
   });
   s.gm->player = p.root;

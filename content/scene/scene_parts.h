@@ -61,6 +61,7 @@ struct EndMenuParts {
 struct CoinPopupParts {
   GameObject* root = nullptr;
   UiText* multiplier = nullptr;
+  UiText* coins = nullptr;  // what the multiplier pays
   GameObject* continueButton = nullptr;
   GameObject* x2Button = nullptr;
   GameObject* noThanks = nullptr;

@@ -121,7 +121,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
   ui.Text("SkinPanelTitle", &top.transform(), kCenter, {-60, 10}, {300, 60}, "SKINS", 48,
           UiStyle::kGold);
   GameObject& close = ui.Button("CloseSkinPanel", &top.transform(), kTopRight, {-85, -95},
-                                {140, 60}, "CLOSE", UiStyle::kRed);
+                                {140, 64}, "CLOSE", UiStyle::kRed);
 
   const auto& skins = SkinManager::Instance(w).GetAllSkins();
   const int count = static_cast<int>(skins.size());
@@ -180,7 +180,7 @@ void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObjec
   SkinManager& skins = SkinManager::Instance(w);
   // The button first, so the panel and the popup draw over it.
   GameObject& wheel = ui.Button("SkinsButton", &startScreen.transform(), kTopRight, {-75, 36},
-                                {130, 52}, "SKINS", UiStyle::kPurple);
+                                {150, 64}, "SKINS", UiStyle::kPurple);
   SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
   SkinProgressionPopupController& popup = BuildSkinPopup(w, ui, body);
   OnClick(wheel, Bind(panel, "ShowSkinPanel"));

@@ -64,7 +64,7 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const Bo
   GameObject& claim = ui.Button("ClaimSkinButton", &ct, kBottom, {0, 140}, {320, 72},
                                 "CLAIM (VIDEO)", UiStyle::kPurple);
   GameObject& noThanks =
-      ui.Button("SkinNoThanks", &ct, kBottom, {0, 60}, {200, 44}, "no thanks", UiStyle::kPanel);
+      ui.Button("SkinNoThanks", &ct, kBottom, {0, 60}, {220, 64}, "no thanks", UiStyle::kPanel);
   GameObject& next =
       ui.Button("SkinNextButton", &ct, kBottom, {0, 140}, {300, 72}, "CONTINUE", UiStyle::kGreen);
 

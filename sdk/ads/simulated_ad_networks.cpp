@@ -110,7 +110,7 @@ void AdSimulation::BuildOverlay() {
   countdown_->fontSize = 36;
   countdown_->color = {1.0f, 0.82f, 0.15f, 1};
 
-  GameObject* close = element("AdVideoClose", t, {1, 1}, {-50, -50}, {64, 64});
+  GameObject* close = element("AdVideoClose", t, {1, 1}, {-56, -56}, {80, 80});
   close->GetComponent<UiRect>()->raycastTarget = true;
   close->AddComponent<UiImage>().color = {0.35f, 0.35f, 0.4f, 1};
   auto& button = close->AddComponent<UiButton>();
