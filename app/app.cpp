@@ -1,9 +1,11 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app/composition.h"
@@ -129,9 +131,30 @@ std::unique_ptr<RaceFinger> MakeFinger(const Options& o) {
   return nullptr;
 }
 
+int RunCommand(const std::vector<std::string>& args);
+
 }  // namespace
 
 int RunApp(const std::vector<std::string>& args) {
+  const int code = RunCommand(args);
+  // What a command printed is its result: lost output (a full disk, a closed pipe) is a failure
+  // however the command itself went.
+  errno = 0;
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int err = errno;
+  // A command that failed has said why already.
+  if (code == 0 && (!flushed || std::ferror(stdout) || !std::cout)) {
+    std::fprintf(stderr, "stilts: cannot write to standard output: %s\n",
+                 err ? std::strerror(err) : "write error");
+    return 1;
+  }
+  return code;
+}
+
+namespace {
+
+int RunCommand(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "events") return RunEventsCommand({args.begin() + 1, args.end()});
   Options o;
   std::string error;
@@ -200,5 +223,7 @@ int RunApp(const std::vector<std::string>& args) {
     return 1;
   }
 }
+
+}  // namespace
 
 }  // namespace stilts

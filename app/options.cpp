@@ -22,6 +22,10 @@ constexpr const char* kAtLeastOne = "a whole number of at least 1";
 constexpr const char* kPath = "a path";
 constexpr const char* kSimRaceCount = "a whole number from 1 to 1000000";
 static_assert(limits::kSimRaces == 1000000, "kSimRaceCount spells the limit out");
+constexpr const char* kSimThreadCount = "a whole number from 1 to 256";
+static_assert(limits::kSimThreads == 256, "kSimThreadCount spells the limit out");
+constexpr const char* kShard = "I/N with 0 <= I < N <= 10000";
+static_assert(limits::kSimShards == 10000, "kShard spells the limit out");
 
 // One row per option: its name, its value's placeholder (none for a flag), its help line, what
 // a bad value should have been, and how the value lands in Options. Adding an option is adding
@@ -100,8 +104,8 @@ const std::vector<Row>& SimRows() {
        }},
       {"--seed", "S", "base seed (default 1)", "a whole number",
        [](Options& o, auto& v) { return Whole(v, o.seed, uint64_t{0}); }},
-      {"--threads", "T", "worker threads (default: one per core)", kAtLeastOne,
-       [](Options& o, auto& v) { return Whole(v, o.threads, 1); }},
+      {"--threads", "T", "worker threads (default: one per core)", kSimThreadCount,
+       [](Options& o, auto& v) { return Whole(v, o.threads, 1, limits::kSimThreads); }},
       {"--json", nullptr, "print the report as one JSON object", nullptr,
        [](Options& o, auto&) { return o.json = true; }},
       {"--watch-ads", nullptr, "the headless player accepts every video offer it meets", nullptr,
@@ -119,12 +123,12 @@ const std::vector<Row>& SimRows() {
        [](Options& o, auto& v) { return Whole(v, o.career, 1L); }},
       {"--plot", "FILE", "with --career: write the career's curve as SVG", kPath,
        [](Options& o, auto& v) { return Path(o.plotFile, v); }},
-      {"--shard", "I/N", "run only the I-th of N disjoint parts of the run (0 <= I < N)",
-       "I/N with 0 <= I < N",
+      {"--shard", "I/N", "run only the I-th of N disjoint parts of the run (0 <= I < N)", kShard,
        [](Options& o, const std::string& v) {
          auto slash = v.find('/');
          return slash != std::string::npos && Whole(v.substr(0, slash), o.shardIndex, 0) &&
-                Whole(v.substr(slash + 1), o.shardCount, 1) && o.shardIndex < o.shardCount;
+                Whole(v.substr(slash + 1), o.shardCount, 1, limits::kSimShards) &&
+                o.shardIndex < o.shardCount;
        }},
   };
   return rows;

@@ -14,6 +14,8 @@
 
 #include "app/composition.h"
 #include "content/game.h"
+#include "data/data_node.h"
+#include "data/limits.h"
 #include "headless/career.h"
 #include "headless/career_plot.h"
 #include "headless/report.h"
@@ -168,14 +170,14 @@ int RunRhythmsCommand(SimOptions s) {
 int RunMergeCommand(const Options& o) {
   std::vector<SimReport> shards;
   for (const std::string& file : o.mergeFiles) {
-    std::ifstream in(file);
-    if (!in) {
-      std::fprintf(stderr, "stilts: sim merge: cannot read %s\n", file.c_str());
+    std::string why;
+    std::optional<std::string> text = TryReadSmallFile(file, limits::kSimReportBytes, why);
+    if (!text) {
+      std::fprintf(stderr, "stilts: sim merge: cannot read %s: %s\n",
+                   Printable(file, limits::kEchoBytes).c_str(), why.c_str());
       return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    shards.push_back(SimReportFromJson(text.str(), file));
+    shards.push_back(SimReportFromJson(*text, file));
   }
   SimReport whole = MergeShards(shards);
   if (o.json)
@@ -199,7 +201,9 @@ int RunSimCommand(const Options& o) {
   s.racesPerLevel = static_cast<int>(o.simRaces);
   s.level = o.simLevel;
   s.seed = o.seed;
-  s.threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
+  s.threads = o.threads > 0 ? o.threads
+                            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                         limits::kSimThreads);
   s.setUp = SetUpSimulatedRace;
   s.assetDir = DefaultAssetDir();
   s.shardIndex = o.shardIndex;

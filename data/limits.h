@@ -43,7 +43,11 @@ inline constexpr size_t kScriptEvents = 100000;
 // Outside text quoted in an error line is cut to this many bytes.
 inline constexpr size_t kEchoBytes = 60;
 
-// The simulator (--races of `stilts sim`).
+// The simulator: --races, --threads and the N of --shard I/N of `stilts sim`, and the size of
+// a report `sim merge` reads.
 inline constexpr long kSimRaces = 1000000;
+inline constexpr int kSimThreads = 256;
+inline constexpr int kSimShards = 10000;
+inline constexpr size_t kSimReportBytes = 64u << 20;
 
 }  // namespace stilts::limits

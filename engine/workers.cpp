@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -22,6 +24,17 @@ struct WorkerThread {
   bool realTime = false;
   std::atomic<bool> finished{false};
   std::atomic<bool> cancelled{false};  // the world is going: skip work not yet started
+  // What the work threw (out of memory, say): rethrown on the frame's thread when joined, since
+  // an exception leaving a thread ends the process.
+  std::exception_ptr failure;
+
+  void Run(std::function<void()>& work) {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
 };
 }  // namespace
 
@@ -33,14 +46,14 @@ void World::RunOnWorker(float dueAfter, std::function<void()> work) {
       auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(dueAfter);
       while (std::chrono::steady_clock::now() < until && !t->cancelled.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (!t->cancelled.load()) work();
+      if (!t->cancelled.load()) t->Run(work);
       t->finished.store(true, std::memory_order_release);
     });
   } else {
-    runner->thread =
-        std::thread([gate = runner->gate.get_future(), work = std::move(work)]() mutable {
+    runner->thread = std::thread(
+        [t = runner.get(), gate = runner->gate.get_future(), work = std::move(work)]() mutable {
           gate.wait();
-          work();
+          t->Run(work);
         });
   }
   auto task = std::make_unique<State::WorkerTask>();
@@ -50,6 +63,7 @@ void World::RunOnWorker(float dueAfter, std::function<void()> work) {
 }
 
 void World::State::JoinDueWorkers(bool all) {
+  std::exception_ptr failure;
   for (auto& w : workers) {
     auto* r = static_cast<WorkerThread*>(w->runner.get());
     if (r->realTime) {
@@ -61,9 +75,11 @@ void World::State::JoinDueWorkers(bool all) {
       continue;
     }
     r->thread.join();
+    if (!failure) failure = r->failure;
     w.reset();
   }
   std::erase_if(workers, [](const auto& w) { return !w; });
+  if (failure && !all) std::rethrow_exception(failure);
 }
 
 }  // namespace stilts

@@ -1,9 +1,15 @@
 #include "headless/report.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "data/limits.h"
 
 namespace stilts {
 
@@ -32,6 +38,9 @@ std::string ToJsonLine(const SimReport& r) {
   j["seed"] = r.seed;
   j["player"] = PlayerKindName(r.player);
   j["racesPerLevel"] = r.racesPerLevel;
+  j["watchAds"] = r.watchAds;
+  j["dataHash"] = r.dataHash;
+  j["version"] = r.version;
   j["shard"] = {{"index", r.shardIndex}, {"count", r.shardCount}};
   j["races"] = r.races;
   j["threads"] = r.threads;
@@ -58,37 +67,93 @@ std::string ToJsonLine(const SimReport& r) {
   return j.dump();
 }
 
+namespace {
+
+// Whole numbers only, within what a report can hold: a float or a huge value is refused rather
+// than converted.
+long long WholeValue(const nlohmann::json& v, const char* key) {
+  if (v.is_number_unsigned() && v.get<uint64_t>() <= uint64_t{INT64_MAX})
+    return static_cast<long long>(v.get<uint64_t>());
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<int64_t>();
+  throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number of 64 bits");
+}
+
+long long Whole(const nlohmann::json& j, const char* key) {
+  return WholeValue(j.at(key), key);
+}
+
+int CountValue(const nlohmann::json& j, const char* key) {
+  long long v = WholeValue(j, key);
+  if (v < INT32_MIN || v > INT32_MAX)
+    throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
+  return static_cast<int>(v);
+}
+
+int Count(const nlohmann::json& j, const char* key) {
+  return CountValue(j.at(key), key);
+}
+
+double Real(const nlohmann::json& j, const char* key) {
+  const nlohmann::json& v = j.at(key);
+  if (!v.is_number()) throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
+  return v.get<double>();
+}
+
+}  // namespace
+
 SimReport SimReportFromJson(const std::string& text, const std::string& source) {
   SimReport r;
   try {
     nlohmann::json j = nlohmann::json::parse(text);
-    r.seed = j.at("seed").get<uint64_t>();
+    if (!j.is_object()) throw std::invalid_argument("not a report object");
+    const nlohmann::json& seed = j.at("seed");
+    if (!seed.is_number_unsigned() && !(seed.is_number_integer() && seed.get<int64_t>() >= 0))
+      throw std::invalid_argument("\"seed\" is not a whole number");
+    r.seed = seed.get<uint64_t>();
     // Reports from before the human model were all the autopilot's.
     std::string player = j.value("player", std::string("autopilot"));
-    if (std::optional<PlayerKind> kind = ParsePlayerKind(player)) r.player = *kind;
-    r.racesPerLevel = j.at("racesPerLevel").get<int>();
-    r.shardIndex = j.at("shard").at("index").get<int>();
-    r.shardCount = j.at("shard").at("count").get<int>();
-    r.races = j.at("races").get<int>();
-    r.threads = j.at("threads").get<int>();
-    r.wallSeconds = j.at("wallSeconds").get<double>();
-    r.simulatedFrames = j.at("simulatedFrames").get<long long>();
-    r.simulatedSeconds = j.at("simulatedSeconds").get<double>();
-    for (const auto& e : j.at("levels")) {
+    if (std::optional<PlayerKind> kind = ParsePlayerKind(player))
+      r.player = *kind;
+    else
+      throw std::invalid_argument("\"player\" names no player");
+    r.racesPerLevel = Count(j, "racesPerLevel");
+    r.watchAds = j.at("watchAds").get<bool>();
+    r.dataHash = j.at("dataHash").get<std::string>();
+    r.version = j.at("version").get<std::string>();
+    const nlohmann::json& shard = j.at("shard");
+    r.shardIndex = Count(shard, "index");
+    r.shardCount = Count(shard, "count");
+    r.races = Count(j, "races");
+    r.threads = Count(j, "threads");
+    r.wallSeconds = Real(j, "wallSeconds");
+    r.simulatedFrames = Whole(j, "simulatedFrames");
+    r.simulatedSeconds = static_cast<double>(r.simulatedFrames) / 60.0;
+    const nlohmann::json& levels = j.at("levels");
+    if (!levels.is_array() || levels.size() > limits::kLevels)
+      throw std::invalid_argument("\"levels\" is not a list of at most " +
+                                  std::to_string(limits::kLevels) + " levels");
+    for (const auto& e : levels) {
       LevelStats l;
-      l.index = e.at("index").get<int>();
-      l.races = e.at("races").get<int>();
-      l.stuckRaces = e.at("stuckRaces").get<int>();
-      l.wins = e.at("wins").get<int>();
-      l.botWins = e.at("botWins").get<std::array<int, 3>>();
-      l.coinsPaid = e.at("coinsPaid").get<long long>();
-      l.raceTimes = e.at("raceTimes").get<std::vector<double>>();
-      if (l.races < 0 || l.wins > l.races || l.raceTimes.size() > static_cast<size_t>(l.races))
-        throw std::invalid_argument("level " + std::to_string(l.index) +
-                                    " counts more wins or times than races");
-      DeriveLevelFigures(l);
+      l.index = Count(e, "index");
+      l.races = Count(e, "races");
+      l.stuckRaces = Count(e, "stuckRaces");
+      l.wins = Count(e, "wins");
+      const nlohmann::json& bots = e.at("botWins");
+      if (!bots.is_array() || bots.size() != 3)
+        throw std::invalid_argument("\"botWins\" is not three counts");
+      for (size_t b = 0; b < 3; ++b) l.botWins[b] = CountValue(bots[b], "botWins");
+      l.coinsPaid = Whole(e, "coinsPaid");
+      const nlohmann::json& times = e.at("raceTimes");
+      if (!times.is_array()) throw std::invalid_argument("\"raceTimes\" is not a list");
+      for (const auto& t : times) {
+        if (!t.is_number()) throw std::invalid_argument("a race time is not a number");
+        l.raceTimes.push_back(t.get<double>());
+      }
+      std::sort(l.raceTimes.begin(), l.raceTimes.end());
       r.levels.push_back(std::move(l));
     }
+    CheckShardCounts(r);
+    for (LevelStats& l : r.levels) DeriveLevelFigures(l);
   } catch (const nlohmann::json::exception& e) {
     throw std::invalid_argument(source + " is not a simulator report written with --json (" +
                                 e.what() + ")");
@@ -100,7 +165,11 @@ SimReport SimReportFromJson(const std::string& text, const std::string& source) 
 
 void PrintRaceLine(const RaceResult& r) {
   std::printf("%s\n", ToJsonLine(r).c_str());
-  std::fflush(stdout);
+  // A line that cannot be written stops the run: nobody would read the races after it.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw std::runtime_error(std::string("cannot write the race line to standard output: ") +
+                             (errno ? std::strerror(errno) : "write error"));
 }
 
 }  // namespace stilts

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "content/game.h"
@@ -106,26 +109,52 @@ SimReport RunSimulation(const SimOptions& o) {
   std::vector<RaceResult> results(total);
   std::vector<long long> frames(total);
   std::atomic<int> next{0}, done{0};
+  // The first failure of any race (out of memory, say) stops the run and is rethrown once every
+  // thread is joined: an exception leaving a thread would abort the process.
+  std::mutex failureLock;
+  std::exception_ptr failure;
   auto work = [&] {
-    for (int k; (k = next.fetch_add(1)) < total;) {
-      int i = mine[k];
-      int level = levels[i / o.racesPerLevel];
-      uint64_t seed = RaceSeed(o.seed, level, i % o.racesPerLevel);
-      results[k] = SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds, o.player);
-      int d = done.fetch_add(1) + 1;
-      if (o.progress) o.progress(d, total);
+    try {
+      for (int k; (k = next.fetch_add(1)) < total;) {
+        int i = mine[k];
+        int level = levels[i / o.racesPerLevel];
+        uint64_t seed = RaceSeed(o.seed, level, i % o.racesPerLevel);
+        results[k] =
+            SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds, o.player);
+        int d = done.fetch_add(1) + 1;
+        if (o.progress) o.progress(d, total);
+      }
+    } catch (...) {
+      next = total;
+      std::lock_guard lock(failureLock);
+      if (!failure) failure = std::current_exception();
     }
   };
   int threads = std::max(1, std::min(o.threads, total));
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  for (int t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error& e) {
+      // The threads already running must be joined before anything unwinds past them.
+      next = total;
+      for (auto& running : pool) running.join();
+      throw std::runtime_error("cannot start worker thread " + std::to_string(t + 1) + " of " +
+                               std::to_string(threads) + " (" + e.code().message() +
+                               "); pass a lower --threads");
+    }
+  }
   work();
   for (auto& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 
   SimReport report;
   report.seed = o.seed;
   report.player = o.player.kind;
   report.racesPerLevel = o.racesPerLevel;
+  report.watchAds = o.watchAds;
+  report.dataHash = DataFilesHash(o.assetDir);
+  report.version = BuildVersion();
   report.shardIndex = o.shardIndex;
   report.shardCount = o.shardCount;
   report.races = total;
@@ -144,16 +173,93 @@ SimReport RunSimulation(const SimOptions& o) {
   return report;
 }
 
+RunIdentity SimReport::identity() const {
+  RunIdentity id{seed, player, racesPerLevel, {}, watchAds, dataHash, version};
+  for (const LevelStats& l : levels) id.levels.push_back(l.index);
+  return id;
+}
+
+namespace {
+
+// How many of the races [from, to) of the whole run fall to shard `index` of `count`.
+long long ShareOf(long long from, long long to, int index, int count) {
+  auto upTo = [&](long long end) { return end > index ? (end - index + count - 1) / count : 0; };
+  return upTo(to) - upTo(from);
+}
+
+void Add(long long& sum, long long value, const std::string& what) {
+  if (__builtin_add_overflow(sum, value, &sum))
+    throw std::invalid_argument("the sum of " + what + " overflows");
+}
+
+}  // namespace
+
+void CheckShardCounts(const SimReport& r) {
+  auto fail = [](const std::string& why) { throw std::invalid_argument(why); };
+  if (r.racesPerLevel < 1 || r.racesPerLevel > limits::kSimRaces)
+    fail("races per level " + std::to_string(r.racesPerLevel) + " is not 1 to " +
+         std::to_string(limits::kSimRaces));
+  if (r.shardCount < 1 || r.shardCount > limits::kSimShards)
+    fail("a run split " + std::to_string(r.shardCount) + " ways; at most " +
+         std::to_string(limits::kSimShards));
+  if (r.shardIndex < 0 || r.shardIndex >= r.shardCount)
+    fail("shard " + std::to_string(r.shardIndex) + " is not one of 0.." +
+         std::to_string(r.shardCount - 1));
+  if (r.threads < 0 || r.threads > limits::kSimThreads || !std::isfinite(r.wallSeconds) ||
+      r.wallSeconds < 0)
+    fail("threads or wall time out of range");
+  if (r.levels.empty() || r.levels.size() > limits::kLevels)
+    fail("has " + std::to_string(r.levels.size()) + " levels");
+  std::vector<int> indices;
+  long long races = 0;
+  for (size_t p = 0; p < r.levels.size(); ++p) {
+    const LevelStats& l = r.levels[p];
+    const std::string which = "level " + std::to_string(l.index);
+    if (l.index < 0 || l.index >= static_cast<int>(limits::kLevels))
+      fail(which + " is not a level index");
+    indices.push_back(l.index);
+    const long long first = static_cast<long long>(p) * r.racesPerLevel;
+    const long long share = ShareOf(first, first + r.racesPerLevel, r.shardIndex, r.shardCount);
+    if (l.races != share)
+      fail(which + " counts " + std::to_string(l.races) + " races; its shard ran " +
+           std::to_string(share));
+    long long winners = l.wins;
+    for (int b : l.botWins) winners += b;
+    if (l.wins < 0 || l.stuckRaces < 0 || l.coinsPaid < 0 ||
+        std::any_of(l.botWins.begin(), l.botWins.end(), [](int b) { return b < 0; }))
+      fail(which + " has a negative count");
+    if (winners > l.races || l.stuckRaces > l.races ||
+        l.raceTimes.size() > static_cast<size_t>(l.races))
+      fail(which + " counts more winners, stuck races or race times than its " +
+           std::to_string(l.races) + " races");
+    for (double t : l.raceTimes)
+      if (!std::isfinite(t) || t < 0 || t > limits::kRaceSeconds)
+        fail(which + " has a race time outside 0 to " +
+             std::to_string(static_cast<int>(limits::kRaceSeconds)) + " s");
+    races += l.races;
+  }
+  std::sort(indices.begin(), indices.end());
+  if (std::adjacent_find(indices.begin(), indices.end()) != indices.end())
+    fail("names a level twice");
+  if (r.races != races)
+    fail("counts " + std::to_string(r.races) + " races; its levels add up to " +
+         std::to_string(races));
+  const long long maxFrames = races * static_cast<long long>(limits::kRaceSeconds * 60);
+  if (r.simulatedFrames < 0 || r.simulatedFrames > maxFrames)
+    fail("simulated " + std::to_string(r.simulatedFrames) + " frames; its " +
+         std::to_string(races) + " races take at most " + std::to_string(maxFrames));
+}
+
 SimReport MergeShards(const std::vector<SimReport>& shards) {
   if (shards.empty()) throw std::invalid_argument("no shard reports to merge");
   const SimReport& first = shards.front();
   const int n = first.shardCount;
-  std::vector<int> seen(static_cast<size_t>(std::max(n, 0)), 0);
-  auto levelsOf = [](const SimReport& r) {
-    std::vector<int> l;
-    for (const LevelStats& s : r.levels) l.push_back(s.index);
-    return l;
-  };
+  if (n < 1 || static_cast<size_t>(n) > shards.size())
+    throw std::invalid_argument("a run split " + std::to_string(n) + " ways needs " +
+                                std::to_string(n) + " reports; " + std::to_string(shards.size()) +
+                                " given");
+  std::vector<int> seen(static_cast<size_t>(n), 0);
+  const RunIdentity run = first.identity();
   for (const SimReport& s : shards) {
     std::string which =
         "shard " + std::to_string(s.shardIndex) + "/" + std::to_string(s.shardCount);
@@ -163,11 +269,10 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
                                   std::to_string(n));
     if (s.shardIndex < 0 || s.shardIndex >= n)
       throw std::invalid_argument(which + " is not one of 0.." + std::to_string(n - 1));
-    if (s.seed != first.seed || s.player != first.player ||
-        s.racesPerLevel != first.racesPerLevel || levelsOf(s) != levelsOf(first))
-      throw std::invalid_argument(which +
-                                  " comes from another run (seed, player, races per level or "
-                                  "levels differ from the first report's)");
+    if (std::string d = s.identity().Difference(run); !d.empty())
+      throw std::invalid_argument(which + " comes from another run than the first report (" + d +
+                                  ")");
+    CheckShardCounts(s);
     if (seen[s.shardIndex]++) throw std::invalid_argument(which + " is given twice");
   }
   for (int i = 0; i < n; ++i)
@@ -179,12 +284,15 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
   whole.seed = first.seed;
   whole.player = first.player;
   whole.racesPerLevel = first.racesPerLevel;
+  whole.watchAds = first.watchAds;
+  whole.dataHash = first.dataHash;
+  whole.version = first.version;
   whole.levels.resize(first.levels.size());
   for (const SimReport& s : shards) {
     whole.races += s.races;
     whole.threads += s.threads;
     whole.wallSeconds = std::max(whole.wallSeconds, s.wallSeconds);
-    whole.simulatedFrames += s.simulatedFrames;
+    Add(whole.simulatedFrames, s.simulatedFrames, "simulated frames");
     for (size_t l = 0; l < s.levels.size(); ++l) {
       const LevelStats& from = s.levels[l];
       LevelStats& to = whole.levels[l];
@@ -192,7 +300,7 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
       to.races += from.races;
       to.wins += from.wins;
       for (int b = 0; b < 3; ++b) to.botWins[b] += from.botWins[b];
-      to.coinsPaid += from.coinsPaid;
+      Add(to.coinsPaid, from.coinsPaid, "coins paid");
       to.stuckRaces += from.stuckRaces;
       to.raceTimes.insert(to.raceTimes.end(), from.raceTimes.begin(), from.raceTimes.end());
     }

@@ -11,6 +11,7 @@
 
 #include "headless/players.h"
 #include "headless/race_driver.h"
+#include "headless/run_identity.h"
 #include "platform/engine.h"
 
 namespace stilts {
@@ -58,6 +59,8 @@ struct SimReport {
   uint64_t seed = 0;
   PlayerKind player = PlayerKind::Autopilot;
   int racesPerLevel = 0;
+  bool watchAds = false;
+  std::string dataHash, version;
   int shardIndex = 0, shardCount = 1;
   int races = 0;
   int threads = 0;
@@ -66,6 +69,8 @@ struct SimReport {
   long long simulatedFrames = 0;
   double simulatedSeconds = 0;
   std::vector<LevelStats> levels;
+
+  RunIdentity identity() const;
 };
 
 /// A well-mixed 64-bit combination of two values.
@@ -79,9 +84,14 @@ void AddRace(LevelStats& level, const RaceResult& race);
 /// Fills a level's rates, mean and p90 from its sums (sorting its race times first).
 void DeriveLevelFigures(LevelStats& level);
 
+/// Throws std::invalid_argument when a report's counts cannot come from the run and shard it
+/// names: a negative count, more wins or stuck races than races, race counts other than the
+/// shard's share, more frames than its races may take, a time outside a race's.
+void CheckShardCounts(const SimReport& shard);
+
 /// Combines the reports of the shards 0..n-1 of one run into the report of the whole run. Throws
 /// std::invalid_argument when they are not exactly the shards of one run (a shard missing or
-/// twice, different seeds, race counts or levels).
+/// twice, another run identity) or a sum overflows.
 SimReport MergeShards(const std::vector<SimReport>& shards);
 
 /// One race of `level` from a fresh install, in a world of its own, played by `player` (seeded

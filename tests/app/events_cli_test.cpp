@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "sdk/event_summary.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -57,6 +62,68 @@ TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
   EXPECT_NE(text.find("Level(1)"), std::string::npos) << text;
   Stilts("events --data-dir " + (dir / "nothing").string(), code);
   EXPECT_EQ(code, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventsCommand, HostileLogsAreBoundedCountedAndEscaped) {
+  stilts::TempDir scratch("stilts-events");
+  const fs::path log = scratch.path / "events.jsonl";
+  auto line = [](const std::string& service, const std::string& event,
+                 const nlohmann::json& parameters) {
+    return nlohmann::json{{"service", service}, {"event", event}, {"parameters", parameters}}
+               .dump() +
+           "\n";
+  };
+  auto earn = [&](const nlohmann::json& value) {
+    return line("cloud_analytics", "earn_virtual_currency",
+                {{"virtual_currency_name", "coins"}, {"value", value}});
+  };
+  auto revenue = [&](const std::string& r) {
+    return line("cloud_analytics", "ad_impression_shown",
+                {{"network_name", "net"}, {"publisher_revenue", r}});
+  };
+  {
+    std::ofstream out(log);
+    out << earn(INT64_MAX) << earn(INT64_MAX) << earn(-2) << earn(5);  // only the first adds up
+    out << revenue("nan") << revenue("inf") << revenue("1e308") << revenue("0.25");
+    out << line("game_analytics", "progression",
+                {{"progression", "Level(\x1b]0;owned\x07)"}, {"status", "start"}});
+    out << line("crash_log", "line", {{"line", "\x1b[2J" + std::string(50 << 10, 'c')}});
+  }
+  stilts::ProgramOutcome r = stilts::RunStilts("events --data-dir " + scratch.path.string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "control bytes reached the terminal";
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  EXPECT_NE(r.out.find("Level(\\x1b]0;owned\\x07)"), std::string::npos) << r.out;
+  EXPECT_LT(r.out.size(), 4000u) << "the long crash line was printed whole";
+  EXPECT_NE(r.out.find("4 events, 6 unreadable lines"), std::string::npos) << r.out;
+
+  r = stilts::RunStilts("events --json --data-dir " + scratch.path.string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["currency"]["earned"]["coins"], INT64_MAX);
+  EXPECT_EQ(j["impressions"]["net"]["impressions"], 1);
+  EXPECT_EQ(j["impressions"]["net"]["revenue"], 0.25);
+  EXPECT_EQ(j["unreadableLines"], 6);
+
+  // Only a regular file is read: a device never ends, a FIFO never starts.
+  fs::remove(log);
+  fs::create_symlink("/dev/zero", log);
+  r = stilts::RunStilts("events --data-dir " + scratch.path.string());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "stilts: events: cannot read " + log.string() + ": not a regular file\n");
+  fs::remove(log);
+  ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+  r = stilts::RunStilts("events --data-dir " + scratch.path.string(), "timeout 20");
+  EXPECT_EQ(r.exitCode, 1) << "a FIFO blocked the command";
+  fs::remove(log);
+  std::ofstream(log) << std::string(stilts::EventSummary::kFileBytes + 1, '\n');
+  r = stilts::RunStilts("events --data-dir " + scratch.path.string());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("larger than the limit"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,32 @@ TEST_F(HardeningCli, LevelsAtTheFinishLimitsFinishHeadlessAndInTheSimulator) {
     ASSERT_EQ(sim.exitCode, 0) << sim.err;
     EXPECT_EQ(nlohmann::json::parse(sim.out)["levels"][0]["stuckRaces"], 0) << sim.out;
     fs::remove_all(DataDir());
+  }
+}
+
+TEST_F(HardeningCli, EveryCommandWhoseOutputIsLostFailsWithOneLine) {
+  const std::string data = " --data-dir " + DataDir();
+  ASSERT_EQ(Stilts("--headless --autoplay --races 1" + data + " > /dev/null").exitCode, 0);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(Stilts("sim --races 1 --level 0 --threads 1 --json --shard " + std::to_string(i) +
+                     "/2 > " + (dir / ("s" + std::to_string(i))).string())
+                  .exitCode,
+              0);
+  const std::string shards = " " + (dir / "s0").string() + " " + (dir / "s1").string();
+  const std::string commands[] = {
+      "--headless --autoplay --races 2" + data,
+      "sim --races 1 --level 0 --threads 1 --json",
+      "sim --races 1 --level 0 --threads 1",
+      "sim merge --json" + shards,
+      "events" + data,
+      "events --json" + data,
+      "--help",
+  };
+  for (const std::string& c : commands) {
+    Outcome r = Stilts(c + " > /dev/full");
+    EXPECT_EQ(r.exitCode, 1) << c;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << c << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c << ": " << r.err;
   }
 }
 
