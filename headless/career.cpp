@@ -114,7 +114,9 @@ class CareerPlayer : public InputSource {
           speedFirst ? menu->freeSpeedUpgradeButton : menu->freeScalingSpeedUpgradeButton;
       Ref<GameObject> second =
           speedFirst ? menu->freeScalingSpeedUpgradeButton : menu->freeSpeedUpgradeButton;
-      button = IsShown(first) ? first : IsShown(second) ? second : Ref<GameObject>();
+      // Only a free button on top: one lying under its buy button would take the tap for coins.
+      auto onTop = [&](const Ref<GameObject>& b) { return IsShown(b) && Reachable(w, *b); };
+      button = onTop(first) ? first : onTop(second) ? second : Ref<GameObject>();
     }
     if (!IsShown(button)) {
       shopping_ = false;

@@ -1,5 +1,6 @@
 #include "headless/race_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ads/advertisement_helper.h"
@@ -27,21 +28,49 @@ void ScriptFinger::Drive(World& world, double sinceReady, Vec2 point) {
   }
 }
 
-namespace {}  // namespace
+namespace {
+
+bool Middle(GameObject& element, Vec2& c) {
+  auto* rect = element.GetComponent<UiRect>();
+  if (!rect) return false;
+  Rect r = rect->CanvasRect();
+  c = {r.x + r.w / 2, r.y + r.h / 2};
+  return true;
+}
+
+}  // namespace
 
 void TapElement(World& w, GameObject& element) {
-  auto* rect = element.GetComponent<UiRect>();
-  if (!rect) return;
-  Rect r = rect->CanvasRect();
-  Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+  Vec2 c;
+  if (!Middle(element, c)) return;
   w.input().Press(c);
   w.input().Release(c);
+}
+
+bool Reachable(World& w, GameObject& element) {
+  Vec2 c;
+  UiButton* top = Middle(element, c) ? w.ui().ButtonAt(c) : nullptr;
+  return top && &top->gameObject() == &element;
 }
 
 bool RaceDriver::ClickIfShown(World& w, const Ref<GameObject>& button) {
   if (!IsShown(button)) return false;
   TapElement(w, *button);
   return true;
+}
+
+bool RaceDriver::ClickIfReachable(World& w, const Ref<GameObject>& button) {
+  return IsShown(button) && Reachable(w, *button) && ClickIfShown(w, button);
+}
+
+void RaceDriver::KeepStandings(GameManager& gm) {
+  if (gm.reachedGamersCount < static_cast<int>(current_.finishOrder.size())) return;
+  current_.finishOrder.clear();
+  for (int n = 0; n < gm.reachedGamersCount && n < static_cast<int>(gm.finishRankings.size()); ++n)
+    if (gm.finishRankings[n]) current_.finishOrder.push_back(gm.finishRankings[n]->text);
+  current_.winnerIndex = -1;
+  for (int i = 0; i < static_cast<int>(gm.gamers.size()); ++i)
+    if (gm.winner && gm.gamers[i] == gm.winner) current_.winnerIndex = i;
 }
 
 void RaceDriver::BeginRace(World& w, GameManager& gm) {
@@ -69,13 +98,14 @@ void RaceDriver::BeginRace(World& w, GameManager& gm) {
   phase_ = Phase::Waiting;
   offersUntil_ = watchAds ? readyAt_ + kOfferLookSeconds : readyAt_;
   coinsTaken_ = speedTaken_ = scaleTaken_ = x2Taken_ = keysTaken_ = skipTaken_ = false;
+  skipAskedAt_ = -1;
 }
 
 bool RaceDriver::TakeOfferBeforeRace(World& w, GameManager& gm) {
   if (!coinsTaken_ && ClickIfShown(w, gm.coinRewardButton)) return coinsTaken_ = true;
   if (UpgradesMenu* m = gm.upgradesMenu.get()) {
-    if (!speedTaken_ && ClickIfShown(w, m->freeSpeedUpgradeButton)) return speedTaken_ = true;
-    if (!scaleTaken_ && ClickIfShown(w, m->freeScalingSpeedUpgradeButton))
+    if (!speedTaken_ && ClickIfReachable(w, m->freeSpeedUpgradeButton)) return speedTaken_ = true;
+    if (!scaleTaken_ && ClickIfReachable(w, m->freeScalingSpeedUpgradeButton))
       return scaleTaken_ = true;
   }
   return false;
@@ -111,12 +141,7 @@ void RaceDriver::Finish(GameManager& gm) {
   current_.keys = gm.keyCount;
   if (const SkinItem* worn = SkinManager::Instance(gm.world()).GetSelectedSkin())
     current_.skin = worn->GetItemProperty().Id();
-  current_.finishOrder.clear();
-  for (int n = 0; n < gm.reachedGamersCount && n < static_cast<int>(gm.finishRankings.size()); ++n)
-    if (gm.finishRankings[n]) current_.finishOrder.push_back(gm.finishRankings[n]->text);
-  current_.winnerIndex = -1;
-  for (int i = 0; i < static_cast<int>(gm.gamers.size()); ++i)
-    if (gm.winner && gm.gamers[i] == gm.winner) current_.winnerIndex = i;
+  KeepStandings(gm);
   ++completed_;
   phase_ = Phase::Idle;
   onResult_(current_);
@@ -177,10 +202,17 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
     if (ClickIfShown(w, gm.chestNoThanks) || ClickIfShown(w, gm.chestNextButton)) Finish(gm);
     return;
   }
-  // A granted skip prepares the next race by itself.
-  if (skipTaken_ && gm.preparations != seenPreparations_) {
-    Finish(gm);
-    return;
+  if (skipTaken_) {
+    // A granted skip prepares the next race by itself, 0.1 s later: the race is over now, and
+    // nothing more is pressed, or the preparation would run twice. A last race is then reported
+    // before a start nobody plays.
+    const auto& v = current_.videos;
+    if (std::find(v.begin(), v.end(), "LevelPass") != v.end()) {
+      Finish(gm);
+      return;
+    }
+    // Not granted (closed early, failed to play): once the game has run on a moment, go on.
+    if (w.time().time - skipAskedAt_ < 1.0) return;
   }
   if (!IsShown(gm.endLevelMenu)) {
     // A finish area that never brings the racer onto the stairs would leave a player stranded.
@@ -200,8 +232,10 @@ void RaceDriver::Menus(World& w, GameManager& gm) {
     if (bots_[i - 1] && !bots_[i - 1]->finished && !progress_[i].stuck) botsDone = false;
   if (!botsDone && now - menuSince_ < kWaitForBotsSeconds) return;
   if (ClickIfShown(w, gm.chestMenuButton)) return;
+  KeepStandings(gm);
   if (watchAds && !skipTaken_ && ClickIfShown(w, gm.skipNextLevelButton)) {
     skipTaken_ = true;
+    skipAskedAt_ = now;
     return;
   }
   if (ClickIfShown(w, gm.nextLevelButton) || ClickIfShown(w, gm.raceAgainButton)) Finish(gm);

@@ -66,6 +66,8 @@ class ScriptFinger : public RaceFinger {
 
 /// A player's tap on a UI element: press and release at its middle within one frame.
 void TapElement(World& w, GameObject& element);
+/// The element's own button is the one a tap at its middle reaches (nothing lies over it).
+bool Reachable(World& w, GameObject& element);
 
 class RaceDriver : public InputSource {
  public:
@@ -92,6 +94,12 @@ class RaceDriver : public InputSource {
  private:
   enum class Phase { Idle, Waiting, Racing, Menus };
   bool ClickIfShown(World& w, const Ref<GameObject>& button);
+  // A shown button can lie under another (a free upgrade under its buy button): only the one on
+  // top is pressed, so that a tap meant for a video never pays coins.
+  bool ClickIfReachable(World& w, const Ref<GameObject>& button);
+  // The standings as the end-of-race menu shows them: a granted skip prepares the next race,
+  // which clears them, before the race is reported.
+  void KeepStandings(GameManager& gm);
   bool SkinPopup(World& w);
   void TrackRacers(World& w, GameManager& gm);
   void Finish(GameManager& gm);
@@ -123,6 +131,7 @@ class RaceDriver : public InputSource {
   double offersUntil_ = 0;
   bool coinsTaken_ = false, speedTaken_ = false, scaleTaken_ = false;
   bool x2Taken_ = false, keysTaken_ = false, skipTaken_ = false;
+  double skipAskedAt_ = -1;
 };
 
 }  // namespace stilts
