@@ -17,7 +17,9 @@ std::vector<RaceResult> RunRaces(const BenchOptions& o, const Candidate& c,
   auto work = [&] {
     for (size_t k; (k = next.fetch_add(1)) < jobs.size();) {
       const RaceJob& job = jobs[k];
-      const auto& [slot, level] = c.levels.at(static_cast<size_t>(job.level));
+      // Named, not bound: the browser build's compiler cannot capture structured bindings.
+      const int slot = c.levels.at(static_cast<size_t>(job.level)).first;
+      const auto& level = c.levels.at(static_cast<size_t>(job.level)).second;
       RaceWorldSetUp setUp = [&](World& w, const std::string& dir, uint64_t seed) {
         o.setUp(w, dir, seed);
         GameManager* gm = GameManager::Instance();
