@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/sim_command.h"
 #include "content/game.h"
+#include "content/level_watch.h"
 #include "content/pause_menu.h"
 #include "content/scene/skin_screens.h"
 #include "data/data_node.h"
@@ -40,6 +41,8 @@ GameConfig ConfigFrom(const Options& o) {
   GameConfig c;
   c.seed = o.seed;
   c.dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  // A level under design plays on progress of its own unless a directory is named.
+  if (!o.levelFile.empty() && o.dataDir.empty()) c.dataDir.clear();
   c.echoLog = o.verbose;
   c.sdk.remoteConfigPath = o.remoteConfig;
   c.sdk.servicesConfigPath = o.servicesConfig;
@@ -47,10 +50,19 @@ GameConfig ConfigFrom(const Options& o) {
   return c;
 }
 
+std::unique_ptr<LevelFileWatch> WatchFrom(const Options& o) {
+  if (o.levelFile.empty()) return nullptr;
+  return std::make_unique<LevelFileWatch>(o.levelFile, o.watch);
+}
+
 int RunFrames(const Options& o) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
-  for (long i = 0; i < *o.frames; ++i) world.Frame(kHeadlessFrame);
+  std::unique_ptr<LevelFileWatch> watch = WatchFrom(o);
+  for (long i = 0; i < *o.frames; ++i) {
+    world.Frame(kHeadlessFrame);
+    if (watch) watch->AfterFrame(world, world.time().time);
+  }
   return 0;
 }
 
@@ -108,13 +120,27 @@ int RunWindowed(Options o, RaceFinger* finger) {
     driver->watchAds = o.watchAds;
     window.SetChainedInput(driver.get());
   }
+  std::unique_ptr<LevelFileWatch> watch = WatchFrom(o);
   auto last = std::chrono::steady_clock::now();
+  const auto began = last;
+  long shotAt = -1;
   for (long frame = 0; !window.quitRequested(); ++frame) {
     if (o.frames && frame >= *o.frames) break;
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     world.Frame(o.frames ? kHeadlessFrame : std::clamp(dt, 0.001f, 0.1f));
+    // A saved file is looked for on the wall clock: a designer saves in real time.
+    if (watch) {
+      int saves = watch->saves();
+      watch->AfterFrame(world, std::chrono::duration<double>(now - began).count());
+      // Each save gets a picture of its own a moment later: "out.png" becomes "out-1.png"...
+      if (watch->saves() != saves) shotAt = frame + 30;
+      if (frame == shotAt && !o.screenshot.empty()) {
+        std::string stem = o.screenshot.substr(0, o.screenshot.rfind('.'));
+        window.SaveScreenshot(stem + "-" + std::to_string(watch->saves()) + ".png");
+      }
+    }
     if (!o.open.empty() &&
         (o.open == "pause" ? OpenPauseMenu(world) : OpenSkinScreen(world, o.open)))
       o.open.clear();
@@ -169,6 +195,7 @@ int RunCommand(const std::vector<std::string>& args) {
   try {
     if (o.sim) return RunSimCommand(o);
     if (o.tune) return RunTuneCommand(o.designArgs);
+    if (o.generate) return RunGenerateCommand(o.designArgs);
     // Every input problem is reported before the game starts.
     if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {

@@ -11,6 +11,7 @@
 #include "content/game.h"
 #include "data/data_node.h"
 #include "data/tuning.h"
+#include "design/generator.h"
 #include "design/tuner.h"
 
 namespace stilts {
@@ -244,6 +245,95 @@ int RunTuneCommand(const std::vector<std::string>& args) {
   }
   if (!d.json) std::printf("wrote %s\n", out.c_str());
   return 0;
+}
+
+int RunGenerateCommand(const std::vector<std::string>& args) {
+  constexpr const char* kUsage =
+      "usage: stilts generate --seed N [--count K] [--shard I/M] --out DIR [--busy 0..1]\n"
+      "                       [band] [search] [--json]   (band and search as for stilts tune)\n";
+  DesignArgs d;
+  std::string error;
+  if (!ParseDesignArgs(args, d, error)) {
+    std::fprintf(stderr, "stilts generate: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  int count = 1, shard = 0, shards = 1;
+  std::string dir;
+  ComposeOptions compose;
+  for (size_t i = 0; i < d.rest.size(); ++i) {
+    const std::string& a = d.rest[i];
+    bool more = i + 1 < d.rest.size();
+    bool ok = more;
+    if (a == "--count" && more) {
+      ok = Whole(d.rest[++i], count, 1) && count <= 1000;
+    } else if (a == "--out" && more) {
+      dir = d.rest[++i];
+    } else if (a == "--busy" && more) {
+      char* end = nullptr;
+      const std::string& v = d.rest[++i];
+      compose.busy = std::strtod(v.c_str(), &end);
+      ok = end == v.c_str() + v.size() && compose.busy >= 0 && compose.busy <= 1;
+    } else if (a == "--shard" && more) {
+      const std::string& v = d.rest[++i];
+      size_t slash = v.find('/');
+      ok = slash != std::string::npos && Whole(v.substr(0, slash), shard, 0) &&
+           Whole(v.substr(slash + 1), shards, 1) && shard < shards;
+    } else if (a == "--help") {
+      std::printf("%s", kUsage);
+      return 0;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "stilts generate: bad option or value at %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    std::fprintf(stderr, "stilts generate: --out DIR is needed\n%s", kUsage);
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::string& assets = d.tune.bench.assetDir;
+  ValidateGameData(assets);
+  Tuning tuning = LoadTuning(assets);
+  compose.rules = d.tune.rules;
+  d.tune.confirmRaces = std::max(d.tune.confirmRaces, 200);  // each level checked on 200 races
+  int kept = 0;
+  Json all = Json::array();
+  // Level k of seed N is seeded from (N, k) alone: any split of the count makes the same levels.
+  for (int k = shard; k < count; k += shards) {
+    uint64_t seed = Mix(d.tune.seed, static_cast<uint64_t>(k));
+    Json level = ComposeLevel(seed, tuning, compose);
+    std::string file =
+        dir + "/level-" + std::to_string(d.tune.seed) + "-" + std::to_string(k) + ".json";
+    TuneOptions o = d.tune;
+    o.seed = seed;
+    TuneResult r = TuneLevel(level, file, 1, o);
+    bool keep = r.accepted;
+    if (keep && !WriteDocument(file, r.output)) {
+      std::fprintf(stderr, "stilts generate: cannot write %s\n", file.c_str());
+      return 1;
+    }
+    kept += keep;
+    if (d.json) {
+      Json report = TuneReportJson(r, o);
+      report["level"] = k;
+      report["name"] = level["name"];
+      report["file"] = keep ? Json(file) : Json();
+      all.push_back(report);
+    } else {
+      const LevelStats& s = r.confirm.stats.empty() ? r.start.stats[0][0] : r.confirm.stats[0][0];
+      std::printf("%-4d %-24s %s  win %5.1f%%  bot max %5.1f%%  %5.1f s  stuck %d  %ld races\n", k,
+                  level["name"].get<std::string>().c_str(), keep ? "kept   " : "dropped",
+                  100 * s.playerWinRate, 100 * BotMax(s), s.meanRaceSeconds, s.stuckRaces,
+                  r.racesEvaluated);
+      std::fflush(stdout);
+    }
+  }
+  if (d.json) std::printf("%s\n", all.dump().c_str());
+  return kept > 0 ? 0 : 1;
 }
 
 }  // namespace stilts

@@ -1,4 +1,4 @@
-// `stilts tune`: the level designer's tools on the simulator.
+// `stilts tune` and `stilts generate`: the level designer's tools on the simulator.
 #pragma once
 
 #include <string>
@@ -8,5 +8,7 @@ namespace stilts {
 
 /// `stilts tune LEVEL.json [...]` or `stilts tune --tuning [...]` (args after "tune").
 int RunTuneCommand(const std::vector<std::string>& args);
+/// `stilts generate --seed N [--count K] --out DIR [...]` (args after "generate").
+int RunGenerateCommand(const std::vector<std::string>& args);
 
 }  // namespace stilts

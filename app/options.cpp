@@ -56,6 +56,10 @@ const std::vector<Row>& GameRows() {
        [](Options& o, auto& v) { return Path(o.inputFile, v); }},
       {"--autoplay", nullptr, "the autopilot plays the player's racer", nullptr,
        [](Options& o, auto&) { return o.autoplay = true; }},
+      {"--level", "FILE", "play this level file (saved progress kept in memory)", kPath,
+       [](Options& o, auto& v) { return Path(o.levelFile, v); }},
+      {"--watch", nullptr, "with --level: reload the file whenever it is saved", nullptr,
+       [](Options& o, auto&) { return o.watch = true; }},
       {"--seed", "S", "random seed (default 1)", "a whole number",
        [](Options& o, auto& v) { return Whole(v, o.seed, uint64_t{0}); }},
       {"--data-dir", "DIR", "where saved progress lives (default $XDG_DATA_HOME/stilts)", kPath,
@@ -173,8 +177,8 @@ options:
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   size_t i = 0;
   // The design tools parse their own options (app/design_command.cpp).
-  if (!args.empty() && args[0] == "tune") {
-    o.tune = true;
+  if (!args.empty() && (args[0] == "tune" || args[0] == "generate")) {
+    (args[0] == "tune" ? o.tune : o.generate) = true;
     o.designArgs.assign(args.begin() + 1, args.end());
     return true;
   }
@@ -222,6 +226,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
               row->expected + ")";
       return false;
     }
+  }
+  if (o.watch && o.levelFile.empty()) {
+    error = "--watch reloads the file --level FILE names: give it one";
+    return false;
   }
   if (o.career && o.shardCount > 1) {
     error = "--career plays one saved progress in order and cannot be split with --shard";

@@ -43,9 +43,13 @@ struct Options {
   bool merge = false;  // `stilts sim merge FILE...`
   std::vector<std::string> mergeFiles;
 
-  // `stilts tune ...`: the words after the command.
-  bool tune = false;
+  // `stilts tune ...` and `stilts generate ...`: the words after the command.
+  bool tune = false, generate = false;
   std::vector<std::string> designArgs;
+
+  // `stilts --level FILE [--watch]`: play that level file, reloading it when it is saved.
+  std::string levelFile;
+  bool watch = false;
 };
 
 /// Parses argv; on a bad option or value returns false with a one-line message in `error`.

@@ -1,0 +1,85 @@
+#include "content/level_watch.h"
+
+#include "content/level.h"
+#include "content/ui_builder.h"
+#include "data/data_node.h"
+#include "data/level_data.h"
+#include "race/game_manager.h"
+
+namespace stilts {
+
+namespace {
+
+constexpr double kLookEverySeconds = 0.5;
+// The level slot the file plays in: every race of the session loads it.
+constexpr int kSlot = 0;
+
+// Read fresh every time: the data cache trusts a file only once it has settled, and a designer
+// saves again within seconds.
+Template Read(const std::string& file) {
+  auto record = std::make_shared<const LevelData>(ParseLevelData(DataNode::LoadFile(file), file));
+  return MakeLevelTemplate(record);
+}
+
+}  // namespace
+
+LevelFileWatch::LevelFileWatch(std::string file, bool watch)
+    : file_(std::move(file)), watch_(watch), level_(Read(file_)) {
+  std::error_code ec;
+  stamp_ = std::filesystem::last_write_time(file_, ec);
+  bytes_ = std::filesystem::file_size(file_, ec);
+}
+
+void LevelFileWatch::Install(World& world, GameManager& gm) {
+  (void)world;
+  if (gm.levels.empty()) return;
+  gm.levels[kSlot] = level_;
+  gm.LoadLevelOverride = kSlot;
+  // Already laid out from the list: lay the file's level instead, where the racers stand.
+  if (gm.loadedLevelIndex >= 0) gm.LoadLevel(kSlot);
+  installedIn_ = &gm;
+}
+
+void LevelFileWatch::ShowError(World& world) {
+  if (!errorText_) {
+    UiBuilder ui(world);
+    UiText& t =
+        ui.Text("LevelFileError", nullptr, {0.5f, 1}, {0, -150}, {520, 90}, "", 15, UiStyle::kRed);
+    if (auto* rect = t.gameObject().GetComponent<UiRect>()) rect->layer = 100;  // over the HUD
+    errorText_ = Ref<UiText>(&t);
+  }
+  errorText_->SetText(error_);
+  errorText_->gameObject().SetActive(!error_.empty());
+}
+
+void LevelFileWatch::AfterFrame(World& world, double now) {
+  GameManager* gm = GameManager::Instance();
+  if (!gm) return;
+  if (gm != installedIn_) {
+    Install(world, *gm);
+    errorText_ = Ref<UiText>();  // the scene that held it is gone
+    if (!error_.empty()) ShowError(world);
+  }
+  if (!watch_ || now - checkedAt_ < kLookEverySeconds) return;
+  checkedAt_ = now;
+  std::error_code ec;
+  auto stamp = std::filesystem::last_write_time(file_, ec);
+  auto bytes = std::filesystem::file_size(file_, ec);
+  if (stamp == stamp_ && bytes == bytes_) return;
+  stamp_ = stamp;
+  bytes_ = bytes;
+  ++saves_;
+  try {
+    level_ = Read(file_);
+    error_.clear();
+    Install(world, *gm);
+    world.log().Info("reloaded " + file_);
+  } catch (const DataError& e) {
+    // The level on screen stays; the line says what to fix.
+    error_ = e.what();
+    world.log().Warning(error_);
+  }
+  ShowError(world);
+}
+
+}  // namespace stilts

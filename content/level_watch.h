@@ -1,0 +1,46 @@
+// A designer's live loop: plays one level file in the running game and, when watching, reloads
+// it each time the file is saved. A saved file that does not load leaves the level as it was
+// and shows the loader's error line on screen until the file loads again; the game goes on.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+class GameManager;
+
+class LevelFileWatch {
+ public:
+  /// `file` is read now; throws DataError (naming the file and value) when it does not load.
+  LevelFileWatch(std::string file, bool watch);
+
+  /// Call after every frame with the clock the frames follow: installs the level into a race
+  /// scene just built and, watching, looks at the file twice a second.
+  void AfterFrame(World& world, double now);
+
+  /// The error line shown, empty while the file loads.
+  const std::string& error() const { return error_; }
+  /// Saves of the file seen so far, whether they loaded or not.
+  int saves() const { return saves_; }
+
+ private:
+  void Install(World& world, GameManager& gm);
+  void ShowError(World& world);
+
+  std::string file_;
+  bool watch_;
+  Template level_;
+  std::filesystem::file_time_type stamp_{};
+  std::uintmax_t bytes_ = 0;
+  double checkedAt_ = 0;
+  GameManager* installedIn_ = nullptr;
+  std::string error_;
+  int saves_ = 0;
+  Ref<UiText> errorText_;
+};
+
+}  // namespace stilts

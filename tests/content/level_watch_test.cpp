@@ -1,0 +1,79 @@
+// The designer's live loop: a saved level file is laid in the running race, a broken save shows
+// its error line and leaves the level on screen, and a fixed save clears the line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/composition.h"
+#include "content/game.h"
+#include "content/level_watch.h"
+#include "data/data_node.h"
+
+namespace stilts {
+namespace {
+
+void Save(const std::string& path, const std::string& text) {
+  std::ofstream(path + ".tmp") << text;
+  std::filesystem::rename(path + ".tmp", path);
+}
+
+std::string LevelNamed(const std::string& name) {
+  nlohmann::json j = DataNode::LoadFile(DefaultAssetDir() + "/levels/04-boost-run.json");
+  j["name"] = name;
+  return j.dump();
+}
+
+std::string LiveLevel(World& w) {
+  GameObject* level = w.FindWithTag("Level");
+  return level ? level->name() : "";
+}
+
+TEST(LevelFileWatch, ReloadsASavedFileShowsABrokenOnesErrorAndKeepsPlaying) {
+  std::string file = std::filesystem::temp_directory_path() /
+                     ("stilts-watch-" + std::to_string(getpid()) + ".json");
+  Save(file, LevelNamed("First Draft"));
+  World w(WorldConfig{1, false});
+  SetUpSimulatedRace(w, DefaultAssetDir(), 1);
+  LevelFileWatch watch(file, true);
+  double t = 0;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      w.Frame(1.0f / 60);
+      watch.AfterFrame(w, t += 1.0 / 60);
+    }
+  };
+  frames(5);
+  EXPECT_EQ(LiveLevel(w), "Level First Draft");
+
+  Save(file, LevelNamed("Second Draft"));
+  frames(40);
+  EXPECT_EQ(LiveLevel(w), "Level Second Draft");
+  EXPECT_EQ(watch.error(), "");
+
+  Save(file, R"({"name": "Broken", "finishZ": 300, "obstacle": []})");
+  frames(40);
+  EXPECT_NE(watch.error().find("unknown member"), std::string::npos) << watch.error();
+  GameObject* line = w.FindByName("LevelFileError");
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->activeInHierarchy());
+  EXPECT_EQ(line->GetComponent<UiText>()->text, watch.error());
+  EXPECT_EQ(LiveLevel(w), "Level Second Draft");  // the last good level stays
+  frames(60);                                     // and the game goes on
+
+  Save(file, LevelNamed("Fixed"));
+  frames(40);
+  EXPECT_EQ(LiveLevel(w), "Level Fixed");
+  EXPECT_FALSE(line->activeInHierarchy());
+  EXPECT_EQ(watch.saves(), 3);
+  std::filesystem::remove(file);
+}
+
+TEST(LevelFileWatch, RefusesAFileThatDoesNotLoadAtTheStart) {
+  EXPECT_THROW(LevelFileWatch("/nonexistent/level.json", false), DataError);
+}
+
+}  // namespace
+}  // namespace stilts

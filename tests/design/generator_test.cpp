@@ -1,0 +1,44 @@
+// Composed levels: what the loader takes, fair by every rule, one level per seed.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/composition.h"
+#include "content/game.h"
+#include "design/generator.h"
+#include "design/race_bench.h"
+
+namespace stilts {
+namespace {
+
+TEST(Generator, EverySeedComposesAFairLevelTheLoaderTakesAndRepeatsIt) {
+  Tuning tuning = LoadTuning(DefaultAssetDir());
+  std::set<std::string> docs;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    nlohmann::ordered_json j = ComposeLevel(seed, tuning);
+    LevelData level = ParseLevelData(nlohmann::json::parse(j.dump()), "composed.json");
+    EXPECT_EQ(FairnessProblems(level, tuning), std::vector<std::string>{});
+    EXPECT_FALSE(level.obstacles.empty());
+    EXPECT_EQ(level.name, LevelName(seed));
+    EXPECT_EQ(ComposeLevel(seed, tuning).dump(), j.dump());
+    docs.insert(j.dump());
+  }
+  EXPECT_EQ(docs.size(), 40u);
+}
+
+TEST(Generator, AComposedLevelIsRacedToTheFinish) {
+  Tuning tuning = LoadTuning(DefaultAssetDir());
+  auto level = std::make_shared<LevelData>(
+      ParseLevelData(nlohmann::json::parse(ComposeLevel(5, tuning).dump()), "composed.json"));
+  Candidate c{{{1, level}}, std::nullopt};
+  BenchOptions bench{SetUpSimulatedRace, DefaultAssetDir(), 2};
+  std::vector<RaceResult> r = RunRaces(bench, c, {{0, {}, 11}, {0, {PlayerKind::Human}, 12}});
+  for (const RaceResult& race : r) {
+    EXPECT_TRUE(race.result == "won" || race.result == "lost") << race.result;
+    EXPECT_FALSE(race.anyStuck);
+  }
+}
+
+}  // namespace
+}  // namespace stilts
