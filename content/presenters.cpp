@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
+#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -48,8 +49,25 @@ void PresentRaceMenus(GameManager& gm) {
     if (GameManager* g = ref.get())
       if (UpgradesMenu* menu = g->upgradesMenu.get()) menu->gameObject().SetActive(on);
   };
-  gm.OnRaceReady.Add([showShop] { showShop(true); }, &gm);
-  gm.OnRaceStarted.Add([showShop] { showShop(false); }, &gm);
+  // The skins button shares its HUD row with EXIT: it is there only before a race.
+  auto showSkins = [ref](bool on) {
+    if (GameManager* g = ref.get()) {
+      SkinManager& skins = SkinManager::Instance(g->world());
+      Show(skins.wheelButton, on && skins._isWheelChangeEnabled);
+    }
+  };
+  gm.OnRaceReady.Add(
+      [showShop, showSkins] {
+        showShop(true);
+        showSkins(true);
+      },
+      &gm);
+  gm.OnRaceStarted.Add(
+      [showShop, showSkins] {
+        showShop(false);
+        showSkins(false);
+      },
+      &gm);
 
   AdvertisementHelper::OnRewardedButtonRefresh(gm.world())
       .Add(

@@ -314,6 +314,10 @@ void PlayerScript::ActivateSkin() {
 }
 
 void PlayerScript::ActivateInvoke() {
+  Show(coinReward, false);
+  // A popup closed outside a finished race (a skin popup opened before one) has no result to
+  // show: the screen before the race stays.
+  if (!finished) return;
   PlaySound(world(), isWonLevel ? Sound::Win : Sound::Lose);
   Show(gM->endLevelMenu, true);
   // RACE AGAIN waits a moment while a skip video is offered, and not at all when none is.

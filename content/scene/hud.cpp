@@ -95,7 +95,7 @@ void BuildHud(SceneParts& s) {
   s.hud.exitButton =
       &ui.Button("ExitRace", &ht, kTopLeft, {60, kRow3}, {100, 64}, "EXIT", UiStyle::kRed);
   s.hud.exitButton->SetActive(false);  // shown once a race runs
-  s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-90, kRow3}, {160, 64},
+  s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-100, kRow3}, {180, 64},
                                       "+300 VIDEO", UiStyle::kPurple);
   BuildStandings(s);
 }

@@ -18,7 +18,8 @@ namespace stilts {
 
 namespace {
 
-constexpr Vec2 kTop{0.5f, 1}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0}, kTopRight{1, 1};
+constexpr Vec2 kTop{0.5f, 1}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0}, kTopRight{1, 1},
+    kTopLeft{0, 1};
 constexpr int kColumns = 5;
 constexpr Color kOpaquePanel{0.08f, 0.1f, 0.16f, 0.97f};
 constexpr Vec2 kButtonSize{98, 176};
@@ -176,10 +177,11 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
 }
 
 void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObject& mainCanvas,
-                      GameObject& startScreen, GameObject& camera) {
+                      GameObject& camera) {
   SkinManager& skins = SkinManager::Instance(w);
-  // The button first, so the panel and the popup draw over it.
-  GameObject& wheel = ui.Button("SkinsButton", &startScreen.transform(), kTopRight, {-75, 36},
+  // The button first, so the panel and the popup draw over it. It keeps to the HUD's race-button
+  // row, clear of the racers on their marks; EXIT takes its place once a race runs.
+  GameObject& wheel = ui.Button("SkinsButton", &mainCanvas.transform(), kTopLeft, {90, -140},
                                 {150, 64}, "SKINS", UiStyle::kPurple);
   SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
   SkinProgressionPopupController& popup = BuildSkinPopup(w, ui, body);

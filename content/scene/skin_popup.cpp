@@ -94,7 +94,7 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const Bo
 }
 
 void BuildSkins(SceneParts& s) {
-  BuildSkinScreens(s.w, s.ui, s.tuning.body, *s.hud.root, *s.upgrades.root, *s.camera);
+  BuildSkinScreens(s.w, s.ui, s.tuning.body, *s.hud.root, *s.camera);
   // After the skin progression popup the end of race goes on.
   if (SkinProgressionPopupController* popup =
           SkinManager::Instance(s.w).SkinProgressionPopupController.get())

@@ -27,10 +27,10 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
 /// The progression popup (hidden), its animator and box-opening animation.
 SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const BodyTuning& body);
 
-/// Builds the skin screens, wires them to the scene's SkinManager (wheelButton under
-/// `startScreen`, the popup reference) and throws std::logic_error when the popup cannot work.
+/// Builds the skin screens, wires them to the scene's SkinManager (wheelButton on the HUD
+/// `mainCanvas`, the popup reference) and throws std::logic_error when the popup cannot work.
 void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObject& mainCanvas,
-                      GameObject& startScreen, GameObject& camera);
+                      GameObject& camera);
 
 /// Opens a skin screen the way a player reaches it, once the first race is ready: "skins" clicks
 /// the skins button (shown whatever the flag), "skin-popup" completes a bar and opens the popup.

@@ -14,13 +14,17 @@
 
 #include "app/composition.h"
 #include "content/game.h"
+#include "content/scene/skin_screens.h"
 #include "core/scene_refs.h"
 #include "headless/race_driver.h"
 #include "platform/input.h"
 #include "platform/ui.h"
+#include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "render/window.h"
+#include "skins/skin_manager.h"
+#include "skins/skin_panel.h"
 
 namespace stilts {
 namespace {
@@ -194,6 +198,55 @@ TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
   ASSERT_TRUE(RunUntil([&] { return gm().preparations > before; }, 3));
   EXPECT_FALSE(gm().onPlay);
   EXPECT_FALSE(IsShown(gm().exitRaceButton)) << "EXIT goes with the race it quit";
+}
+
+TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  w->Frame(1.0f / 60.0f);
+  SkinManager& skins = SkinManager::Instance(*w);
+  ASSERT_TRUE(skins._isWheelChangeEnabled) << "the shipped remote config turns the skins on";
+  // The skins button stays clear of the racers' labels, before and after a visit to the panel.
+  auto clearOfRacers = [&] {
+    std::string covered;
+    Rect button = RectOf(*skins.wheelButton);
+    for (UiRect* r : w->ui().Elements())
+      if (r->layer < 0 && r->gameObject().activeInHierarchy() && Overlap(r->CanvasRect(), button))
+        covered += r->gameObject().name() + " ";
+    return covered;
+  };
+  ASSERT_TRUE(IsShown(skins.wheelButton));
+  EXPECT_EQ(clearOfRacers(), "");
+  ASSERT_TRUE(OpenSkinScreen(*w, "skins"));
+  w->Frame(1.0f / 60.0f);
+  SkinPanelController* panel = w->FindComponent<SkinPanelController>();
+  ASSERT_NE(panel, nullptr);
+  panel->HideSkinPanel();
+  w->Frame(1.0f / 60.0f);
+  ASSERT_TRUE(IsShown(skins.wheelButton));
+  EXPECT_EQ(clearOfRacers(), "");
+
+  // The progression popup opened before any race: its way on leads back to the start screen,
+  // not to an end-of-race menu with no result.
+  ASSERT_TRUE(OpenSkinScreen(*w, "skin-popup"));
+  SkinProgressionPopupController& popup = *skins.SkinProgressionPopupController;
+  auto wayOn = [&]() -> GameObject* {
+    for (const Ref<GameObject>& b : {popup.nextButton, popup.noThanksButton})
+      if (IsShown(b)) return b.get();
+    return nullptr;
+  };
+  ASSERT_TRUE(RunUntil([&] { return wayOn() != nullptr; }, 10));
+  TapElement(*w, *wayOn());
+  w->Frame(1.0f / 60.0f);
+  EXPECT_FALSE(popup.gameObject().activeInHierarchy());
+  EXPECT_FALSE(IsShown(gm().endLevelMenu));
+  EXPECT_TRUE(gm().upgradesMenu && gm().upgradesMenu->gameObject().activeInHierarchy());
+
+  // In the race EXIT has the skins button's place.
+  finger.events = {{0.0, true}};
+  ASSERT_TRUE(RunUntil([&] { return gm().onPlay; }, 3));
+  EXPECT_FALSE(IsShown(skins.wheelButton));
+  EXPECT_TRUE(IsShown(gm().exitRaceButton));
 }
 
 }  // namespace

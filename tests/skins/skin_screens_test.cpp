@@ -14,6 +14,7 @@
 #include "headless/autopilot.h"
 #include "headless/race_driver.h"
 #include "platform/ui.h"
+#include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "skins/skin_box_animation.h"
@@ -207,9 +208,15 @@ TEST_F(SkinScreens, PopupFillsEachStepAndOffersTheWayOn) {
     EXPECT_TRUE(Shown(popup().nextButton)) << c.p;
     EXPECT_TRUE(popup().animator->triggers().empty()) << c.p;
   }
-  // Next leaves the popup for the end-of-race menu.
+  // After a won race, Next leaves the popup for the end-of-race menu. Opened before any race
+  // finished, it leaves the screen before the race as it was: no result, no standings.
   Click(*popup().nextButton);
   EXPECT_FALSE(popup().gameObject().activeSelf());
+  EXPECT_FALSE(Shown(GameManager::Instance()->endLevelMenu));
+  EXPECT_TRUE(GameManager::Instance()->upgradesMenu->gameObject().activeInHierarchy());
+  popup().gameObject().SetActive(true);
+  player().finished = player().isWonLevel = true;
+  Click(*popup().nextButton);
   EXPECT_TRUE(Shown(GameManager::Instance()->endLevelMenu));
 }
 
@@ -237,6 +244,7 @@ TEST_F(SkinScreens, SixthStepOpensTheBoxAndOffersTheClaimThenNoThanks) {
   w.Advance(0.2);
   EXPECT_TRUE(Shown(popup().noThanksButton));
   EXPECT_TRUE(Shown(popup().claimButton));  // the player may still try the video
+  player().finished = player().isWonLevel = true;
   Click(*popup().noThanksButton);
   EXPECT_FALSE(drawn->IsClaimed(w));
   EXPECT_TRUE(Shown(GameManager::Instance()->endLevelMenu));
@@ -264,7 +272,7 @@ TEST_F(SkinScreens, WonRaceWithoutAPopupStillReachesTheEndOfRaceMenu) {
   Boot(true);
   skins().SkinProgressionPopupController = Ref<SkinProgressionPopupController>();
   PlayerScript& p = player();
-  p.isWonLevel = true;
+  p.finished = p.isWonLevel = true;
   p.ActivateSkin();
   EXPECT_TRUE(Shown(GameManager::Instance()->endLevelMenu));
   EXPECT_THROW(RequireSkinPopup(w), std::logic_error);
