@@ -24,9 +24,13 @@ void Mix(uint64_t& h, const char* data, size_t n) {
 }
 
 std::string Join(const std::vector<int>& v) {
-  std::string s;
-  for (int i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
-  return "[" + s + "]";
+  std::string s = "[";
+  for (size_t k = 0; k < v.size(); ++k) {
+    if (k) s += ',';
+    s += std::to_string(v[k]);
+  }
+  s += ']';
+  return s;
 }
 
 }  // namespace

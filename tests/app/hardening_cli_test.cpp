@@ -204,7 +204,11 @@ TEST_F(HardeningCli, DataDirectoriesUpToTheLimitWorkLongerOnesAreRefusedWithIt) 
   const std::string base = fs::canonical(dir).string();
   auto ofLength = [&](size_t n) {
     std::string d = base;
-    while (d.size() < n) d += "/" + std::string(std::min<size_t>(60, n - d.size() - 1), 'd');
+    while (d.size() < n) {
+      const size_t part = std::min<size_t>(60, n - d.size() - 1);
+      d += '/';
+      d.append(part, 'd');
+    }
     return d;
   };
   const std::string longest = ofLength(stilts::kMaxDataDirPath);
