@@ -1,6 +1,7 @@
 // The headless player's race lines and the event log tell one story, watching every video.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -50,6 +51,29 @@ TEST(RaceReports, FortyRacesWatchingVideosLogFortyStartsAndEachLineItsOwnStandin
     EXPECT_EQ(progress::SpeedLevel(*store) - 1 + progress::ScalingLevel(*store) - 1, upgradeVideos)
         << "every upgrade came from its video";
   }
+}
+
+TEST(RaceReports, AFreeUpgradeTheCoinsCannotBuyIsTakenWithItsVideo) {
+  TempDir scratch("stilts-reports");
+  const std::string dir = (scratch.path / "d").string();
+  {
+    // Both next levels cost more than the coin offer brings.
+    auto store = OpenSettingsStore(dir, nullptr);
+    store->SetInt(keys::MaxSpedd, 160);
+    store->SetInt(keys::MaxSpeed, 160);
+    store->SetInt(keys::ScaleUpSpeed, 5);
+  }
+  ProgramOutcome run = RunStilts("--headless --autoplay --races 1 --watch-ads --data-dir " + dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto line = nlohmann::json::parse(run.out);
+  const auto& videos = line["videos"];
+  for (const char* kind : {"Coins300", "SpeedLevelUp", "ScalingLevelUp"})
+    EXPECT_NE(std::find(videos.begin(), videos.end(), kind), videos.end())
+        << kind << ": " << run.out;
+  EXPECT_GE(line["coins"].get<int>(), 300) << "coins paid for a free upgrade";
+  auto store = OpenSettingsStore(dir, nullptr);
+  EXPECT_EQ(store->GetInt(keys::MaxSpedd, 0), 165);
+  EXPECT_EQ(store->GetInt(keys::ScaleUpSpeed, 0), 6);
 }
 
 }  // namespace
