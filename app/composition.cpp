@@ -4,6 +4,7 @@
 #include "content/game.h"
 #include "core/saved_progress.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/settings_store.h"
 
 namespace stilts {
@@ -22,6 +23,7 @@ void SetUpGame(World& world, const GameConfig& config) {
   SettingsStore& prefs = *world.Service<SettingsStore>();
   world.SetService<Audio>(std::make_unique<NullAudio>(prefs.GetInt(keys::Sound, 1) != 0,
                                                       prefs.GetInt(keys::Music, 1) != 0));
+  world.SetService<Haptics>(std::make_unique<NullHaptics>(prefs.GetInt(keys::Vibration, 1) != 0));
   // An edited or damaged value must not reach the game's arithmetic.
   if (int n = progress::ClampStoredValues(*world.Service<SettingsStore>()))
     world.log().Warning("clamped " + std::to_string(n) + " saved values into their ranges");

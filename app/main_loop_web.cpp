@@ -11,23 +11,28 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "app/composition.h"
 #include "app/web.h"
+#include "audio/web_audio.h"
 #include "content/game.h"
 #include "core/saved_progress.h"
 #include "data/data_node.h"
 #include "headless/autopilot.h"
 #include "headless/race_driver.h"
 #include "headless/report.h"
+#include "platform/haptics.h"
 #include "platform/settings_store.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
+#include "render/canvas.h"
 #include "render/window.h"
 
 namespace stilts {
@@ -37,12 +42,12 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // Animation frames jitter by a millisecond or so around the display period; without slack a
 // 60 Hz display would alternate zero and two game frames.
 constexpr double kSlackSeconds = 0.002;
-// A slow animation frame is made up over the next few, at most kMaxFramesPerTick game frames
-// each, so game time keeps real time down to 7.5 animation frames a second (a game frame that
-// is not drawn costs well under a millisecond). After a stall (a hidden tab, a long garbage
-// collection) the game goes on from where it was instead of running a burst nobody sees.
-constexpr int kMaxFramesPerTick = 8;
+// A slow animation frame is made up over the next few, so game time keeps real time down to
+// four animation frames a second (a game frame that is not drawn costs well under a
+// millisecond). A gap longer than kStallSeconds (a hidden tab, a long garbage collection) is a
+// stall: the game goes on from where it was instead of running a burst nobody sees.
 constexpr double kStallSeconds = 0.25;
+constexpr int kMaxFramesPerTick = 15;  // kStallSeconds of game frames
 constexpr const char* kDataDir = "/data";
 
 // The store the game writes, passing everything to the SQLite store and noting that IndexedDB
@@ -110,10 +115,50 @@ class BrowserStore final : public SettingsStore {
   bool syncAfterCommit_ = false;
 };
 
+// The phone's vibrator. Each moment has a pattern short enough to feel like a tap, not a buzz;
+// the same moment again within kRepeatMs (a contact flickering) stays still.
+class BrowserHaptics final : public Haptics {
+ public:
+  explicit BrowserHaptics(bool on) : on_(on) {}
+
+  void Pulse(Haptic moment) override {
+    const int i = static_cast<int>(moment);
+    if (!on_ || i < 0 || i >= static_cast<int>(Haptic::Count)) return;
+    const double now = emscripten_get_now();
+    if (last_[i] > 0 && now - last_[i] < kRepeatMs) return;
+    last_[i] = now;
+    // Milliseconds on, off, on…; one row per Haptic.
+    static constexpr int kPatterns[][3] = {
+        {18, 40, 18},  // perfect start: a double tick
+        {45, 0, 0},    // wall hit
+        {25, 0, 0},    // boost
+        {30, 60, 50},  // finish
+        {35, 0, 0},    // chest
+    };
+    static_assert(std::size(kPatterns) == static_cast<size_t>(Haptic::Count));
+    const int* p = kPatterns[i];
+    EM_ASM(
+        {
+          if (navigator.vibrate)
+            navigator.vibrate([ $0, $1, $2 ].filter(function(v) { return v > 0; }));
+        },
+        p[0], p[1], p[2]);
+  }
+  void SetOn(bool on) override { on_ = on; }
+  bool on() const override { return on_; }
+
+ private:
+  static constexpr double kRepeatMs = 250;
+  bool on_;
+  double last_[static_cast<int>(Haptic::Count)] = {};
+};
+
 struct WebGame {
   std::unique_ptr<World> world;
   std::unique_ptr<render::Window> window;
   BrowserStore* store = nullptr;
+  audio::WebAudio* audio = nullptr;
+  bool audioPending = true;  // sounds still to synthesise, one a frame after the first
   std::unique_ptr<Autopilot> pilot;
   std::unique_ptr<RaceDriver> driver;
   Ref<PlayerScript> player;
@@ -175,6 +220,7 @@ struct WebGame {
           if (Module.onFirstFrame) Module.onFirstFrame();
         });
     }
+    if (audio && audioPending && frames > 0) audioPending = audio->Prepare();
     if (store->behind() && !Racing()) store->Sync();
   }
 
@@ -186,14 +232,15 @@ struct WebGame {
                   "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
                   "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
-                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f}",
+                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
+                  "\"paused\":%s}",
                   frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
                   p && p->finished ? "true" : "false", p ? p->size : 0.0f,
                   store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
                   store->behind() ? "true" : "false", window->width(), window->height(),
                   frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
                   driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
-                  frameMsSum);
+                  frameMsSum, world->paused() ? "true" : "false");
     return buf;
   }
 };
@@ -212,11 +259,20 @@ int RunWeb(const WebOptions& o) {
     GameConfig config;
     config.seed = o.seed;
     config.echoLog = o.verbose;
-    config.sdk.eventLogPath = std::string(kDataDir) + "/events.jsonl";
+    config.dataDir = kDataDir;
+    // The boot scene already reads saved progress: the store is the page's from the start.
+    config.wrapStore = [game](std::unique_ptr<SettingsStore> inner) {
+      auto store = std::make_unique<BrowserStore>(std::move(inner));
+      game->store = store.get();
+      return store;
+    };
     SetUpGame(world, config);
-    auto store = std::make_unique<BrowserStore>(OpenSettingsStore(kDataDir, &world.log()));
-    game->store = store.get();
-    world.SetService<SettingsStore>(std::move(store));
+    const Audio& silent = *world.Service<Audio>();
+    if (auto sound = audio::WebAudio::Open(silent.soundOn(), silent.musicOn())) {
+      game->audio = sound.get();
+      world.SetService<Audio>(std::move(sound));
+    }
+    world.SetService<Haptics>(std::make_unique<BrowserHaptics>(world.Service<Haptics>()->on()));
 
     render::WindowOptions wo;
     wo.vsync = false;  // the browser paces frames
@@ -249,6 +305,27 @@ int RunWeb(const WebOptions& o) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_state(void* game) {
   auto* g = static_cast<stilts::WebGame*>(game);
   g->stateText = g->State();  // valid until the next call, which is all the page needs
+  return g->stateText.c_str();
+}
+
+// For the page's tests: where a UI element named `name` lies on the page, in CSS pixels from
+// the top left ({"x","y","w","h"}), or null when no active element has that name.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_element(void* game, const char* name) {
+  auto* g = static_cast<stilts::WebGame*>(game);
+  g->stateText = "null";
+  const stilts::GameObject* o = g->world->FindByName(name);
+  const auto* rect = o && o->activeInHierarchy() ? o->GetComponent<stilts::UiRect>() : nullptr;
+  if (!rect) return g->stateText.c_str();
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  auto fit = stilts::render::CanvasFit::For(static_cast<int>(std::lround(cssW)),
+                                            static_cast<int>(std::lround(cssH)));
+  stilts::Rect r = rect->CanvasRect();
+  stilts::Vec2 tl = fit.ToPixels({r.x, r.y + r.h}), br = fit.ToPixels({r.x + r.w, r.y});
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}", tl.x, tl.y,
+                br.x - tl.x, br.y - tl.y);
+  g->stateText = buf;
   return g->stateText.c_str();
 }
 

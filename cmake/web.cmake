@@ -11,8 +11,9 @@ include("${STILTS_WEB_DEPS}/versions.cmake")
 
 # Saved in the page's virtual file system: assets and fonts are preloaded at these paths.
 set(STILTS_RUNTIME_ASSET_DIR "/assets")
-# Native-only sources with no browser counterpart (SDL event injection for window tests).
-set(STILTS_NATIVE_ONLY_SOURCES "render/synthetic_events.cpp")
+# Native-only sources with no browser counterpart (SDL event injection for window tests, the
+# SDL2_mixer backend: the browser plays through audio/web_audio_web.cpp).
+set(STILTS_NATIVE_ONLY_SOURCES "render/synthetic_events.cpp" "audio/sdl_audio.cpp")
 
 # Exceptions carry the game's data and store errors; WebAssembly's own are the cheap kind.
 add_compile_options(-fwasm-exceptions)
@@ -58,7 +59,7 @@ function(stilts_web_executable)
     -sENVIRONMENT=web
     -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-    -sEXPORTED_FUNCTIONS=_main,_stilts_state
+    -sEXPORTED_FUNCTIONS=_main,_stilts_state,_stilts_element
     -sEXPORTED_RUNTIME_METHODS=ccall
     -lidbfs.js
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"

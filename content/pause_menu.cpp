@@ -4,6 +4,7 @@
 
 #include "core/saved_progress.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/input.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
@@ -108,6 +109,8 @@ void PauseMenu::Toggle(int i) {
     audio->SetSoundOn(prefs.GetInt(keys::Sound, 1) != 0);
     audio->SetMusicOn(prefs.GetInt(keys::Music, 1) != 0);
   }
+  if (Haptics* haptics = world().Service<Haptics>())
+    haptics->SetOn(prefs.GetInt(keys::Vibration, 1) != 0);
   ShowToggles();
 }
 

@@ -6,6 +6,7 @@
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
 
@@ -96,6 +97,7 @@ void ChestScript::GetRewardFromChest() {
   tx.Commit();
   if (auto* anim = gameObject().GetComponent<Animation>()) anim->Play("RewardFromChest");
   PlaySound(world(), Sound::ChestOpen);
+  Vibrate(world(), Haptic::ChestOpen);
   rewardGived = true;
   if (gM->keyCount != 0) return;
 

@@ -8,6 +8,7 @@
 #include "core/scene_refs.h"
 #include "core/tags.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
 #include "services/progression_analytics.h"
@@ -101,6 +102,7 @@ void PlayerScript::HandleFingerDown(const Finger& finger) {
   if (playerNameField) playerNameField->gameObject().SetActive(false);
   gM->onPlay = true;
   PlaySound(world(), gM->isPerfectStart ? Sound::PerfectStart : Sound::StartTap);
+  if (gM->isPerfectStart) Vibrate(world(), Haptic::PerfectStart);
   if (rb) rb->SetKinematic(false);
   scaleUp = true;
   Show(gM->ranks, true);
@@ -154,6 +156,7 @@ void PlayerScript::ToggleBooster(bool toggle) {
   world().log().Info(std::string("booster toggle changed: ") + (toggle ? "True" : "False"));
   if (toggle) {
     PlaySound(world(), Sound::Boost);
+    Vibrate(world(), Haptic::Boost);
     currentTorqueMultiplier = boosterTorqueMultiplier;
     currentForceMultiplier = boosterForceMultiplier;
     currentMaxSpeedMultiplier = boosterMaxSpeedMultiplier;
@@ -213,6 +216,7 @@ void PlayerScript::onContactEnter(const Contact& c) {
   GameObject* other = c.otherObject();
   if (other && finished && other->CompareTag(tags::kFinishCube))
     PlaySound(world(), Sound::StairStep);
+  if (other && other->CompareTag(tags::kUpperObstacle)) Vibrate(world(), Haptic::WallHit);
   if (other && other->CompareTag(tags::kFinishCube)) TouchStairs(*other);
 }
 
@@ -236,6 +240,7 @@ void PlayerScript::FinishStep() {
 
   world().log().Info("GAMEOVER = " + gameObject().name());
   PlaySound(world(), Sound::FinishLine);
+  Vibrate(world(), Haptic::Finish);
   SettingsStore& prefs = Prefs(world());
   // A win's key, skin step and both level counters are one change of the saved progress.
   StoreTransaction tx(prefs);

@@ -1,6 +1,7 @@
 // The game window in a browser: the page's <canvas id="canvas"> with a WebGL2 context, touch and
 // mouse events from the page. The canvas's drawing buffer follows its CSS size times the device
 // pixel ratio every frame, so resizing and rotating the phone need no separate handling.
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -84,9 +85,12 @@ struct Window::Impl {
   long finger = 0;
   UiHover hover;
   InputSource* chained = nullptr;
+  World* world = nullptr;  // the world this window feeds, known from the first Poll
 
   double cssW = 1, cssH = 1;
   int pixelW = 0, pixelH = 0;
+  // The page's safe-area insets (notch, gesture bar) in CSS pixels, read when the size changes.
+  double insetTop = 0, insetBottom = 0;
   bool rendered = false;
   bool profiling = false;
   FrameTimings timings;
@@ -107,6 +111,7 @@ struct Window::Impl {
     emscripten_set_mousedown_callback(kCanvas, nullptr, true, nullptr);
     emscripten_set_mousemove_callback(kCanvas, nullptr, true, nullptr);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
   }
 
   // Follows the page: CSS size × device pixel ratio, read afresh each frame (rotation, zoom,
@@ -122,7 +127,30 @@ struct Window::Impl {
       emscripten_set_canvas_element_size(kCanvas, w, h);
       pixelW = w;
       pixelH = h;
+      // web/index.html exposes env(safe-area-inset-*) as custom properties; a browser without
+      // them reads 0. Rotating the phone changes both the size and the insets.
+      insetTop = EM_ASM_DOUBLE({
+        return parseFloat(
+                   getComputedStyle(document.documentElement).getPropertyValue('--safe-top')) ||
+               0;
+      });
+      insetBottom = EM_ASM_DOUBLE({
+        return parseFloat(
+                   getComputedStyle(document.documentElement).getPropertyValue('--safe-bottom')) ||
+               0;
+      });
     }
+  }
+
+  // The UI model lays out on the canvas the page shows, so the HUD hangs from the real top and
+  // bottom of a tall phone, inside its safe area.
+  void FitCanvas(Ui& ui) const {
+    Vec2 canvas = CanvasFit::CanvasFor(static_cast<int>(std::lround(cssW)),
+                                       static_cast<int>(std::lround(cssH)));
+    ui.SetCanvas(canvas);
+    const float unitsPerCss = canvas.x / static_cast<float>(cssW);
+    ui.safeTop = static_cast<float>(insetTop) * unitsPerCss;
+    ui.safeBottom = static_cast<float>(insetBottom) * unitsPerCss;
   }
 
   Vec2 ToCanvas(double x, double y) const {
@@ -151,6 +179,14 @@ struct Window::Impl {
       }
     }
     return true;  // no scrolling, zooming or emulated mouse events on the game's canvas
+  }
+
+  // A hidden tab pauses the race at once, as focus loss does on the desktop: no animation frame
+  // may come before the phone kills the tab, so this cannot wait for the next Poll.
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    Impl& m = *static_cast<Impl*>(user);
+    if (e->hidden && m.world) m.world->input().RaiseAppEvent(TouchInput::AppEvent::FocusLost);
+    return false;
   }
 
   static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
@@ -193,6 +229,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   emscripten_set_mousemove_callback(kCanvas, &m, true, &Impl::OnMouse);
   // Released outside the canvas still ends the hold.
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &m, true, &Impl::OnMouse);
+  emscripten_set_visibilitychange_callback(&m, true, &Impl::OnVisibility);
 
   m.meshes = std::make_unique<MeshCache>(m.options.assetDir);
   m.textures = std::make_unique<TextureCache>(m.options.assetDir);
@@ -204,6 +241,9 @@ Window::~Window() = default;
 
 void Window::Poll(World& world) {
   Impl& m = *impl_;
+  m.world = &world;
+  m.FollowPage();
+  m.FitCanvas(world.ui());
   TouchInput& input = world.input();
   for (const Impl::Event& e : m.events) {
     switch (e.kind) {

@@ -116,3 +116,29 @@ export function countQueries() {
 }
 export const glCounters = (page) =>
   page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));
+
+// Installed before the page's scripts: counts the calls to navigator.vibrate (the call still
+// goes through).
+export function countVibrations() {
+  window.stiltsVibrations = 0;
+  const real = navigator.vibrate ? navigator.vibrate.bind(navigator) : () => false;
+  navigator.vibrate = (pattern) => { window.stiltsVibrations++; return real(pattern); };
+}
+
+// What the page's sound is doing: no context until the first gesture.
+export const sound = (page) => page.evaluate(() => {
+  const a = Module.stiltsAudio;
+  return {
+    context: a && a.ctx ? a.ctx.state : 'none', effects: a ? a.effectsStarted : 0,
+    music: !!(a && a.music), musicStarts: a ? a.musicStarts : 0, vibrations: window.stiltsVibrations,
+  };
+});
+
+// Taps the middle of the UI element of that name; false when it is not on screen.
+export async function tapElement(page, name) {
+  const r = await page.evaluate((n) => Module.element(n), name);
+  if (!r) return false;
+  await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
+  await sleep(250);
+  return true;
+}

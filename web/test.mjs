@@ -1,9 +1,14 @@
 // Plays the browser build in headless Chromium on a touch phone viewport: the start screen
-// draws, a tap starts the race, a held finger grows the legs, and coins won survive a reload.
+// draws, a tap starts the race and the sound, a held finger grows the legs, the HUD hangs from
+// the top, a hidden tab pauses, a race sounds and vibrates unless the settings say not to, and
+// coins won survive a reload.
 //   node web/test.mjs [BUILD_DIR]   (default build/web/app; SHOTS=DIR saves phone screenshots)
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { clocks, countQueries, glCounters, launch, openPage as open, phone, serve, sizes, state, waitFor } from './harness.mjs';
+import {
+  clocks, countQueries, countVibrations, glCounters, launch, openPage as open, phone, serve, sizes, sleep, sound, state,
+  tapElement, waitFor,
+} from './harness.mjs';
 
 const dir = path.resolve(process.argv[2] || 'build/web/app');
 const shots = process.env.SHOTS ? path.resolve(process.env.SHOTS) : '';
@@ -62,10 +67,18 @@ try {
     'the canvas follows the page size × device pixel ratio', `${s.width}×${s.height}`);
   check(start.lit > 0.5 && start.colours > 20, 'the start screen draws', `${Math.round(start.lit * 100)}% lit, ${start.colours} colours`);
   check(!s.onPlay, 'the race waits for the player');
+  check((await sound(page)).context === 'none', 'no sound before the first tap');
 
   await page.touchscreen.tap(worldPoint.x, worldPoint.y);
   s = await waitFor(page, 'the race to start', (x) => x.onPlay, 5);
   check(s.onPlay, 'a tap starts the race');
+  let a = await sound(page);
+  check(a.context === 'running' && a.effects >= 1 && a.music, 'the first tap starts the sound',
+    `context ${a.context}, ${a.effects} effects, music ${a.music}`);
+  const hud = await page.evaluate(() => [Module.element('PauseButton'), Module.element('LevelNumber')]);
+  const hudBottom = Math.max(...hud.filter(Boolean).map((r) => r.y + r.h));
+  check(hud[0] && hudBottom <= phone.height / 10, "the HUD's top row lies within the top tenth of the screen",
+    `bottom at ${hudBottom.toFixed(0)} of ${phone.height} px`);
   await new Promise((r) => setTimeout(r, 1500));  // the legs settle back to their shortest
   const before = (await state(page)).legSize;
   await page.touchscreen.touchStart(worldPoint.x, worldPoint.y);
@@ -77,15 +90,30 @@ try {
   const released = (await state(page)).legSize;
   check(held > before + 0.2, 'a held touch grows the legs', `${before.toFixed(2)} → ${held.toFixed(2)}`);
   check(released < held, 'lifting the finger shrinks them', `${held.toFixed(2)} → ${released.toFixed(2)}`);
-  // A second finger while the first is down does not steer.
+
+  // Another tab in front hides this one: the race stops with its pause menu, the sound with it.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(300);
+  s = await state(page);
+  a = await sound(page);
+  await other.close();
+  await page.bringToFront();
+  await sleep(300);
+  const menu = await page.evaluate(() => Module.element('ResumeButton'));
+  check(s.paused && a.context === 'suspended' && menu, 'a hidden tab pauses the race and its sound, with the pause menu',
+    `paused ${s.paused}, context ${a.context}, menu ${!!menu}`);
   await page.close();
 
   // A full race played by the autopilot through the page; its coins must be in IndexedDB.
+  // The player's first tap starts the race and the sound here too.
   page = await open(browser, 'about:blank');
   await page.evaluateOnNewDocument(countQueries);
+  await page.evaluateOnNewDocument(countVibrations);
   await page.goto(`${base}?autoplay&seed=3`, { waitUntil: 'load' });
   s = await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
   const coinsBefore = s.coins;
+  await page.touchscreen.tap(worldPoint.x, worldPoint.y);
   await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
   const raceStart = await clocks(page);
   const glStart = await glCounters(page);
@@ -94,6 +122,9 @@ try {
   const glEnd = await glCounters(page);
   check(glEnd.queries === glStart.queries, 'no WebGL state is read back during a race',
     `${glEnd.queries - glStart.queries} reads in ${glEnd.frames - glStart.frames} animation frames`);
+  a = await sound(page);
+  check(a.effects >= 3 && a.music, 'a race plays its sounds over the music', `${a.effects} effects`);
+  check(a.vibrations >= 1, 'a race vibrates', `${a.vibrations} pulses`);
   s = await waitFor(page, 'a finished race with its coins saved',
     (x) => x.races >= 1 && x.coins > coinsBefore && !x.behind, 240);
   figures.raceSeconds = Math.round(raceEnd.real - raceStart.real);
@@ -110,6 +141,28 @@ try {
   await page.goto(base, { waitUntil: 'load' });
   s = await waitFor(page, 'the reloaded game', (x) => x.scene === 'SampleScene', 30);
   check(s.coins === won && won > coinsBefore, 'coins won survive a page reload', `${coinsBefore} → ${won}, after reload ${s.coins}`);
+  await page.close();
+
+  // Sound, Music and Vibration switched off in the pause menu take effect at once: the rest of
+  // the race is silent and still.
+  page = await open(browser, 'about:blank');
+  await page.evaluateOnNewDocument(countVibrations);
+  await page.goto(`${base}?autoplay&seed=4`, { waitUntil: 'load' });
+  await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
+  await page.touchscreen.tap(worldPoint.x, worldPoint.y);
+  await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
+  await sleep(500);
+  const switched = await tapElement(page, 'PauseButton') && await tapElement(page, 'SettingsButton') &&
+    await tapElement(page, 'Toggle0') && await tapElement(page, 'Toggle1') && await tapElement(page, 'Toggle2') &&
+    await tapElement(page, 'SettingsBack') && await tapElement(page, 'ResumeButton');
+  const off = await sound(page);
+  s = await waitFor(page, 'the finish', (x) => x.finished, 240);
+  await sleep(2500);  // the end of race plays its result
+  a = await sound(page);
+  check(switched && !s.paused, 'the pause menu switches the sound, the music and the vibration off');
+  check(a.effects === off.effects && !a.music && a.musicStarts === 1, 'no sound plays with Sound and Music off',
+    `${a.effects - off.effects} effects after, music ${a.music}`);
+  check(a.vibrations === off.vibrations, 'nothing vibrates with Vibration off', `${a.vibrations - off.vibrations} pulses after`);
   await page.close();
 } catch (e) {
   check(false, 'the page test ran to the end', e.message);

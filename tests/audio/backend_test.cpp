@@ -15,6 +15,7 @@
 #include "headless/autopilot.h"
 #include "headless/race_driver.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/settings_store.h"
 
 namespace stilts {
@@ -80,7 +81,17 @@ class RecordingAudio : public Audio {
   bool musicOn() const override { return true; }
 };
 
-TEST(GameSounds, AnAutopilotRacePlaysItsMoments) {
+class RecordingHaptics : public Haptics {
+ public:
+  std::array<int, static_cast<size_t>(Haptic::Count)> pulsed{};
+  int count(Haptic h) const { return pulsed[static_cast<size_t>(h)]; }
+  void Pulse(Haptic h) override { ++pulsed[static_cast<size_t>(h)]; }
+  void SetOn(bool) override {}
+  bool on() const override { return true; }
+};
+
+// The sounds and the vibrations of two races: one run serves both.
+TEST(GameSounds, AnAutopilotRacePlaysItsMomentsAndPulsesTheStrongOnes) {
   World w(WorldConfig{5, false});
   GameConfig config;
   config.seed = 5;
@@ -88,6 +99,9 @@ TEST(GameSounds, AnAutopilotRacePlaysItsMoments) {
   auto rec = std::make_unique<RecordingAudio>();
   RecordingAudio& r = *rec;
   w.SetService<Audio>(std::move(rec));
+  auto pulses = std::make_unique<RecordingHaptics>();
+  RecordingHaptics& h = *pulses;
+  w.SetService<Haptics>(std::move(pulses));
   Autopilot pilot;
   std::vector<RaceResult> results;
   RaceDriver driver(pilot, [&](const RaceResult& res) { results.push_back(res); });
@@ -109,6 +123,13 @@ TEST(GameSounds, AnAutopilotRacePlaysItsMoments) {
   EXPECT_GT(r.toneFrames, 60);
   EXPECT_GT(r.toneHighest, 0.6f);
   EXPECT_FALSE(r.toneFellWhileOn);
+
+  EXPECT_EQ(h.count(Haptic::Finish), 2);
+  EXPECT_EQ(h.count(Haptic::PerfectStart), r.count(Sound::PerfectStart));
+  EXPECT_EQ(h.count(Haptic::Boost), r.count(Sound::Boost));
+  int all = 0;
+  for (int n : h.pulsed) all += n;
+  EXPECT_LT(all, r.count(Sound::Coin) + r.count(Sound::Button)) << "coins and buttons stay still";
 }
 
 // The mixer on SDL's dummy device: no sound card needed, but the mixing runs for real.

@@ -2,6 +2,7 @@
 // settings toggles and its way out.
 #include "content/pause_menu.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 
 #include "tests/support/race_fixture.h"
 
@@ -70,8 +71,10 @@ TEST_F(Pause, SettingsTogglesSaveTheirKeysAndQuitLeavesTheRace) {
   EXPECT_EQ(Find("Toggle1").GetComponent<UiText>()->text, "MUSIC: OFF");
   EXPECT_FALSE(w.Service<Audio>()->soundOn()) << "the switch takes effect at once";
   EXPECT_FALSE(w.Service<Audio>()->musicOn());
+  EXPECT_FALSE(w.Service<Haptics>()->on());
   Click("Toggle2");
   EXPECT_EQ(Prefs().GetInt(keys::Vibration, 0), 1);
+  EXPECT_TRUE(w.Service<Haptics>()->on());
   // Back closes the settings first, then the menu stays open for Quit.
   w.input().RaiseAppEvent(TouchInput::AppEvent::Back);
   EXPECT_FALSE(Find("SettingsPanel").activeInHierarchy());
