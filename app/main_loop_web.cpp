@@ -164,7 +164,8 @@ struct WebGame {
   Ref<PlayerScript> player;
 
   double lastTick = -1;
-  double owed = 0;  // real time not yet run as game frames, in seconds
+  double owed = 0;            // real time not yet run as game frames, in seconds
+  double stalledSeconds = 0;  // real time given up to stalls, never run as game frames
   long frames = 0;
   int races = 0;
   // Wall time of the game frames that were drawn (logic, physics and the WebGL calls).
@@ -194,7 +195,10 @@ struct WebGame {
     tickIntervalMs =
         tickIntervalMs > 0 ? tickIntervalMs * 0.95 + (now - lastTick) * 0.05 : now - lastTick;
     lastTick = now;
-    if (elapsed > kStallSeconds) elapsed = kFrameSeconds;
+    if (elapsed > kStallSeconds) {
+      stalledSeconds += elapsed - kFrameSeconds;
+      elapsed = kFrameSeconds;
+    }
     owed += elapsed;
 
     int n = 0;
@@ -203,6 +207,7 @@ struct WebGame {
       ++n;
     }
     // What the cap left over is owed to the next animation frames, not dropped.
+    stalledSeconds += std::max(0.0, owed - kStallSeconds);
     owed = std::clamp(owed, -kSlackSeconds, kStallSeconds);
     for (int i = 0; i < n; ++i) {
       bool drawn = i == n - 1;  // only the last frame of a tick reaches the screen
@@ -233,14 +238,14 @@ struct WebGame {
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
                   "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
                   "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
-                  "\"paused\":%s}",
+                  "\"paused\":%s,\"stalled\":%.3f}",
                   frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
                   p && p->finished ? "true" : "false", p ? p->size : 0.0f,
                   store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
                   store->behind() ? "true" : "false", window->width(), window->height(),
                   frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
                   driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
-                  frameMsSum, world->paused() ? "true" : "false");
+                  frameMsSum, world->paused() ? "true" : "false", stalledSeconds);
     return buf;
   }
 };

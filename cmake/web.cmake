@@ -67,10 +67,26 @@ function(stilts_web_executable)
     "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
     "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
   set_property(TARGET stilts APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
-  add_custom_command(OUTPUT "${out}/index.html"
-    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${out}/index.html"
-    DEPENDS "${CMAKE_SOURCE_DIR}/web/index.html")
-  add_custom_target(stilts_page ALL DEPENDS "${out}/index.html")
+  set(web "${CMAKE_SOURCE_DIR}/web")
+  add_custom_command(OUTPUT "${out}/index.html" "${out}/manifest.webmanifest"
+    COMMAND ${CMAKE_COMMAND} -E copy "${web}/index.html" "${web}/manifest.webmanifest" "${out}/"
+    DEPENDS "${web}/index.html" "${web}/manifest.webmanifest")
+  # The home-screen icons, drawn from the default skin.
+  set(skin "${CMAKE_SOURCE_DIR}/assets/Skins/00-classic.json")
+  add_custom_command(OUTPUT "${out}/icon-192.png" "${out}/icon-512.png"
+    COMMAND python3 "${web}/make_icons.py" "${skin}" "${out}"
+    DEPENDS "${web}/make_icons.py" "${skin}" VERBATIM)
+  # The service worker, versioned by a digest of everything it caches.
+  set(cached "${out}/index.html" "${out}/manifest.webmanifest" "${out}/icon-192.png"
+      "${out}/icon-512.png" "${out}/stilts.js" "${out}/stilts.wasm" "${out}/stilts.data")
+  string(JOIN "|" cached_list ${cached})
+  add_custom_command(OUTPUT "${out}/sw.js"
+    COMMAND ${CMAKE_COMMAND} "-DTEMPLATE=${web}/sw.js" "-DOUT=${out}/sw.js" "-DFILES=${cached_list}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/web_version.cmake"
+    DEPENDS stilts "${web}/sw.js" "${CMAKE_SOURCE_DIR}/cmake/web_version.cmake"
+            "${out}/index.html" "${out}/manifest.webmanifest" "${out}/icon-192.png" "${out}/icon-512.png"
+    VERBATIM)
+  add_custom_target(stilts_page ALL DEPENDS "${out}/index.html" "${out}/sw.js")
   # Assets are packed at link time: an edited level or skin relinks the page.
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
   set_property(TARGET stilts APPEND PROPERTY LINK_DEPENDS ${assets})

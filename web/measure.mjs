@@ -28,6 +28,7 @@ async function measure(dir) {
     const qb = await counters(page);
     f.raceRealSeconds = +(b.real - a.real).toFixed(2);
     f.gameTimePerRealTime = +((b.s.time - a.s.time) / (b.real - a.real)).toFixed(3);
+    if (b.s.stalled !== undefined) f.stalledSeconds = +(b.s.stalled - a.s.stalled).toFixed(2);
     // Over the race alone where the build says how many frames it drew; else since the start.
     f.drawnFrameMs = b.s.drawn !== undefined
       ? +((b.s.frameMsSum - a.s.frameMsSum) / Math.max(1, b.s.drawn - a.s.drawn)).toFixed(2)

@@ -9,7 +9,8 @@ import sys
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"}
+                      ".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream",
+                      ".webmanifest": "application/manifest+json", ".png": "image/png"}
 
     def end_headers(self):
         # A fresh build is always fetched whole: no stale wasm beside a new script.

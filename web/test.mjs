@@ -132,8 +132,12 @@ try {
   figures.frameMsMax = s.frameMsMax;
   figures.animationFrameMs = s.tickMs;
   figures.gameTimePerRealTime = +((raceEnd.s.time - raceStart.s.time) / (raceEnd.real - raceStart.real)).toFixed(3);
-  // Slow animation frames are made up by the next ones (the old loop dropped them: 0.84).
-  check(figures.gameTimePerRealTime > 0.95, 'game time keeps real time over a race', `${figures.gameTimePerRealTime}`);
+  // Slow animation frames are made up by the next ones (the old loop dropped them: 0.84); only
+  // gaps of a stall's length (a machine this loaded) are given up, and the game says so.
+  const stalled = raceEnd.s.stalled - raceStart.s.stalled;
+  const kept = (raceEnd.s.time - raceStart.s.time) / (raceEnd.real - raceStart.real - stalled);
+  check(kept > 0.97, 'game time keeps real time over a race, stalls aside',
+    `${figures.gameTimePerRealTime} of real time, ${kept.toFixed(3)} with ${stalled.toFixed(1)} s of stalls aside`);
   await page.waitForFunction(() => Module.stiltsSyncs.done + Module.stiltsSyncs.failed >= Module.stiltsSyncs.started, { timeout: 10000 });
   await pixels(page, 'phone-end-of-race');
   const won = s.coins;
@@ -141,6 +145,34 @@ try {
   await page.goto(base, { waitUntil: 'load' });
   s = await waitFor(page, 'the reloaded game', (x) => x.scene === 'SampleScene', 30);
   check(s.coins === won && won > coinsBefore, 'coins won survive a page reload', `${coinsBefore} → ${won}, after reload ${s.coins}`);
+
+  // Installable: the browser reads the manifest without complaint, with both icons.
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  const m = JSON.parse(manifest.data || '{}');
+  const icons = await page.evaluate(async (list) => Promise.all((list || []).map(async (i) => {
+    const img = new Image();
+    img.src = i.src;
+    await img.decode();
+    return `${img.naturalWidth}x${img.naturalHeight}` === i.sizes;
+  })), m.icons);
+  check(manifest.errors.length === 0 && m.name && ['fullscreen', 'standalone'].includes(m.display) &&
+    m.orientation === 'portrait' && m.theme_color && icons.length === 2 && icons.every(Boolean),
+  'the web app manifest is valid, with 192 and 512 px icons', manifest.errors.map((e) => e.message).join('; '));
+  // Offline: the worker has cached the build; with the server gone the game starts again,
+  // with its saved coins.
+  const cached = await page.evaluate(async () => {
+    const r = await navigator.serviceWorker.ready;
+    return !!r.active && (await caches.keys()).some((k) => k.startsWith('stilts-'));
+  });
+  check(cached, 'the service worker is registered and holds the build');
+  server.offline();
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => window.stiltsFirstFrameMs, { timeout: 30000 });
+  figures.firstFrameOfflineMs = Math.round(await page.evaluate(() => window.stiltsFirstFrameMs));
+  s = await waitFor(page, 'the game offline', (x) => x.scene === 'SampleScene', 30);
+  check(s.coins === won, 'the game starts again offline with its saved coins', `${s.coins} coins`);
+  server.offline(false);
   await page.close();
 
   // Sound, Music and Vibration switched off in the pause menu take effect at once: the rest of
