@@ -6,7 +6,9 @@
 // Saved progress is the native SQLite store on a folder that web/pre.js mounts on IndexedDB and
 // fills before main runs. Files there live in memory until the page copies them to IndexedDB
 // (FS.syncfs), so the copy is made at the store's calm moments and whenever a write happened
-// outside a race: after each race, after a purchase, after a chest.
+// outside a race: after each race, after a purchase, after a chest. In a race the copy waits
+// kRaceSyncSeconds after the last one, which bounds what a killed tab loses of a race's track
+// coins; the copy runs between frames and costs the frame little.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -49,6 +51,7 @@ constexpr double kSlackSeconds = 0.002;
 constexpr double kStallSeconds = 0.25;
 constexpr int kMaxFramesPerTick = 15;  // kStallSeconds of game frames
 constexpr const char* kDataDir = "/data";
+constexpr double kRaceSyncSeconds = 2.0;
 
 // The store the game writes, passing everything to the SQLite store and noting that IndexedDB
 // is behind until the next copy.
@@ -166,6 +169,7 @@ struct WebGame {
   double lastTick = -1;
   double owed = 0;            // real time not yet run as game frames, in seconds
   double stalledSeconds = 0;  // real time given up to stalls, never run as game frames
+  double lastSyncMs = 0;
   long frames = 0;
   int races = 0;
   // Wall time of the game frames that were drawn (logic, physics and the WebGL calls).
@@ -180,8 +184,6 @@ struct WebGame {
     return player.get();
   }
 
-  // Mid-race writes (track coins) wait for the finish: a copy costs IndexedDB work that a race
-  // frame should not share.
   bool Racing() {
     GameManager* gm = GameManager::Instance();
     PlayerScript* p = Player();
@@ -226,7 +228,10 @@ struct WebGame {
         });
     }
     if (audio && audioPending && frames > 0) audioPending = audio->Prepare();
-    if (store->behind() && !Racing()) store->Sync();
+    if (store->behind() && (!Racing() || now - lastSyncMs > kRaceSyncSeconds * 1000.0)) {
+      store->Sync();
+      lastSyncMs = now;
+    }
   }
 
   std::string State() {

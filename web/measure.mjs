@@ -3,6 +3,7 @@
 // time over a race, the IndexedDB copy, and the gzipped download. Given several builds it
 // measures them in turn, ROUNDS times (default 1), so that their figures come from one run on
 // the same machine load.
+// KILL=1 measures instead what a killed tab loses, in the middle of a race and between races.
 //   node web/measure.mjs [BUILD_DIR...]   (default build/web/app; prints one JSON line per run)
 import path from 'node:path';
 import { clocks, countQueries, glCounters as counters, launch, openPage, serve, sizes, waitFor } from './harness.mjs';
@@ -48,5 +49,48 @@ async function measure(dir) {
   return f;
 }
 
+// A tab killed (the renderer crashed through the DevTools protocol, as a phone reclaiming its
+// memory would) in the middle of a race and between races: what the reopened game still has.
+async function kill(dir) {
+  const server = await serve(dir);
+  const browser = await launch();
+  const f = { build: path.relative(process.cwd(), dir) };
+  const crash = async (page) => {
+    const cdp = await page.createCDPSession();
+    // The renderer dies without answering.
+    await Promise.race([cdp.send('Page.crash').catch(() => {}), new Promise((r) => setTimeout(r, 2000))]);
+    await page.close().catch(() => {});
+  };
+  const reopen = async () => {
+    const page = await openPage(browser, server.base);
+    return [page, await waitFor(page, 'the reopened game', (x) => x.scene === 'SampleScene', 60)];
+  };
+  try {
+    // Mid-race: a few seconds after coins were last won on the track.
+    let page = await openPage(browser, `${server.base}?autoplay&seed=3`);
+    const s0 = await waitFor(page, 'the race', (x) => x.onPlay, 60);
+    const won = await waitFor(page, 'track coins', (x) => x.coins >= s0.coins + 3, 120);
+    await new Promise((r) => setTimeout(r, 3000));
+    const atKill = await page.evaluate(() => Module.state());
+    await crash(page);
+    let after;
+    [page, after] = await reopen();
+    f.midRace = { coinsAtKill: atKill.coins, coinsKept: after.coins, lost: atKill.coins - after.coins,
+      secondsSinceCoins: +(atKill.time - won.time).toFixed(1) };
+    await page.close();
+    // Between races: just after the end-of-race copy to IndexedDB began.
+    page = await openPage(browser, `${server.base}?autoplay&seed=5`);
+    const done = await waitFor(page, 'the end of a race', (x) => x.races >= 1 && !x.behind, 240);
+    await crash(page);
+    [page, after] = await reopen();
+    f.betweenRaces = { coinsAtKill: done.coins, coinsKept: after.coins, lost: done.coins - after.coins };
+    await page.close();
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  return f;
+}
+
 for (let r = 0; r < rounds; ++r)
-  for (const dir of dirs) console.log(JSON.stringify(await measure(dir)));
+  for (const dir of dirs) console.log(JSON.stringify(process.env.KILL ? await kill(dir) : await measure(dir)));
