@@ -123,6 +123,13 @@ void Set(GLenum pname, GLint a, GLint b = 0, GLint c = 0, GLint d = 0) {
   s->v[3] = d;
 }
 
+void SetBlend(GLenum sRgb, GLenum dRgb, GLenum sA, GLenum dA) {
+  Set(GL_BLEND_SRC_RGB, static_cast<GLint>(sRgb));
+  Set(GL_BLEND_DST_RGB, static_cast<GLint>(dRgb));
+  Set(GL_BLEND_SRC_ALPHA, static_cast<GLint>(sA));
+  Set(GL_BLEND_DST_ALPHA, static_cast<GLint>(dA));
+}
+
 State::Cap* FindCap(State& s, GLenum cap) {
   for (State::Cap& c : s.caps)
     if (c.cap == cap) return &c;
@@ -204,18 +211,12 @@ void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
 
 void glBlendFuncSeparate(GLenum sRgb, GLenum dRgb, GLenum sA, GLenum dA) {
   emscripten_glBlendFuncSeparate(sRgb, dRgb, sA, dA);
-  Set(GL_BLEND_SRC_RGB, static_cast<GLint>(sRgb));
-  Set(GL_BLEND_DST_RGB, static_cast<GLint>(dRgb));
-  Set(GL_BLEND_SRC_ALPHA, static_cast<GLint>(sA));
-  Set(GL_BLEND_DST_ALPHA, static_cast<GLint>(dA));
+  SetBlend(sRgb, dRgb, sA, dA);
 }
 
 void glBlendFunc(GLenum s, GLenum d) {
   emscripten_glBlendFunc(s, d);
-  Set(GL_BLEND_SRC_RGB, static_cast<GLint>(s));
-  Set(GL_BLEND_DST_RGB, static_cast<GLint>(d));
-  Set(GL_BLEND_SRC_ALPHA, static_cast<GLint>(s));
-  Set(GL_BLEND_DST_ALPHA, static_cast<GLint>(d));
+  SetBlend(s, d, s, d);
 }
 
 void glBlendEquationSeparate(GLenum rgb, GLenum alpha) {
