@@ -325,10 +325,14 @@ int RunGenerateCommand(const std::vector<std::string>& args) {
       all.push_back(report);
     } else {
       const LevelStats& s = r.confirm.stats.empty() ? r.start.stats[0][0] : r.confirm.stats[0][0];
-      std::printf("%-4d %-24s %s  win %5.1f%%  bot max %5.1f%%  %5.1f s  stuck %d  %ld races\n", k,
+      std::printf("%-4d %-24s %s  win %5.1f%%  bot max %5.1f%%  %5.1f s  stuck %d", k,
                   level["name"].get<std::string>().c_str(), keep ? "kept   " : "dropped",
-                  100 * s.playerWinRate, 100 * BotMax(s), s.meanRaceSeconds, s.stuckRaces,
-                  r.racesEvaluated);
+                  100 * s.playerWinRate, 100 * BotMax(s), s.meanRaceSeconds, s.stuckRaces);
+      const Measured& m = r.confirm.stats.empty() ? r.start : r.confirm;
+      for (size_t t = 1; t < o.targets.size() && !m.stats.empty(); ++t)
+        std::printf("  %s %5.1f%%", PlayerKindName(o.targets[t].player.kind),
+                    100 * m.stats[0][t].playerWinRate);
+      std::printf("  %ld races\n", r.racesEvaluated);
       std::fflush(stdout);
     }
   }

@@ -210,6 +210,8 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
         {0.7, 0.8, 0.6},    {0.8, 0.7, 0.85}};
     Json level{{"name", LevelName(seed)},
                {"finishZ", finishZ},
+               // The tuner may ease or press the bots a little, as the authored levels do.
+               {"move", Json{{"pace", 0.2}}},
                {"groundColor", dice.Pick(grounds)},
                {"track", track}};
     if (!b.ramps.empty()) level["ramps"] = b.ramps;

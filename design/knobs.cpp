@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/limits.h"
+
 namespace stilts {
 
 namespace {
@@ -82,6 +84,8 @@ std::string Knob::Name() const {
       return "pad " + n + " length";
     case KnobKind::GapWidth:
       return "gap before track " + n;
+    case KnobKind::BotPace:
+      return "bot pace";
     case KnobKind::Acceleration:
       return "player acceleration";
     case KnobKind::Force:
@@ -121,6 +125,12 @@ std::vector<Knob> LevelKnobs(const Json& level, const MoveDefaults& d) {
           Room(pads[i], level, "length", d.padLength), 2.0);
   }
   const Json& track = level["track"];
+  if (level.contains("move") && level["move"].contains("pace")) {
+    size_t before = knobs.size();
+    Add(knobs, KnobKind::BotPace, 0, level.value("botPace", 1.0),
+        level["move"]["pace"].get<double>(), limits::kBotPaceMin, limits::kBotPaceMax);
+    if (knobs.size() > before) knobs.back().grain = 0.01;
+  }
   for (const Gap& g : Gaps(track)) {
     const Json& after = track[g.after];
     double width = Start(after) - End(track[g.before]);
@@ -143,6 +153,9 @@ Json ApplyKnobs(const Json& level, const std::vector<Knob>& knobs,
         break;
       case KnobKind::BarHeight:
         out["obstacles"][k.index]["position"][1] = v;
+        break;
+      case KnobKind::BotPace:
+        if (v != k.base || out.contains("botPace")) out["botPace"] = v;
         break;
       case KnobKind::PadLength: {
         // The pad keeps its start: the racer meets it where it did.

@@ -1,5 +1,6 @@
 // What the tuner may move in a level, and by how much: each bar's z and height, each boost pad's
-// length, the width of each gap between two track pieces at one height. A level (or one of its
+// length, the width of each gap between two track pieces at one height, and the bots' pace when
+// the level gives it room. A level (or one of its
 // pieces) narrows or pins these with "move"; the defaults keep a level recognisably itself.
 #pragma once
 
@@ -10,7 +11,16 @@
 
 namespace stilts {
 
-enum class KnobKind { BarZ, BarHeight, PadLength, GapWidth, Acceleration, Force, ScaleDown };
+enum class KnobKind {
+  BarZ,
+  BarHeight,
+  PadLength,
+  GapWidth,
+  BotPace,
+  Acceleration,
+  Force,
+  ScaleDown
+};
 
 struct Knob {
   KnobKind kind;

@@ -32,7 +32,7 @@ struct TuneOptions {
   BenchOptions bench;
   /// The first target's band is the level's balance band; others add floors for other players.
   std::vector<Target> targets{Target{}};
-  SearchKind search = SearchKind::Coordinate;
+  SearchKind search = SearchKind::Evolution;
   uint64_t seed = 1;
   /// Races per candidate and level at first, in further batches of this size near an edge, and
   /// at most.
