@@ -17,6 +17,9 @@ set(STILTS_NATIVE_ONLY_SOURCES "render/synthetic_events.cpp" "audio/sdl_audio.cp
 
 # Exceptions carry the game's data and store errors; WebAssembly's own are the cheap kind.
 add_compile_options(-fwasm-exceptions)
+# Every byte is downloaded by the phone: the smallest code (a drawn frame costs about 2.5 ms of
+# CPU either way), and the small allocator.
+add_compile_options(-Oz)
 # clang 14 reads our routines through <experimental/coroutine> (platform/coroutine_compat.h) and
 # takes a routine that starts its successor for unbounded recursion: both warnings are noise.
 add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-infinite-recursion)
@@ -56,7 +59,7 @@ function(stilts_web_executable)
   set_target_properties(stilts PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${out}" SUFFIX ".js")
   set(fonts /usr/share/fonts/truetype/dejavu)
   target_link_options(stilts PRIVATE
-    -sENVIRONMENT=web
+    -sENVIRONMENT=web -Oz -sMALLOC=emmalloc
     -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
     -sEXPORTED_FUNCTIONS=_main,_stilts_state,_stilts_element

@@ -7,8 +7,10 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-// A 6.7-inch phone held upright: 1082×2402 device pixels.
-export const phone = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+// A 6.7-inch phone held upright: 1082×2402 device pixels (DPR=N measures another pixel ratio).
+export const phone = {
+  width: 412, height: 915, deviceScaleFactor: Number(process.env.DPR) || 2.625, isMobile: true, hasTouch: true,
+};
 const userAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel) Mobile';
 
 const types = {
