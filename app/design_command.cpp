@@ -181,6 +181,40 @@ void Report(const TuneResult& r, const DesignArgs& d) {
     std::printf("%s", TuneReportText(r, d.tune).c_str());
 }
 
+// A physics change moves every level, not all the same way: the player's drive is retuned over
+// all of them first, then each level still outside its band is tuned on its own knobs.
+int RetuneAll(DesignArgs& d, const std::string& out) {
+  const std::string& assets = d.tune.bench.assetDir;
+  TuneResult drive = TuneDrive(ReadDocument(assets + "/tuning.json"), d.tune);
+  Report(drive, d);
+  const Measured& m = drive.accepted ? drive.confirm : drive.best;
+  if (m.loss >= drive.start.loss && !drive.accepted) {
+    std::fprintf(stderr, "stilts tune: the drive found nothing better\n");
+  } else if (!WriteDocument(out, drive.output)) {
+    std::fprintf(stderr, "stilts tune: cannot write %s\n", out.c_str());
+    return 1;
+  } else if (!d.json) {
+    std::printf("wrote %s\n", out.c_str());
+  }
+  if (drive.accepted) return 0;
+  Tuning tuning = LoadTuning(assets);
+  bool all = true;
+  for (size_t l = 0; l < m.stats.size(); ++l) {
+    bool inside = true;
+    for (size_t t = 0; t < d.tune.targets.size(); ++t)
+      inside = inside && Inside(d.tune.targets[t].band, m.stats[l][t]);
+    if (inside) continue;
+    int slot = drive.slots[l];
+    std::string file = assets + "/" + tuning.levels[static_cast<size_t>(slot)];
+    if (!d.json) std::printf("\nlevel %d (%s) is still outside the band:\n", slot, file.c_str());
+    TuneResult r = TuneLevel(ReadDocument(file), file, slot, d.tune);
+    Report(r, d);
+    all = all && r.accepted;
+    if (r.accepted && !WriteDocument(file, r.output)) return 1;
+  }
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int RunTuneCommand(const std::vector<std::string>& args) {
@@ -228,10 +262,8 @@ int RunTuneCommand(const std::vector<std::string>& args) {
   const std::string& assets = d.tune.bench.assetDir;
   ValidateGameData(assets);
   TuneResult r;
-  if (tuning) {
-    out = out.empty() ? assets + "/tuning.json" : out;
-    r = TuneDrive(ReadDocument(assets + "/tuning.json"), d.tune);
-  } else {
+  if (tuning) return RetuneAll(d, out.empty() ? assets + "/tuning.json" : out);
+  {
     out = out.empty() ? level : out;
     Json doc = ReadDocument(level);
     ParseLevelData(nlohmann::json::parse(doc.dump()), level);

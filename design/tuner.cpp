@@ -216,7 +216,8 @@ class Search {
       if (!r_.accepted) r_.why = "it did not hold on fresh seeds";
     }
     if (r_.accepted) r_.why.clear();
-    if (r_.path.empty()) r_.best = cur;
+    // Not accepted: the best the search reached, for the caller to go on from.
+    if (!r_.accepted) r_.best = cur;
     r_.after = x;
     r_.output = p_.write(x);
     r_.wallSeconds =
