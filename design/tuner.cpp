@@ -162,7 +162,8 @@ class Search {
     std::normal_distribution<double> normal(0, 1);
     double sigma = 0.25;  // of each knob's range
     int tries = 0;
-    while (!Done(cur) && !OverBudget() && sigma > 0.01 && tries < 400) {
+    // The step never shrinks below a few grains: the noise between seeds is coarser than that.
+    while (!Done(cur) && !OverBudget() && tries < 120) {
       ++tries;
       std::vector<double> y = x;
       for (size_t k = 0; k < x.size(); ++k)
@@ -175,7 +176,7 @@ class Search {
       } else {
         sigma *= std::exp(-0.2);  // one success in five keeps the step
       }
-      sigma = std::min(sigma, 0.5);
+      sigma = std::clamp(sigma, 0.03, 0.5);
     }
   }
 
