@@ -31,10 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kCanvas = "#canvas";
 // A phone's GPU and memory: half the desktop's shadow map looks the same at phone sizes.
 constexpr int kShadowMapSize = 1024;
-// The 3D scene is drawn at most this many pixels per CSS pixel and stretched to the screen; the
-// UI is drawn at the full pixel ratio, so its text stays sharp. Software and weak phone GPUs
-// spend a frame on fill: at 1.5 instead of 2.625 a SwiftShader frame took 49 ms instead of 87.
-constexpr double kScenePixelRatio = 1.75;
 // Where a cancelled touch goes: off the canvas, so it ends the hold without clicking anything.
 constexpr Vec2 kNowhere{-10000, -10000};
 
@@ -97,19 +93,11 @@ struct Window::Impl {
   double insetTop = 0, insetBottom = 0;
   bool rendered = false;
   bool profiling = false;
-  // The scene's own frame buffer, when the page's pixel ratio is above kScenePixelRatio.
-  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
-  int sceneW = 0, sceneH = 0;
   FrameTimings timings;
 
   ~Impl() {
     if (gl > 0) {
       emscripten_webgl_make_context_current(gl);
-      if (sceneFbo) {
-        glDeleteFramebuffers(1, &sceneFbo);
-        glDeleteRenderbuffers(1, &sceneColor);
-        glDeleteRenderbuffers(1, &sceneDepth);
-      }
       ui.reset();
       scene.reset();
       textures.reset();
@@ -163,50 +151,6 @@ struct Window::Impl {
     const float unitsPerCss = canvas.x / static_cast<float>(cssW);
     ui.safeTop = static_cast<float>(insetTop) * unitsPerCss;
     ui.safeBottom = static_cast<float>(insetBottom) * unitsPerCss;
-  }
-
-  // Binds the frame buffer the scene draws into this frame: the page's own, or a smaller one
-  // of the same shape that Present stretches onto it.
-  void BindSceneTarget() {
-    double dpr = emscripten_get_device_pixel_ratio();
-    int w = pixelW, h = pixelH;
-    if (dpr > kScenePixelRatio) {
-      w = std::max(1, static_cast<int>(std::lround(cssW * kScenePixelRatio)));
-      h = std::max(1, static_cast<int>(std::lround(cssH * kScenePixelRatio)));
-    }
-    if (w == pixelW && h == pixelH) {
-      sceneW = pixelW;
-      sceneH = pixelH;
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      return;
-    }
-    if (!sceneFbo) {
-      glGenFramebuffers(1, &sceneFbo);
-      glGenRenderbuffers(1, &sceneColor);
-      glGenRenderbuffers(1, &sceneDepth);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-    if (w != sceneW || h != sceneH) {
-      glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-      glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-      glBindRenderbuffer(GL_RENDERBUFFER, 0);
-      sceneW = w;
-      sceneH = h;
-    }
-  }
-
-  // Stretches a smaller scene onto the page's frame buffer, which the UI then draws on.
-  void PresentScene() {
-    if (sceneW != pixelW || sceneH != pixelH) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, pixelW, pixelH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   Vec2 ToCanvas(double x, double y) const {
@@ -326,9 +270,8 @@ void Window::Render(World& world) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
   Clock::time_point t0 = Clock::now();
-  m.BindSceneTarget();
-  m.scene->Draw(world, m.sceneW, m.sceneH);
-  m.PresentScene();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  m.scene->Draw(world, m.pixelW, m.pixelH);
   if (m.profiling) glFinish();
   Clock::time_point t1 = Clock::now();
   m.ui->Draw(world, m.pixelW, m.pixelH, m.hover, UiFrameSeconds(world));
