@@ -173,7 +173,7 @@ Routine AdvertisementHelper::RequestInterstitialAdHelper() {
 
 uint64_t AdvertisementHelper::Request(RewardedVideoAwardType kind, Ref<Behaviour> owner,
                                       AwardReceiver* to) {
-  pending_ = AwardRequest{nextRequestId_++, kind, std::move(owner), to};
+  pending_ = AwardRequest{nextRequestId_++, kind, owner, to};
   latest_ = pending_;
   const uint64_t id = pending_.id;
   if (PrimaryAdNetwork* primary = Primary(); primary && primary->IsInitialized()) {

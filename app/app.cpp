@@ -102,6 +102,7 @@ void InstallWindowAudio([[maybe_unused]] World& world) {
 // the same every run); otherwise it follows the wall clock.
 int RunWindowed(Options o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
+  CurrentWorld current(world);  // the window reports its errors to this world's log
   SetUpGame(world, ConfigFrom(o));
   InstallWindowAudio(world);
   render::WindowOptions wo;

@@ -185,7 +185,7 @@ struct WebGame {
   }
 
   bool Racing() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(*world);
     PlayerScript* p = Player();
     return gm && gm->onPlay && p && !p->finished;
   }
@@ -237,7 +237,7 @@ struct WebGame {
   std::string State() {
     char buf[1024];
     PlayerScript* p = Player();
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(*world);
     std::snprintf(buf, sizeof buf,
                   "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
@@ -256,7 +256,9 @@ struct WebGame {
 };
 
 void TickThunk(void* game) {
-  static_cast<WebGame*>(game)->Tick();
+  WebGame& g = *static_cast<WebGame*>(game);
+  CurrentWorld current(*g.world);  // the page reports its errors to this world's log
+  g.Tick();
 }
 
 }  // namespace

@@ -250,9 +250,10 @@ void StepWithProbes(benchmark::State& state, EngineWorld& w) {
     w.world.Frame(kStep);
     for (Drive* d : w.drives) {
       Vec3 p = d->transform().position();
-      benchmark::DoNotOptimize(Physics::Raycast(p + Vec3{0.5f, 5, -5}, Vec3::Forward(), 20));
-      benchmark::DoNotOptimize(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5));
-      benchmark::DoNotOptimize(Physics::Raycast(p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5));
+      benchmark::DoNotOptimize(
+          Physics::Raycast(w.world, p + Vec3{0.5f, 5, -5}, Vec3::Forward(), 20));
+      benchmark::DoNotOptimize(Physics::Raycast(w.world, p + Vec3{0.5f, 0, 0}, Vec3::Forward(), 5));
+      benchmark::DoNotOptimize(Physics::Raycast(w.world, p + Vec3{0.5f, 0, 0}, Vec3::Up(), 5));
     }
   }
 }
@@ -325,7 +326,7 @@ void BM_Raycast20(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const Probe& p = probes[i++ % probes.size()];
-    benchmark::DoNotOptimize(Physics::Raycast(p.from, p.dir, 20));
+    benchmark::DoNotOptimize(Physics::Raycast(w.world, p.from, p.dir, 20));
   }
 }
 BENCHMARK(BM_Raycast20)->Unit(benchmark::kNanosecond);

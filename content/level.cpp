@@ -14,12 +14,12 @@ namespace stilts {
 namespace {
 
 GameObject& Box(World& w, Transform& parent, const std::string& name, const PieceData& p,
-                std::string tag = {}) {
+                const std::string& tag = {}) {
   GameObject& o = w.CreateObject(name, &parent);
   o.transform().SetLocalPosition(p.position);
   o.transform().SetLocalEulerAngles(p.rotation);
   o.transform().SetLocalScale(p.size);
-  if (!tag.empty()) o.SetTag(std::move(tag));
+  if (!tag.empty()) o.SetTag(tag);
   o.AddComponent<MeshFilter>().mesh = {"box"};
   o.AddComponent<MeshRenderer>().materials = {Material{name, p.color, ""}};
   return o;

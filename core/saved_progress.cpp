@@ -10,10 +10,6 @@ std::string keys::SkinOwned(int skinId) {
   return "Skin_" + std::to_string(skinId);
 }
 
-SettingsStore& Prefs() {
-  return Prefs(World::Current());
-}
-
 SettingsStore& Prefs(World& world) {
   SettingsStore* s = world.Service<SettingsStore>();
   if (!s) throw std::logic_error("no SettingsStore in this world: the app or test sets one up");

@@ -56,8 +56,6 @@ inline constexpr SavedRange kSavedRanges[] = {
     {keys::ScaleUpSpeed, 0, 6},  // 7 scaling levels
 };
 
-/// The store of the current world (set up by the app or the test fixture).
-SettingsStore& Prefs();
 /// The store of the given world; behaviours pass their own `world()`.
 SettingsStore& Prefs(World& world);
 

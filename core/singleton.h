@@ -10,11 +10,8 @@ namespace stilts {
 template <class T>
 class Singleton : public Behaviour {
  public:
-  /// The live T: found in the loaded scenes, or created on an object named after the class.
-  /// The same for the current world: only for code outside any object (app, tools, tests).
-  static T& Instance() { return Instance(World::Current()); }
-
-  /// The live T of the given world; behaviours pass their own `world()`.
+  /// The live T of the given world (behaviours pass their own `world()`): found in the loaded
+  /// scenes, or created on an object named after the class.
   static T& Instance(World& w) {
     InstanceSlot& slot = w.Slot<InstanceSlot>();
     if (!slot.instance) slot.instance = w.FindComponent<T>();

@@ -102,7 +102,7 @@ void Behaviour::StopAllRoutines() {
 
 std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
   wait = Wait::Seconds;
-  due = World::Current().time().time + w.seconds;
+  due = *clock + w.seconds;
   return {};
 }
 

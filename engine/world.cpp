@@ -7,17 +7,15 @@
 namespace stilts {
 
 namespace {
-// The current world of each thread. Each thread runs one world at a time; this is the only
-// thread-scoped state the engine keeps.
+// The world a CurrentWorld scope made current on this thread (the app's loop, a test). The
+// engine never sets it by itself and reads it nowhere: every object keeps its own world.
 thread_local World* tCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-World::State::State(World& w, const WorldConfig& config)
-    : owner(w), previous(tCurrent), random(config.seed) {}
+World::State::State(World& w, const WorldConfig& config) : owner(w), random(config.seed) {}
 
 World::World(WorldConfig config) : state_(std::make_unique<State>(*this, config)) {
-  tCurrent = this;
   state_->log.SetEcho(config.echoLog);
   state_->physics = std::make_unique<PhysicsWorld>(*this);
   state_->ui = std::make_unique<Ui>(*this);
@@ -25,8 +23,6 @@ World::World(WorldConfig config) : state_(std::make_unique<State>(*this, config)
 }
 
 World::~World() {
-  World* saved = tCurrent;
-  tCurrent = this;
   state_->JoinDueWorkers(true);
   for (auto& r : state_->routines)
     if (r.handle) r.handle.destroy();
@@ -40,16 +36,25 @@ World::~World() {
   state_->ui.reset();
   state_->input.reset();
   state_->physics.reset();
-  tCurrent = saved == this ? state_->previous : saved;
+  if (tCurrent == this) tCurrent = nullptr;  // a scope that outlives its world reads none
 }
 
 World& World::Current() {
-  if (!tCurrent) throw std::logic_error("no World on this thread: construct one first");
+  if (!tCurrent)
+    throw std::logic_error("no current World on this thread: open a CurrentWorld scope first");
   return *tCurrent;
 }
 
 World* World::CurrentOrNull() {
   return tCurrent;
+}
+
+CurrentWorld::CurrentWorld(World& world) : previous_(tCurrent) {
+  tCurrent = &world;
+}
+
+CurrentWorld::~CurrentWorld() {
+  tCurrent = previous_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,21 +217,15 @@ void World::LoadSceneNow(std::string_view name) {
   auto it = state_->scenes.find(std::string(name));
   if (it == state_->scenes.end())
     throw std::logic_error("no scene registered as \"" + std::string(name) + "\"");
-  World* saved = tCurrent;
-  tCurrent = this;
   state_->ClearSceneObjects();
   state_->activeScene = name;
   it->second(*this);
   state_->log.Info("scene \"" + state_->activeScene + "\" loaded");
-  tCurrent = saved;
 }
 
 GameObject& World::Instantiate(const Template& t, Transform* parent) {
-  World* saved = tCurrent;
-  tCurrent = this;
   GameObject& o = t.build(*this);
   if (parent) o.transform().SetParent(parent, false);
-  tCurrent = saved;
   return o;
 }
 
@@ -305,13 +304,8 @@ void World::State::RunCalls() {
 
 void World::State::AddRoutine(Behaviour& b, Routine::Handle h) {
   if (!h) return;
-  // The first step runs now: its waits are timed on this world's clock, not the current one's.
-  World* saved = tCurrent;
-  tCurrent = &owner;
-  struct Restore {
-    World* saved;
-    ~Restore() { tCurrent = saved; }
-  } restore{saved};
+  // Its waits are timed on this world's clock, whichever world runs the code that starts it.
+  h.promise().clock = &time.time;
   if (!b.gameObject().activeInHierarchy()) {
     h.destroy();  // like its owner, a routine only runs while shown
     return;
@@ -402,8 +396,6 @@ void World::State::PhysicsPhase(float dt) {
 }
 
 void World::Frame(float dt) {
-  World* saved = tCurrent;
-  tCurrent = this;
   ++state_->time.frameCount;
   state_->time.unscaledTime += dt;
   const float gameDt = state_->paused ? 0.0f : dt;
@@ -449,7 +441,6 @@ void World::Frame(float dt) {
     state_->profile.renderMs = ms(marks[2], marks[3]);
     state_->profile.logicMs = ms(marks[1], marks[2]) + ms(marks[3], Clock::now());
   }
-  tCurrent = saved;
 }
 
 void World::Advance(double seconds) {

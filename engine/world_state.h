@@ -138,7 +138,6 @@ struct World::State {
   };
 
   World& owner;
-  World* previous;                                   // the thread's current world before this one
   std::vector<uint32_t> freeSlots;                   // of the owner's handle table
   std::vector<std::unique_ptr<GameObject>> objects;  // creation order; null once destroyed
   std::vector<Behaviour*> behaviours;                // scene order; null once destroyed

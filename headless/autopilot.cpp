@@ -10,13 +10,13 @@ namespace stilts {
 void Autopilot::OnRaceReady(World& world) {
   started_ = false;
   scaleUp_ = false;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world);
   player_ = gm && gm->player ? gm->player->GetComponent<PlayerScript>() : nullptr;
   nextRhythm_ = world.time().time;
 }
 
 void Autopilot::Drive(World& world, double sinceReady, Vec2 point) {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world);
   if (!gm || !gm->player) return;
   TouchInput& input = world.input();
   double now = world.time().time;

@@ -42,7 +42,7 @@ class CareerPlayer : public InputSource {
   }
 
   void Poll(World& w) override {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     if (gm && gm->player) {
       if (gm->preparations != seenPreparations_ && gm->finishLine && !gm->onPlay) {
         seenPreparations_ = gm->preparations;
@@ -139,7 +139,7 @@ class CareerPlayer : public InputSource {
 
   void OnResult(const RaceResult& r) {
     World& w = *world_;
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     if (shopping_) Record(progress::SpeedLevel(Prefs(w)), progress::ScalingLevel(Prefs(w)));
     shopping_ = false;
     current_.race = r.race;

@@ -36,7 +36,7 @@ double HumanPlayer::PlannedLead() {
 }
 
 void HumanPlayer::OnRaceReady(World& world) {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world);
   player_ = gm && gm->player ? gm->player->GetComponent<PlayerScript>() : nullptr;
   walls_.clear();
   for (GameObject* wall : world.FindAllWithTag("upperObstacle")) {
@@ -57,7 +57,7 @@ void HumanPlayer::OnRaceReady(World& world) {
 }
 
 void HumanPlayer::Drive(World& world, double sinceReady, Vec2 point) {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world);
   PlayerScript* ps = player_.get();
   if (!gm || !ps) return;
   TouchInput& input = world.input();

@@ -76,7 +76,7 @@ void RaceDriver::KeepStandings(GameManager& gm) {
 void RaceDriver::BeginRace(World& w, GameManager& gm) {
   current_ = RaceResult{};
   current_.race = completed_ + 1;
-  current_.level = progress::LevelName(Prefs());
+  current_.level = progress::LevelName(Prefs(w));
   current_.levelIndex = gm.loadedLevelIndex;
   readyAt_ = w.time().time;
   finishedAt_ = menuSince_ = -1;
@@ -245,7 +245,7 @@ void RaceDriver::Poll(World& w) {
   // Paused (a video over the game, or the pause menu): the race stands still and so does its
   // finger; nothing to press until it ends.
   if (w.paused()) return;
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(w);
   if (!gm || !gm->player) return;
   if (!listening_) {
     listening_ = true;

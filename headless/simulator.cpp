@@ -38,7 +38,7 @@ RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir
   World w(WorldConfig{seed, false});
   w.log().SetCapture(false);
   setUp(w, assetDir, seed);
-  GameManager::Instance()->LoadLevelOverride = level;
+  GameManager::Instance(w)->LoadLevelOverride = level;
 
   std::unique_ptr<RaceFinger> finger = MakePlayer(player, seed);
   RaceResult result;

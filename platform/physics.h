@@ -199,12 +199,9 @@ struct RaycastHit {
 };
 
 namespace Physics {
-/// Closest hit along the ray in the current world (code outside any object), or nothing. Hits
+/// Closest hit along the ray in `world` (a behaviour passes its own), or nothing. Hits
 /// trigger volumes unless `hitTriggers` is false. `direction` need not be unit length. A collider
 /// the ray starts inside is not hit.
-std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                  bool hitTriggers = true);
-/// The same in the given world; behaviours pass their own `world()`.
 std::optional<RaycastHit> Raycast(World& world, Vec3 origin, Vec3 direction, float maxDistance,
                                   bool hitTriggers = true);
 }  // namespace Physics

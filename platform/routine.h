@@ -23,6 +23,8 @@ class Routine {
   struct promise_type {
     Wait wait = Wait::None;
     double due = 0;  // virtual time for Wait::Seconds
+    /// The owning world's game time, set when the routine is started.
+    const double* clock = nullptr;
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
     }

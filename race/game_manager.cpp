@@ -39,11 +39,6 @@ GameManager::GameManager() {
   zpositions3.assign(4, 0);
 }
 
-GameManager* GameManager::Instance() {
-  World* w = World::CurrentOrNull();
-  return w ? Instance(*w) : nullptr;
-}
-
 GameManager* GameManager::Instance(World& world) {
   return world.Slot<InstanceSlot>().instance.get();
 }

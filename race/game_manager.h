@@ -24,8 +24,6 @@ class GameManager : public Behaviour, public AwardReceiver {
 
   /// The race manager of the given world (set when it is created), or nullptr.
   static GameManager* Instance(World& world);
-  /// The same for the current world: for tools and tests outside any object.
-  static GameManager* Instance();
 
   // Level flow
   int LoadLevelOverride = -1;  // -1: play the saved level

@@ -35,6 +35,7 @@ void BuildChestRoom(SceneParts& s) {
   Transform& cr = chestRoom.transform();
   ui.Text("ChestTitle", &cr, kTop, {0, -50}, {400, 50}, "PICK A CHEST", 40, UiStyle::kGold);
   std::vector<Ref<GameObject>> chests;
+  chests.reserve(9);
   for (int i = 0; i < 9; ++i) chests.push_back(BuildChest(s, cr, i));
   ChestRoomParts& p = s.chestRoom;
   p.offerButton = &ui.Button("CloseChestMenu", &cr, kBottom, {0, 140}, {320, 64}, "+3 KEYS (VIDEO)",

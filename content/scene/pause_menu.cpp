@@ -58,7 +58,7 @@ void BuildPauseMenu(SceneParts& s) {
 
 bool OpenPauseMenu(World& w) {
   auto* menu = w.FindComponent<PauseMenu>();
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(w);
   if (!menu || !gm || !menu->CanPause() || !menu->player) return false;
   // A little way into the race, so the picture shows the racers on their way.
   if (menu->player->transform().position().z < menu->player->firstTransform.z + 12) return false;

@@ -130,9 +130,4 @@ std::optional<RaycastHit> Physics::Raycast(World& world, Vec3 origin, Vec3 direc
   return PhysicsOf(world).Raycast(origin, direction, maxDistance, hitTriggers);
 }
 
-std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                           bool hitTriggers) {
-  return PhysicsOf(World::Current()).Raycast(origin, direction, maxDistance, hitTriggers);
-}
-
 }  // namespace stilts

@@ -60,9 +60,9 @@ class VideoGame : public RaceFixture {
     config.seed = 7;
     config.adsConfigPath = file.string();
     SetUpGame(w, config);
-    if (seed) seed(Prefs());
-    for (int i = 0; i < 600 && !GameManager::Instance(); ++i) w.Frame(kFrame);
-    ASSERT_NE(GameManager::Instance(), nullptr);
+    if (seed) seed(Prefs(w));
+    for (int i = 0; i < 600 && !GameManager::Instance(w); ++i) w.Frame(kFrame);
+    ASSERT_NE(GameManager::Instance(w), nullptr);
     w.Frame(kFrame);
     w.Frame(kFrame);
   }
@@ -245,7 +245,7 @@ TEST_F(VideoGame, APressedOfferWithNoVideoTellsThePlayer) {
   EXPECT_EQ(toast->GetComponentInChildren<UiText>()->text, VideoOffers::kNoVideoText);
   w.Advance(VideoOffers::kToastSeconds + 0.1);
   EXPECT_FALSE(toast->activeSelf());
-  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 0);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), 0);
 
   // The skip-level offer of a lost race is withheld while no video is ready.
   gm().endLevelMenu->SetActive(true);

@@ -23,12 +23,12 @@ TEST_F(Bots, SpeedCapIsAWholeNumberAndIsSaved) {
   for (auto [value, cap] : {std::pair{145, 7.0f}, {159, 7.0f}, {160, 8.0f}, {205, 10.0f}}) {
     bot(0).SetMaxSpeed(value);
     EXPECT_FLOAT_EQ(bot(0).rb->maxAngularVelocity(), cap) << value;
-    EXPECT_EQ(Prefs().GetInt(keys::MaxSpeed, 0), value);
+    EXPECT_EQ(Prefs(w).GetInt(keys::MaxSpeed, 0), value);
   }
   for (auto [level, step] : {std::pair{0, 0.05f}, {6, 0.11f}}) {
     bot(1).SetScaleUpSpeedPlus(level);
     EXPECT_NEAR(bot(1).scaleUpSpeed, step, 1e-6) << level;
-    EXPECT_EQ(Prefs().GetInt(keys::ScaleUpSpeed, -1), level);
+    EXPECT_EQ(Prefs(w).GetInt(keys::ScaleUpSpeed, -1), level);
   }
 }
 

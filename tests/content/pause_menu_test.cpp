@@ -66,14 +66,14 @@ TEST_F(Pause, SettingsTogglesSaveTheirKeysAndQuitLeavesTheRace) {
   const char* toggles[] = {"Toggle0", "Toggle1", "Toggle2"};
   for (int i = 0; i < 3; ++i) {
     Click(toggles[i]);
-    EXPECT_EQ(Prefs().GetInt(PauseMenu::kToggleKeys[i], 1), 0) << PauseMenu::kToggleKeys[i];
+    EXPECT_EQ(Prefs(w).GetInt(PauseMenu::kToggleKeys[i], 1), 0) << PauseMenu::kToggleKeys[i];
   }
   EXPECT_EQ(Find("Toggle1").GetComponent<UiText>()->text, "MUSIC: OFF");
   EXPECT_FALSE(w.Service<Audio>()->soundOn()) << "the switch takes effect at once";
   EXPECT_FALSE(w.Service<Audio>()->musicOn());
   EXPECT_FALSE(w.Service<Haptics>()->on());
   Click("Toggle2");
-  EXPECT_EQ(Prefs().GetInt(keys::Vibration, 0), 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::Vibration, 0), 1);
   EXPECT_TRUE(w.Service<Haptics>()->on());
   // Back closes the settings first, then the menu stays open for Quit.
   w.input().RaiseAppEvent(TouchInput::AppEvent::Back);

@@ -26,7 +26,7 @@ TEST(RacerBody, CollidesOutToItsFeetAtEveryLegSize) {
     w.Frame(kFrame);
     const float tip = (b.legReach + b.foot.y / 2) * size;
     for (Vec3 side : {Vec3::Up(), Vec3{0, -1, 0}, Vec3::Forward(), Vec3{0, 0, -1}}) {
-      auto hit = Physics::Raycast(centre + side * 30, side * -1, 60);
+      auto hit = Physics::Raycast(w, centre + side * 30, side * -1, 60);
       ASSERT_TRUE(hit) << "size " << size;
       EXPECT_EQ(hit->collider->attachedRigidbody(), parts.root->GetComponent<Rigidbody>());
       EXPECT_NEAR(Distance(hit->point, centre), tip, 0.01f) << "size " << size;

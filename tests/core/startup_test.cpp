@@ -86,7 +86,7 @@ TEST_F(Boot, CloudThatNeverAnswersTimesOutAndTheGameStillLoads) {
   float elapsed = std::stof(line);
   EXPECT_GE(elapsed, 5.0f);
   EXPECT_LT(elapsed, 5.0f + 2 * kFrame) << "written at the first frame elapsed reaches 5";
-  EXPECT_FALSE(CloudServicesHelper::Instance().IsCloudServicesInitialized());
+  EXPECT_FALSE(CloudServicesHelper::Instance(w).IsCloudServicesInitialized());
   w.Advance(0.2);
   EXPECT_EQ(w.activeScene(), "SampleScene");
   EXPECT_EQ(LineFor("SocialSdk"), "0");
@@ -124,13 +124,13 @@ struct TestService : Singleton<TestService> {
 
 TEST(SingletonBase, CreatesOneNamedInstanceOnFirstRead) {
   World w;
-  TestService& a = TestService::Instance();
+  TestService& a = TestService::Instance(w);
   EXPECT_EQ(a.gameObject().name(), "TestService");
-  EXPECT_EQ(&TestService::Instance(), &a);
+  EXPECT_EQ(&TestService::Instance(w), &a);
   EXPECT_TRUE(a.gameObject().survivesSceneLoad());
   w.RegisterScene("Other", [](World&) {});
   w.LoadSceneNow("Other");
-  EXPECT_EQ(&TestService::Instance(), &a);
+  EXPECT_EQ(&TestService::Instance(w), &a);
   EXPECT_EQ(w.objectCount(), 1u);
 }
 
@@ -143,28 +143,28 @@ TEST(SingletonBase, SecondObjectInASceneRemovesItself) {
   EXPECT_TRUE(second.pendingDestroy());
   w.Frame(kFrame);
   EXPECT_EQ(w.FindByName("second"), nullptr);
-  EXPECT_EQ(&TestService::Instance(), &keeper);
+  EXPECT_EQ(&TestService::Instance(w), &keeper);
 }
 
 TEST(SingletonBase, DestroyedInstanceIsFoundEmptyAndReplaced) {
   World w;
-  Ref<TestService> old = &TestService::Instance();
+  Ref<TestService> old = &TestService::Instance(w);
   w.Destroy(old->gameObject());
   w.Frame(kFrame);
   EXPECT_FALSE(old);
-  TestService& fresh = TestService::Instance();
+  TestService& fresh = TestService::Instance(w);
   EXPECT_NE(Ref<TestService>(fresh), old);
   EXPECT_EQ(w.objectCount(), 1u);
 }
 
 TEST(SingletonBase, EachWorldHasItsOwnInstance) {
   World a;
-  TestService* inA = &TestService::Instance();
+  TestService* inA = &TestService::Instance(a);
   {
-    World b;  // now the thread's current world
-    EXPECT_NE(&TestService::Instance(), inA);
+    World b;
+    EXPECT_NE(&TestService::Instance(b), inA);
   }
-  EXPECT_EQ(&TestService::Instance(), inA);
+  EXPECT_EQ(&TestService::Instance(a), inA);
 }
 
 }  // namespace

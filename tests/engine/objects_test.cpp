@@ -123,8 +123,8 @@ TEST(Worlds, AComponentJoinsItsObjectsWorldNotTheCurrentOne) {
   std::vector<std::string> trace;
   World a;
   GameObject& o = a.CreateObject("o");
-  World b;  // constructed last: b is this thread's current world
-  ASSERT_EQ(&World::Current(), &b);
+  World b;
+  CurrentWorld current(b);  // the app's and tests' current world changes nothing either
   Recorder& r = o.AddComponent<Recorder>(&trace);
   EXPECT_EQ(&r.world(), &a);
   b.Frame(kFrame);

@@ -24,7 +24,7 @@ TEST(TrackCoins, RaceLinesAddUpWithTheCoinsPickedUp) {
   int balanceMidRace = -1;
   while (lines.size() < 3 && w.time().time < 900) {
     w.Frame(1.0f / 60.0f);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     if (lines.empty() && gm && gm->onPlay && !gm->_playerScript->finished)
       balanceMidRace = std::max(balanceMidRace, gm->coinCount);
   }

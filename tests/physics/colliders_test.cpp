@@ -108,7 +108,7 @@ TEST(Shapes, StaticMeshIsHitAndABrokenMeshIsLeftOutWithALogLine) {
   broken.AddComponent<MeshCollider>().SetMesh({{0, 0, 0}, {1, 0, 0}}, {0, 1, 2});
   w.Frame(kFrame);
   w.Frame(kFrame);
-  auto hit = Physics::Raycast({0, 10, 2}, {0, -1, 0}, 20);
+  auto hit = Physics::Raycast(w, {0, 10, 2}, {0, -1, 0}, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object(), &ramp);
   EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);
@@ -147,7 +147,7 @@ TEST(Raycast, ClosestHitTriggersByDefaultAndTheLimits) {
       {{0, 0, 0}, {0, 0, 1}, -1, true, nullptr, 0},
   };
   for (const Case& c : cases) {
-    auto hit = Physics::Raycast(c.origin, c.direction, c.maxDistance, c.triggers);
+    auto hit = Physics::Raycast(w, c.origin, c.direction, c.maxDistance, c.triggers);
     SCOPED_TRACE(std::string("expect ") + (c.expect ? c.expect : "none") + " within " +
                  std::to_string(c.maxDistance));
     if (!c.expect) {
@@ -161,14 +161,14 @@ TEST(Raycast, ClosestHitTriggersByDefaultAndTheLimits) {
     EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
   }
   EXPECT_TRUE(
-      Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, false)->object()->CompareTag("upperObstacle"));
+      Physics::Raycast(w, {0, 0, 0}, {0, 0, 1}, 20, false)->object()->CompareTag("upperObstacle"));
 
   // A disabled collider is out of ray casts; enabled again, it is back.
   BoxCollider& near = *w.FindByName("near")->GetComponent<BoxCollider>();
   near.SetEnabled(false);
-  EXPECT_EQ(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, false)->object()->name(), "far");
+  EXPECT_EQ(Physics::Raycast(w, {0, 0, 0}, {0, 0, 1}, 20, false)->object()->name(), "far");
   near.SetEnabled(true);
-  EXPECT_EQ(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, false)->object()->name(), "near");
+  EXPECT_EQ(Physics::Raycast(w, {0, 0, 0}, {0, 0, 1}, 20, false)->object()->name(), "near");
 }
 
 TEST(Raycast, StaticsFollowTheirParentWhenGameCodeMovesIt) {
@@ -177,16 +177,16 @@ TEST(Raycast, StaticsFollowTheirParentWhenGameCodeMovesIt) {
   StaticBox(w, "tile", {0, -0.5f, 0}, {4, 1, 4}, &level.transform());
   w.Frame(kFrame);
   w.Frame(kFrame);
-  ASSERT_NEAR(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20)->point.y, 0.0f, 1e-3f);
+  ASSERT_NEAR(Physics::Raycast(w, {0, 10, 0}, {0, -1, 0}, 20)->point.y, 0.0f, 1e-3f);
   level.transform().SetPosition({0, 2, 30});
   level.transform().SetLocalScale({1, 3, 1});
   w.Frame(kFrame);
   w.Frame(kFrame);
-  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20));
-  auto hit = Physics::Raycast({0, 10, 30}, {0, -1, 0}, 20);
+  EXPECT_FALSE(Physics::Raycast(w, {0, 10, 0}, {0, -1, 0}, 20));
+  auto hit = Physics::Raycast(w, {0, 10, 30}, {0, -1, 0}, 20);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->point.y, 2.0f, 1e-3f);  // the tile's top: 2 + 3 · (-0.5 + 0.5)
-  EXPECT_NEAR(Physics::Raycast({0, -10, 30}, {0, 1, 0}, 20)->point.y, -1.0f, 1e-3f);
+  EXPECT_NEAR(Physics::Raycast(w, {0, -10, 30}, {0, 1, 0}, 20)->point.y, -1.0f, 1e-3f);
 }
 
 TEST(Raycast, SeesABodyWhereTheStepLeftIt) {
@@ -206,7 +206,7 @@ TEST(Raycast, SeesABodyWhereTheStepLeftIt) {
     bat.transform().SetPosition({0, 0.25f, -3.0f + 0.8f * i * 60 / 50});
     w.Frame(kFrame);
     Vec3 p = ball.transform().position();
-    auto hit = Physics::Raycast({p.x, 5, p.z}, {0, -1, 0}, 10, false);
+    auto hit = Physics::Raycast(w, {p.x, 5, p.z}, {0, -1, 0}, 10, false);
     ASSERT_TRUE(hit) << "frame " << i;
     hits += hit->object() == &ball;
   }
@@ -281,7 +281,7 @@ TEST(Zones, DisablingTheTriggerInItsEnterEndsItOnceForEveryone) {
   ASSERT_EQ(coinSide.log.size(), 2u);
   EXPECT_EQ(coinSide.log[0], "zoneEnter:ball");
   EXPECT_EQ(coinSide.log[1], "zoneExit:ball");
-  EXPECT_FALSE(Physics::Raycast({0, 0.5f, 2}, {0, 0, 1}, 5));
+  EXPECT_FALSE(Physics::Raycast(w, {0, 0.5f, 2}, {0, 0, 1}, 5));
 }
 
 TEST(Zones, TriggerRidingOnAKinematicBodyMeetsStaticScenery) {
@@ -349,7 +349,7 @@ TEST(Lifecycle, ContactsEndAtOnceWhenTheOtherSideLeaves) {
     Frames(w, 30);
     EXPECT_LT(r.crate->transform().position().y, y - 0.5f);  // nothing holds it now
     EXPECT_EQ(r.crateSide->log.size(), 2u);
-    EXPECT_FALSE(Physics::Raycast({0, 5, 1.8f}, {0, -1, 0}, 10));
+    EXPECT_FALSE(Physics::Raycast(w, {0, 5, 1.8f}, {0, -1, 0}, 10));
   }
 }
 
@@ -394,12 +394,12 @@ TEST(Lifecycle, BodyAddedLaterAdoptsItsSubtreeAndAChildLeavingIsStaticAgain) {
   GameObject& crate = StaticBox(w, "crate", {0, 5, 0}, {1, 1, 1});
   GameObject& lid = StaticBox(w, "lid", {0, 0.6f, 0}, {1, 0.2f, 1}, &crate.transform());
   Frames(w, 10);
-  ASSERT_NEAR(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20)->point.y, 5.7f, 1e-3f);
+  ASSERT_NEAR(Physics::Raycast(w, {0, 10, 0}, {0, -1, 0}, 20)->point.y, 5.7f, 1e-3f);
 
   Rigidbody& rb = crate.AddComponent<Rigidbody>();
   EXPECT_EQ(lid.GetComponent<BoxCollider>()->attachedRigidbody(), &rb);
   Frames(w, 90);
-  auto hit = Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20);
+  auto hit = Physics::Raycast(w, {0, 10, 0}, {0, -1, 0}, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object(), &lid);
   EXPECT_NEAR(hit->point.y, 1.2f, 0.03f);  // crate resting on the floor, lid on top
@@ -410,7 +410,7 @@ TEST(Lifecycle, BodyAddedLaterAdoptsItsSubtreeAndAChildLeavingIsStaticAgain) {
   Frames(w, 60);
   EXPECT_EQ(lid.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
   EXPECT_GT(crate.transform().position().z, 3.0f);
-  hit = Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20);
+  hit = Physics::Raycast(w, {0, 10, 0}, {0, -1, 0}, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object(), &lid);
   EXPECT_NEAR(hit->point.y, 1.2f, 0.03f);
@@ -429,7 +429,7 @@ TEST(Lifecycle, BodyAddedLaterAdoptsItsSubtreeAndAChildLeavingIsStaticAgain) {
   w.Destroy(crate);
   w.Frame(0);  // no physics step before the destruction at its end
   Frames(w, 3);
-  hit = Physics::Raycast({at.x, 10, at.z}, {0, -1, 0}, 20);
+  hit = Physics::Raycast(w, {at.x, 10, at.z}, {0, -1, 0}, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object(), &badge);
   EXPECT_EQ(badge.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);

@@ -195,7 +195,7 @@ TEST(Racer, GrownLegIsSeenByRayCastsAfterTheStep) {
   w.Frame(kFrame);
   w.Frame(kFrame);
   // Straight down past the front foot's reach at size 1 (1.7), inside it at size 3 (5.1).
-  auto probe = [] { return Physics::Raycast({0, 20, 4}, {0, -1, 0}, 30); };
+  auto probe = [&] { return Physics::Raycast(w, {0, 20, 4}, {0, -1, 0}, 30); };
   EXPECT_FALSE(probe());
   r.driver->size = 3;
   w.Frame(kFrame);
@@ -265,7 +265,7 @@ TEST(Racer, KinematicBodyIgnoresDriveFollowsItsTransformAndReactsOnceReleased) {
   r.t().SetPosition({0, 1.9f, 10});
   w.Frame(kFrame);
   w.Frame(kFrame);
-  auto hit = Physics::Raycast({0, 1.9f, 14}, {0, 0, -1}, 10, false);
+  auto hit = Physics::Raycast(w, {0, 1.9f, 14}, {0, 0, -1}, 10, false);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider->attachedRigidbody(), r.rb);
 

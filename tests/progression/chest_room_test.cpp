@@ -105,7 +105,7 @@ TEST_F(ChestRoomTest, EachKeyOpensOneChestOnceAndTheLastOneWithoutVideoLetsThePl
   EXPECT_EQ(chests[0]->rewardText->text, std::to_string(paid));
   EXPECT_EQ(LastClip(chests[0]), "RewardFromChest");
   EXPECT_EQ(gm->keyCount, 2);
-  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, -1), 2);
+  EXPECT_EQ(Prefs(w).GetInt(keys::KeyCount, -1), 2);
 
   chests[1]->GetRewardFromChest();
   EXPECT_FALSE(Shown(gm->chestNextButton));  // keys left: stay in the room
@@ -196,7 +196,7 @@ class CoinRewardTest : public ::testing::Test {
 };
 
 TEST_F(CoinRewardTest, WithoutAVideoOnlyTheContinueButtonShowsAndStaysSo) {
-  ASSERT_FALSE(AdvertisementHelper::Instance().IsRewardedAdLoaded());
+  ASSERT_FALSE(AdvertisementHelper::Instance(w).IsRewardedAdLoaded());
   popup->_2xButton->SetActive(true);
   popup->_noThanks->SetActive(true);
   popup->gameObject().SetActive(true);
@@ -214,7 +214,7 @@ TEST_F(CoinRewardTest, DoublingAsksForTheX2VideoAndNeverShowsTheDeclineButton) {
   popup->ShowNoThanksButton();
   popup->Invoke("ShowNoThanksButton", CoinReward::kNoThanksDelay);  // as if a video had been ready
   popup->Get2X();
-  EXPECT_EQ(AdvertisementHelper::Instance().latestAwardType(), RewardedVideoAwardType::X2);
+  EXPECT_EQ(AdvertisementHelper::Instance(w).latestAwardType(), RewardedVideoAwardType::X2);
   w.Advance(4.0);
   EXPECT_FALSE(Shown(popup->_noThanks));
   EXPECT_FALSE(Shown(popup->_2xButton));

@@ -68,9 +68,9 @@ class UpgradesMenuTest : public ::testing::Test {
   }
   /// Saved values as a fresh menu would find them, then the menu's first frame.
   void Start(int coins, int maxSpedd = defaults::MaxSpeed, int scaleUpSpeed = 0) {
-    Prefs().SetInt(keys::CoinCount, coins);
-    Prefs().SetInt(keys::MaxSpedd, maxSpedd);
-    Prefs().SetInt(keys::ScaleUpSpeed, scaleUpSpeed);
+    Prefs(w).SetInt(keys::CoinCount, coins);
+    Prefs(w).SetInt(keys::MaxSpedd, maxSpedd);
+    Prefs(w).SetInt(keys::ScaleUpSpeed, scaleUpSpeed);
     gm->UpdateCoinCount(0);
     w.Frame(1.0f / 60.0f);
   }
@@ -104,8 +104,8 @@ TEST_F(UpgradesMenuTest, TextsPricesAndButtonsFollowTheSavedValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "maxSpedd " << c.maxSpedd << ", scaleUpSpeed " << c.scaleUpSpeed);
-    Prefs().SetInt(keys::MaxSpedd, c.maxSpedd);
-    Prefs().SetInt(keys::ScaleUpSpeed, c.scaleUpSpeed);
+    Prefs(w).SetInt(keys::MaxSpedd, c.maxSpedd);
+    Prefs(w).SetInt(keys::ScaleUpSpeed, c.scaleUpSpeed);
     menu->freeSpeedUpgradeButton->SetActive(true);
     menu->freeScalingSpeedUpgradeButton->SetActive(true);
     menu->CheckActives();
@@ -149,22 +149,22 @@ TEST_F(UpgradesMenuTest, ExactPriceBuysOneLevelAndAnEmptyPurseBuysNothing) {
   Start(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Prefs().SetInt(keys::MaxSpedd, 140);
-    Prefs().SetInt(keys::ScaleUpSpeed, 0);
+    Prefs(w).SetInt(keys::MaxSpedd, 140);
+    Prefs(w).SetInt(keys::ScaleUpSpeed, 0);
     gm->UpdateCoinCount(100 - gm->coinCount);
     int played = notEnoughMoney->playCount();
 
     c.buy(*menu);
     EXPECT_EQ(gm->coinCount, 0);
-    EXPECT_EQ(Prefs().GetInt(keys::CoinCount, -1), 0);
-    EXPECT_EQ(Prefs().GetInt(c.key, -1), c.after);
+    EXPECT_EQ(Prefs(w).GetInt(keys::CoinCount, -1), 0);
+    EXPECT_EQ(Prefs(w).GetInt(c.key, -1), c.after);
     EXPECT_EQ((menu->*c.levelText)->text, c.levelAfter);
     EXPECT_EQ((menu->*c.costText)->text, c.costAfter);
     EXPECT_EQ(notEnoughMoney->playCount(), played);
 
     c.buy(*menu);
     EXPECT_EQ(gm->coinCount, 0);
-    EXPECT_EQ(Prefs().GetInt(c.key, -1), c.after);
+    EXPECT_EQ(Prefs(w).GetInt(c.key, -1), c.after);
     EXPECT_EQ(notEnoughMoney->playCount(), played + 1);
   }
 }
@@ -174,10 +174,10 @@ TEST_F(UpgradesMenuTest, UpgradesReachEveryRacerAndAreSavedForTheNextRace) {
   menu->GiveSpeedUpgrade();
   EXPECT_FLOAT_EQ(playerRb->maxAngularVelocity(), 7.25f);  // 145 × 0.05
   EXPECT_FLOAT_EQ(botRb->maxAngularVelocity(), 7.0f);      // 145 / 20 in whole numbers
-  EXPECT_EQ(Prefs().GetInt(keys::MaxSpeed, -1), 145);
+  EXPECT_EQ(Prefs(w).GetInt(keys::MaxSpeed, -1), 145);
 
   menu->GiveScaleUpgrade();
-  EXPECT_EQ(Prefs().GetInt(keys::ScaleUpSpeed, -1), 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ScaleUpSpeed, -1), 1);
   EXPECT_FLOAT_EQ(player->scaleUpSpeed, 0.06f);
   EXPECT_FLOAT_EQ(bot->scaleUpSpeed, 0.06f);
   EXPECT_EQ(menu->speedLevelText->text, "2/14");
@@ -188,9 +188,9 @@ TEST_F(UpgradesMenuTest, AtTheTopGrantsReapplyAndNothingCanBeBought) {
   Start(0, 205, 6);
   menu->GiveSpeedUpgrade();
   menu->GiveScaleUpgrade();
-  EXPECT_EQ(Prefs().GetInt(keys::MaxSpedd, -1), 205);
-  EXPECT_EQ(Prefs().GetInt(keys::ScaleUpSpeed, -1), 6);
-  EXPECT_EQ(Prefs().GetInt(keys::MaxSpeed, -1), 205);
+  EXPECT_EQ(Prefs(w).GetInt(keys::MaxSpedd, -1), 205);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ScaleUpSpeed, -1), 6);
+  EXPECT_EQ(Prefs(w).GetInt(keys::MaxSpeed, -1), 205);
   EXPECT_FLOAT_EQ(playerRb->maxAngularVelocity(), 10.25f);
   EXPECT_FLOAT_EQ(botRb->maxAngularVelocity(), 10.0f);
   EXPECT_FLOAT_EQ(player->scaleUpSpeed, 0.11f);

@@ -24,9 +24,9 @@ TEST_F(Finish, WinAddsAKeyAdvancesTheLevelAndReportsTheCompletion) {
   EXPECT_TRUE(player().isWonLevel);
   EXPECT_TRUE(gm().winnerReached);
   EXPECT_EQ(gm().winner, gm().player);
-  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, 0), 1);
-  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 1);
-  EXPECT_EQ(Prefs().GetInt(keys::DisplayedLevel, 0), 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::KeyCount, 0), 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::DisplayedLevel, 0), 1);
   EXPECT_EQ(Progressions("complete"), std::vector<std::string>{"Level(1)"});
   EXPECT_EQ(gm().finishRankings[0]->text, player().playerName);
   EXPECT_EQ(gm().reachedGamersCount, 1);
@@ -48,9 +48,9 @@ TEST_F(Finish, LossAfterABotKeepsTheLevelButTakesTheNextSlot) {
   ASSERT_TRUE(gm().winnerReached);
   CrossTheLine();
   EXPECT_FALSE(player().isWonLevel);
-  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, 0), 1);
-  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 0);
-  EXPECT_FALSE(Prefs().HasKey(keys::DisplayedLevel));
+  EXPECT_EQ(Prefs(w).GetInt(keys::KeyCount, 0), 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), 0);
+  EXPECT_FALSE(Prefs(w).HasKey(keys::DisplayedLevel));
   EXPECT_EQ(Progressions("fail"), std::vector<std::string>{"Level(1)"});
   EXPECT_EQ(gm().finishRankings[0]->text, bot(0).playerName);
   EXPECT_EQ(gm().finishRankings[1]->text, player().playerName);
@@ -70,8 +70,8 @@ TEST_F(Finish, WinWithTwoKeysOffersTheChestsAndTheLastLevelOnlyCounts) {
   EXPECT_EQ(gm().keyCount, 3);
   EXPECT_TRUE(Shown(gm().chestMenuButton));
   EXPECT_FALSE(Shown(gm().nextLevelButton));
-  EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), n);
-  EXPECT_EQ(Prefs().GetInt(keys::DisplayedLevel, 0), n + 1);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), n);
+  EXPECT_EQ(Prefs(w).GetInt(keys::DisplayedLevel, 0), n + 1);
 }
 
 TEST_F(Finish, StairsPayTenTimesTheBlockOnce) {

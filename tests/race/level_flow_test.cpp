@@ -58,7 +58,7 @@ TEST_F(LevelFlow, OverrideForcesItsLevelAndNeverAsksForRating) {
   for (int i = 0; i < 3; ++i) {
     NextRace();
     EXPECT_EQ(gm().loadedLevelIndex, 2);
-    EXPECT_EQ(Prefs().GetInt(keys::ReachedLevel, 0), 2);
+    EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), 2);
   }
   EXPECT_EQ(review->asked, 0);
   gm().LoadLevelOverride = -7;  // a negative override still names a level
@@ -77,7 +77,7 @@ TEST_F(LevelFlow, ReachedLevelAtTheLevelCountDrawsAtRandomAndAboveItWraps) {
     seen.insert(gm().loadedLevelIndex);
   }
   EXPECT_GT(seen.size(), 1u);
-  Prefs().SetInt(keys::ReachedLevel, n + 1);
+  Prefs(w).SetInt(keys::ReachedLevel, n + 1);
   NextRace();
   EXPECT_EQ(gm().loadedLevelIndex, 1);
 }
@@ -85,7 +85,7 @@ TEST_F(LevelFlow, ReachedLevelAtTheLevelCountDrawsAtRandomAndAboveItWraps) {
 TEST_F(LevelFlow, LevelCounterFallsBackToTheReachedLevel) {
   Boot([](SettingsStore& s) { s.SetInt(keys::ReachedLevel, 3); });
   EXPECT_EQ(gm().levelNumberText->text, "LEVEL 4");
-  Prefs().SetInt(keys::DisplayedLevel, 9);
+  Prefs(w).SetInt(keys::DisplayedLevel, 9);
   NextRace();
   EXPECT_EQ(gm().levelNumberText->text, "LEVEL 10");
 }
@@ -97,19 +97,19 @@ TEST_F(LevelFlow, CoinAndKeyCountersSaveAtOnce) {
   });
   EXPECT_EQ(gm().coinCountText->text, "120");
   gm().UpdateCoinCount(-20);
-  EXPECT_EQ(Prefs().GetInt(keys::CoinCount, 0), 100);
+  EXPECT_EQ(Prefs(w).GetInt(keys::CoinCount, 0), 100);
   EXPECT_EQ(gm().coinCount, 100);
 
   gm().UpdateKeyCount(3);
   EXPECT_EQ(gm().keyCount, 3) << "capped at three";
   gm().UpdateKeyCount(-1);
-  EXPECT_EQ(Prefs().GetInt(keys::KeyCount, 0), 2);
+  EXPECT_EQ(Prefs(w).GetInt(keys::KeyCount, 0), 2);
   int shown = 0;
   for (auto& k : gm().keyImages) shown += k->activeSelf();
   EXPECT_EQ(shown, 2);
 
   // Sums are saturated, never wrapped.
-  Prefs().SetInt(keys::CoinCount, INT32_MAX - 5);
+  Prefs(w).SetInt(keys::CoinCount, INT32_MAX - 5);
   gm().UpdateCoinCount(500);
   EXPECT_EQ(gm().coinCount, INT32_MAX);
 }

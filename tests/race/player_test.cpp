@@ -95,13 +95,13 @@ TEST_F(PlayerRacer, TenFramesOfHoldGrowTheLegsByHalfAndReleaseShrinksAtOnce) {
 
 TEST_F(PlayerRacer, GrowthStepFollowsTheSavedScalingLevel) {
   for (auto [level, step] : {std::pair{0, 0.05f}, std::pair{6, 0.11f}}) {
-    Prefs().SetInt(keys::ScaleUpSpeed, level);
+    Prefs(w).SetInt(keys::ScaleUpSpeed, level);
     player().onFirstTick();
     EXPECT_NEAR(player().scaleUpSpeed, step, 1e-6);
   }
   player().SetMaxSpeed(145);
   EXPECT_FLOAT_EQ(player().rb->maxAngularVelocity(), 7.25f) << "the player keeps the fraction";
-  EXPECT_EQ(Prefs().GetInt(keys::MaxSpeed, 0), 145);
+  EXPECT_EQ(Prefs(w).GetInt(keys::MaxSpeed, 0), 145);
 }
 
 TEST_F(PlayerRacer, OverheadObstacleLowersTheLegLimitUntilLeft) {
@@ -162,9 +162,9 @@ TEST_F(PlayerRacer, BoostPadSwapsTheDriveWhileInside) {
 
 TEST_F(PlayerRacer, EmptyNameIsIgnoredAndANewOneIsSaved) {
   player().OnChangeName("");
-  EXPECT_FALSE(Prefs().HasKey(keys::PlayerName));
+  EXPECT_FALSE(Prefs(w).HasKey(keys::PlayerName));
   player().OnChangeName("Ada");
-  EXPECT_EQ(Prefs().GetString(keys::PlayerName, ""), "Ada");
+  EXPECT_EQ(Prefs(w).GetString(keys::PlayerName, ""), "Ada");
   EXPECT_EQ(player().playerName, "Ada");
 }
 
@@ -190,7 +190,7 @@ TEST_F(PlayerRacer, TrackCoinPaysOnceUnlessABotTookItFirst) {
     Frames(180);
     ASSERT_GT(p.transform().position().z, coin.transform().position().z + 2);
     EXPECT_EQ(gm().coinCount - before, takenByBot ? 0 : 3);
-    EXPECT_EQ(Prefs().GetInt(keys::CoinCount, 0) - before, takenByBot ? 0 : 3);
+    EXPECT_EQ(Prefs(w).GetInt(keys::CoinCount, 0) - before, takenByBot ? 0 : 3);
     EXPECT_EQ(p.trackCoinsCollected - collected, takenByBot ? 0 : 3);
     EXPECT_EQ(anim.playCount(), takenByBot ? 0 : 1);
     EXPECT_FALSE(trigger.enabled());

@@ -101,7 +101,7 @@ TEST_F(FirstMinutes, HintOnTheFirstRaceOnlyAndLabelsNeverOverlap) {
   // The whole first race, and the first seconds of the second (where the hint would be).
   for (int f = 0; f < 60 * 150 && racingFrames[1] < 300; ++f) {
     w.Frame(1.0f / 60.0f);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     auto* hint = w.FindComponent<FirstRaceHint>();
     if (!gm || !gm->onPlay || !gm->_playerScript || gm->_playerScript->finished) continue;
     size_t race = std::min<size_t>(races.size(), 1);
@@ -135,10 +135,10 @@ TEST_F(FirstMinutes, TallPhoneHudHangsFromTheTopAndEscapePauses) {
   w.SetInputSource(&window);
   for (int f = 0; f < 60 * 20; ++f) {
     w.Frame(1.0f / 60.0f);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     if (gm && gm->onPlay && gm->_playerScript->transform().position().z > 15) break;
   }
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(w);
   ASSERT_TRUE(gm && gm->onPlay);
 
   const Ui& ui = w.ui();

@@ -53,7 +53,7 @@ class SkinManagerTest : public ::testing::Test {
     SdkOptions options;
     options.remoteConfigPath = path;
     InstallLocalSdks(w, options);
-    CloudServicesHelper::Instance().Initialize();
+    CloudServicesHelper::Instance(w).Initialize();
     w.Advance(1.0);
   }
 
@@ -243,7 +243,7 @@ TEST_F(SkinManagerTest, GrantedClaimVideoClaimsAndWearsTheDrawnSkin) {
   EXPECT_EQ(prefs().GetInt(keys::SelectedSkin, -1), 0);
 
   m.ShowClaimRewardeVideo();
-  EXPECT_EQ(AdvertisementHelper::Instance().latestAwardType(), RewardedVideoAwardType::ClaimSkin);
+  EXPECT_EQ(AdvertisementHelper::Instance(w).latestAwardType(), RewardedVideoAwardType::ClaimSkin);
   EXPECT_TRUE(raised.empty());  // nothing until the reward is granted
 
   m.ClaimRandomSelectedSkin();
@@ -270,7 +270,7 @@ TEST(SkinManagerWithoutCatalogue, AnswersNoneAndDoesNothing) {
   w.SetService<SettingsStore>(MemorySettingsStore());
   int raised = 0;
   EventManager::OnSkinChange(w).Add([&](const SkinData&) { ++raised; });
-  SkinManager& m = SkinManager::Instance();
+  SkinManager& m = SkinManager::Instance(w);
   w.Frame(1 / 60.0f);
 
   EXPECT_EQ(m.GetSelectedSkin(), nullptr);

@@ -46,8 +46,8 @@ class SkinScreens : public ::testing::Test {
     config.sdk.remoteConfigPath = dir + "/remote.json";
     SetUpGame(w, config);
     if (seed) seed(Prefs(w));
-    for (int i = 0; i < 600 && !GameManager::Instance(); ++i) w.Frame(kFrame);
-    ASSERT_NE(GameManager::Instance(), nullptr);
+    for (int i = 0; i < 600 && !GameManager::Instance(w); ++i) w.Frame(kFrame);
+    ASSERT_NE(GameManager::Instance(w), nullptr);
     w.Advance(0.5);
   }
 
@@ -60,7 +60,7 @@ class SkinScreens : public ::testing::Test {
     if (!p) throw std::logic_error("the skins button did not open the skin panel");
     return *p;
   }
-  PlayerScript& player() { return *GameManager::Instance()->player->GetComponent<PlayerScript>(); }
+  PlayerScript& player() { return *GameManager::Instance(w)->player->GetComponent<PlayerScript>(); }
   static bool Shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
   Color PlayerBody() { return player().skinController->centerRenderer->materials.front().color; }
   void Click(GameObject& button) {
@@ -139,7 +139,7 @@ TEST_F(SkinScreens, ClaimedButtonDressesPlayerAndPreviewAtOnceLockedButtonDoesNo
   w.input().Press({270, 560});
   w.Advance(0.5);
   w.input().Release({270, 560});
-  EXPECT_FALSE(GameManager::Instance()->onPlay);
+  EXPECT_FALSE(GameManager::Instance(w)->onPlay);
 }
 
 // The panel leaves a strip of the game view open for its preview: nothing of the start screen
@@ -212,12 +212,12 @@ TEST_F(SkinScreens, PopupFillsEachStepAndOffersTheWayOn) {
   // finished, it leaves the screen before the race as it was: no result, no standings.
   Click(*popup().nextButton);
   EXPECT_FALSE(popup().gameObject().activeSelf());
-  EXPECT_FALSE(Shown(GameManager::Instance()->endLevelMenu));
-  EXPECT_TRUE(GameManager::Instance()->upgradesMenu->gameObject().activeInHierarchy());
+  EXPECT_FALSE(Shown(GameManager::Instance(w)->endLevelMenu));
+  EXPECT_TRUE(GameManager::Instance(w)->upgradesMenu->gameObject().activeInHierarchy());
   popup().gameObject().SetActive(true);
   player().finished = player().isWonLevel = true;
   Click(*popup().nextButton);
-  EXPECT_TRUE(Shown(GameManager::Instance()->endLevelMenu));
+  EXPECT_TRUE(Shown(GameManager::Instance(w)->endLevelMenu));
 }
 
 TEST_F(SkinScreens, SixthStepOpensTheBoxAndOffersTheClaimThenNoThanks) {
@@ -247,7 +247,7 @@ TEST_F(SkinScreens, SixthStepOpensTheBoxAndOffersTheClaimThenNoThanks) {
   player().finished = player().isWonLevel = true;
   Click(*popup().noThanksButton);
   EXPECT_FALSE(drawn->IsClaimed(w));
-  EXPECT_TRUE(Shown(GameManager::Instance()->endLevelMenu));
+  EXPECT_TRUE(Shown(GameManager::Instance(w)->endLevelMenu));
 }
 
 TEST_F(SkinScreens, ClaimGrantedBeforeNoThanksLeavesOnlyNextAndDressesThePlayer) {
@@ -274,7 +274,7 @@ TEST_F(SkinScreens, WonRaceWithoutAPopupStillReachesTheEndOfRaceMenu) {
   PlayerScript& p = player();
   p.finished = p.isWonLevel = true;
   p.ActivateSkin();
-  EXPECT_TRUE(Shown(GameManager::Instance()->endLevelMenu));
+  EXPECT_TRUE(Shown(GameManager::Instance(w)->endLevelMenu));
   EXPECT_THROW(RequireSkinPopup(w), std::logic_error);
   try {
     RequireSkinPopup(w);

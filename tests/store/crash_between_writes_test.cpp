@@ -42,8 +42,8 @@ struct Action {
   std::function<bool(const SettingsStore&)> done;
 };
 
-GameManager& Gm() {
-  return *GameManager::Instance();
+GameManager& Gm(World& w) {
+  return *GameManager::Instance(w);
 }
 
 // Grants a video's award to the one who asks for it, the way a finished video does.
@@ -85,11 +85,11 @@ const std::vector<Action>& Actions() {
   static const std::vector<Action> actions = {
       {"OpenChest", [](SettingsStore& s) { s.SetInt(keys::KeyCount, 3); },
        [](World& w) {
-         Gm().ActivateChestMenu();
+         Gm(w).ActivateChestMenu();
          w.Advance(0.5);  // every chest is out
        },
-       [](World&) {
-         auto& room = *Gm().chestMenu->GetComponent<ChestsScript>();
+       [](World& w) {
+         auto& room = *Gm(w).chestMenu->GetComponent<ChestsScript>();
          room.chests[0]->GetComponent<ChestScript>()->GetRewardFromChest();
        },
        [](const SettingsStore& s) {
@@ -106,7 +106,7 @@ const std::vector<Action>& Actions() {
 
       {"SkipLevelWithVideo", SeedLevels, nullptr,
        [](World& w) {
-         Grant(w, RewardedVideoAwardType::LevelPass, Gm());
+         Grant(w, RewardedVideoAwardType::LevelPass, Gm(w));
          w.Advance(0.5);  // the next race is prepared
        },
        [](const SettingsStore& s) { EXPECT_EQ(Reached(s), Displayed(s)); },
@@ -114,8 +114,8 @@ const std::vector<Action>& Actions() {
 
       {"WinRace", SeedLevels, nullptr,
        [](World& w) {
-         Vec3 line = Gm().finishLine->transform().position();
-         Gm().player->transform().SetPosition({-3, 1.5f, line.z + 0.5f});
+         Vec3 line = Gm(w).finishLine->transform().position();
+         Gm(w).player->transform().SetPosition({-3, 1.5f, line.z + 0.5f});
          for (int i = 0; i < 3; ++i) w.Frame(kFrame);
        },
        [](const SettingsStore& s) {
@@ -124,7 +124,7 @@ const std::vector<Action>& Actions() {
        },
        [](const SettingsStore& s) { return Reached(s) == 1; }},
 
-      {"BuySpeed", SeedPurse, nullptr, [](World&) { Gm().upgradesMenu->SpeedUpgrade(); },
+      {"BuySpeed", SeedPurse, nullptr, [](World& w) { Gm(w).upgradesMenu->SpeedUpgrade(); },
        [](const SettingsStore& s) {
          EXPECT_EQ(kSeededCoins - Coins(s), SpeedBought(s) * kPrice);
          EXPECT_EQ(s.GetInt(keys::MaxSpeed, defaults::MaxSpeed),
@@ -133,14 +133,15 @@ const std::vector<Action>& Actions() {
        },
        [](const SettingsStore& s) { return SpeedBought(s) == 1; }},
 
-      {"BuyScaling", SeedPurse, nullptr, [](World&) { Gm().upgradesMenu->ScalingSpeedUpgrade(); },
+      {"BuyScaling", SeedPurse, nullptr,
+       [](World& w) { Gm(w).upgradesMenu->ScalingSpeedUpgrade(); },
        [](const SettingsStore& s) {
          EXPECT_EQ(kSeededCoins - Coins(s), s.GetInt(keys::ScaleUpSpeed, 0) * kPrice);
        },
        [](const SettingsStore& s) { return s.GetInt(keys::ScaleUpSpeed, 0) == 1; }},
 
       {"FreeSpeedWithVideo", nullptr, nullptr,
-       [](World& w) { Grant(w, RewardedVideoAwardType::SpeedLevelUp, *Gm().upgradesMenu); },
+       [](World& w) { Grant(w, RewardedVideoAwardType::SpeedLevelUp, *Gm(w).upgradesMenu); },
        [](const SettingsStore& s) {
          EXPECT_EQ(s.GetInt(keys::MaxSpeed, defaults::MaxSpeed),
                    s.GetInt(keys::MaxSpedd, defaults::MaxSpeed));
@@ -214,8 +215,8 @@ class CrashBetweenWrites : public ::testing::TestWithParam<int> {
           return std::unique_ptr<SettingsStore>(std::move(s));
         };
         SetUpGame(w, config);
-        for (int i = 0; i < 600 && !GameManager::Instance(); ++i) w.Frame(kFrame);
-        if (GameManager::Instance()) {
+        for (int i = 0; i < 600 && !GameManager::Instance(w); ++i) w.Frame(kFrame);
+        if (GameManager::Instance(w)) {
           w.Frame(kFrame);
           w.Frame(kFrame);
           if (action().prepare) action().prepare(w);

@@ -45,15 +45,15 @@ class RaceFixture : public ::testing::Test {
     auto r = std::make_unique<CountingStoreReview>();
     review = r.get();
     w.SetService<StoreReview>(std::move(r));
-    if (seed) seed(Prefs());
-    for (int i = 0; i < 600 && !GameManager::Instance(); ++i) w.Frame(kFrame);
-    ASSERT_NE(GameManager::Instance(), nullptr) << "SampleScene never loaded";
+    if (seed) seed(Prefs(w));
+    for (int i = 0; i < 600 && !GameManager::Instance(w); ++i) w.Frame(kFrame);
+    ASSERT_NE(GameManager::Instance(w), nullptr) << "SampleScene never loaded";
     ASSERT_EQ(w.activeScene(), "SampleScene");
     w.Frame(kFrame);  // first ticks: the first preparation and the level's finish line
     w.Frame(kFrame);
   }
 
-  GameManager& gm() { return *GameManager::Instance(); }
+  GameManager& gm() { return *GameManager::Instance(w); }
   PlayerScript& player() { return *gm().player->GetComponent<PlayerScript>(); }
   BotAI& bot(int i) { return *gm().bots[i]->GetComponent<BotAI>(); }
 
