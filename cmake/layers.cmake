@@ -11,7 +11,7 @@ set(STILTS_PRIVATE_LIBRARIES
 # include and is checked like a quoted one.
 set(STILTS_PROJECT_FOLDERS
     platform engine data sdk core services ads skins race bots progression content headless
-    render audio app tests bench fuzz web)
+    render audio design app tests bench fuzz web)
 
 # stilts_check_includes(target FILES file... ALLOWED dir... [SYSTEM_OK])
 #   A build step that rejects includes across the layer's lines; the target it makes is

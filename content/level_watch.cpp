@@ -53,7 +53,7 @@ void LevelFileWatch::ShowError(World& world) {
 }
 
 void LevelFileWatch::AfterFrame(World& world, double now) {
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance(world);
   if (!gm) return;
   if (gm != installedIn_) {
     Install(world, *gm);

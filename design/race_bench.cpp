@@ -22,7 +22,7 @@ std::vector<RaceResult> RunRaces(const BenchOptions& o, const Candidate& c,
       const auto& level = c.levels.at(static_cast<size_t>(job.level)).second;
       RaceWorldSetUp setUp = [&](World& w, const std::string& dir, uint64_t seed) {
         o.setUp(w, dir, seed);
-        GameManager* gm = GameManager::Instance();
+        GameManager* gm = GameManager::Instance(w);
         if (level) gm->levels.at(static_cast<size_t>(slot)) = MakeLevelTemplate(level);
         if (c.drive && gm->player)
           if (auto* ps = gm->player->GetComponent<PlayerScript>()) {

@@ -47,7 +47,7 @@ class TimedFinger : public InputSource {
  public:
   std::vector<FingerEvent> events;
   void Poll(World& w) override {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     if (!gm || !gm->finishLine) return;
     if (gm->preparations != seen_) {
       seen_ = gm->preparations;
@@ -120,7 +120,7 @@ class PlaytestWindow : public ::testing::Test {
     }
     return false;
   }
-  GameManager& gm() { return *GameManager::Instance(); }
+  GameManager& gm() { return *GameManager::Instance(*w); }
   GameObject& Named(const char* name) {
     GameObject* o = w->FindByName(name);
     EXPECT_NE(o, nullptr) << name;
@@ -148,7 +148,7 @@ TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
   // Legs grown for a start and shrunk from 14 s on: the bots get home first.
   finger.events = {{1.0, true}, {14.0, false}};
   Start();
-  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
   EXPECT_FALSE(IsShown(gm().exitRaceButton)) << "no race yet: nothing to exit";
   EXPECT_EQ(SmallButtons(), "") << "before the race";
   ASSERT_TRUE(RunUntil([&] { return gm().onPlay; }, 3));
@@ -202,7 +202,7 @@ TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
 
 TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
   Start();
-  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
   w->Frame(1.0f / 60.0f);
   SkinManager& skins = SkinManager::Instance(*w);
   ASSERT_TRUE(skins._isWheelChangeEnabled) << "the shipped remote config turns the skins on";
