@@ -7,17 +7,31 @@ namespace stilts {
 void TouchInput::Press(Vec2 p) {
   position_ = p;
   held_ = true;
-  downThisFrame_ = true;
-  Finger f{0, p, world_->ui().IsPointOverUi(p)};
-  for (size_t i = 0; i < fingerDown_.size(); ++i) fingerDown_[i](f);
+  // Judged before the UI sees the press, which may select or deselect a field. Of several presses
+  // in one frame, one the UI did not take is the game's.
+  const bool taken = world_->ui().IsPointOverUi(p) || world_->ui().HasSelection();
+  pending_.uiTookPress = (pending_.pressed ? pending_.uiTookPress : true) && taken;
+  pending_.pressed = true;
   world_->ui().PointerDown(p);
+  if (!polling_) EndPoll();
 }
 
 void TouchInput::Release(Vec2 p) {
   position_ = p;
   held_ = false;
-  upThisFrame_ = true;
+  pending_.released = true;
   world_->ui().PointerUp(p);
+  if (!polling_) EndPoll();
+}
+
+void TouchInput::EndPoll() {
+  polling_ = false;
+  frame_ = pending_;
+  frame_.held = held_;
+  frame_.position = position_;
+  pending_ = {};
+  if (!frame_.pressed) return;
+  for (size_t i = 0; i < readers_.size(); ++i) readers_[i](frame_);
 }
 
 }  // namespace stilts

@@ -408,9 +408,10 @@ void World::Frame(float dt) {
     if (state_->profiling) marks[i] = Clock::now();
   };
   mark(0);
-  state_->input->BeginFrame();
+  state_->input->BeginPoll();
   if (state_->inputSource) state_->inputSource->Poll(*this);  // 1
-  state_->PhysicsPhase(gameDt);                               // 2
+  state_->input->EndPoll();
+  state_->PhysicsPhase(gameDt);  // 2
   mark(1);
   state_->StartPending();  // 3
   const bool paused = state_->paused;

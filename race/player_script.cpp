@@ -48,8 +48,8 @@ void PlayerScript::onCreated() {
       if (self) self->OnChangeName(name);
     });
   SetName();
-  world().input().AddFingerDownListener([self](const Finger& f) {
-    if (self) self->HandleFingerDown(f);
+  world().input().AddPressReader([self](const TouchSummary& touch) {
+    if (self) self->HandleFingerDown(touch);
   });
 }
 
@@ -95,10 +95,13 @@ bool PlayerScript::SkinPanelOpen() const {
   return SkinManager::Instance(world())._IsPopUpActive;
 }
 
-void PlayerScript::HandleFingerDown(const Finger& finger) {
-  if (!gM) return;  // not started yet: no race to start
-  if (finger.startedOverGui || finished || UiHoldsSelection() || SkinPanelOpen() || gM->onPlay)
-    return;
+bool PlayerScript::TakesPresses() const {
+  return gM && !finished && !SkinPanelOpen();
+}
+
+void PlayerScript::HandleFingerDown(const TouchSummary& touch) {
+  // Not started yet (no race to start), already running, or a press the UI took.
+  if (!TakesPresses() || touch.uiTookPress || gM->onPlay) return;
   if (playerNameField) playerNameField->gameObject().SetActive(false);
   gM->onPlay = true;
   PlaySound(world(), gM->isPerfectStart ? Sound::PerfectStart : Sound::StartTap);
@@ -119,11 +122,10 @@ void PlayerScript::HandleFingerDown(const Finger& finger) {
 }
 
 void PlayerScript::Growth() {
-  const TouchInput& input = world().input();
-  if (input.GetPrimaryDown() && !finished && !UiHoldsSelection() && gM && !SkinPanelOpen() &&
-      gM->onPlay)
-    scaleUp = true;
-  if (input.GetPrimaryUp()) scaleUp = false;
+  // The frame's press, read again once the UI has handled it: a field it selected holds it.
+  const TouchSummary& touch = world().input().summary();
+  if (touch.pressed && TakesPresses() && !UiHoldsSelection() && gM->onPlay) scaleUp = true;
+  if (touch.released) scaleUp = false;
   GrowLegs(scaleUp, scaleUp ? scaleUpSpeed : scaleDownSpeed);
   SetLegTone(world(), scaleUp && gM && gM->onPlay && !finished, meshSize, minSizeMesh, maxSizeMesh);
 }
@@ -153,7 +155,7 @@ void PlayerScript::SetScaleUpSpeedPlus(int i) {
 }
 
 void PlayerScript::ToggleBooster(bool toggle) {
-  world().log().Info(std::string("booster toggle changed: ") + (toggle ? "True" : "False"));
+  world().log().Info(toggle ? "booster toggle changed: True" : "booster toggle changed: False");
   if (toggle) {
     PlaySound(world(), Sound::Boost);
     Vibrate(world(), Haptic::Boost);

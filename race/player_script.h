@@ -51,7 +51,8 @@ class PlayerScript : public Racer {
   void onContactExit(const Contact& c) override;
   void onZoneEnter(Collider& other) override;
 
-  void HandleFingerDown(const Finger& finger);
+  /// The frame's press, before any physics step: starts the race unless the UI took it.
+  void HandleFingerDown(const TouchSummary& touch);
   void SetName();
   void OnChangeName(const std::string& newName);
   void SetMaxSpeed(int i) override;
@@ -73,6 +74,8 @@ class PlayerScript : public Racer {
   void FinishStep();
   void Growth();
   bool UiHoldsSelection() const;
+  /// A press can reach this racer: a race manager, not finished, no skin panel over it.
+  bool TakesPresses() const;
   bool SkinPanelOpen() const;
 };
 

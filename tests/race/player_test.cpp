@@ -49,6 +49,36 @@ TEST_F(PlayerRacer, TouchOverUiOrWhileEditingTheNameDoesNotStartTheRace) {
   EXPECT_TRUE(gm().ranks->activeSelf());
 }
 
+// The frame's one touch summary, as a real finger makes it while the input is polled: a press held
+// on a start-screen button is the UI's, so the race waits and the legs stay as they are.
+TEST_F(PlayerRacer, APressHeldOnAButtonNeitherStartsTheRaceNorGrowsTheLegs) {
+  PlayerScript& p = player();
+  const float size = p.size, meshSize = p.meshSize;
+  finger.at = CenterOf(*gm().upgradesMenu->speedUpgradeButton);
+  finger.press = true;
+  Frames(1);
+  EXPECT_TRUE(w.input().summary().pressed);
+  EXPECT_TRUE(w.input().summary().uiTookPress);
+  Frames(30);  // held: a later frame has no press of its own
+  EXPECT_TRUE(w.input().IsPrimaryHeld());
+  EXPECT_FALSE(gm().onPlay);
+  EXPECT_FALSE(p.scaleUp);
+  EXPECT_EQ(p.size, size);
+  EXPECT_EQ(p.meshSize, meshSize);
+  EXPECT_TRUE(p.rb->isKinematic());
+
+  // The same finger on the world starts the race and grows the legs from that frame on.
+  finger.release = true;
+  Frames(1);
+  finger.at = {270, 560};
+  finger.press = true;
+  Frames(1);
+  EXPECT_FALSE(w.input().summary().uiTookPress);
+  EXPECT_TRUE(gm().onPlay);
+  EXPECT_TRUE(p.scaleUp);
+  EXPECT_GT(p.size, size);
+}
+
 TEST_F(PlayerRacer, PerfectStartPushesOnceAlongTheTrack) {
   struct Case {
     bool perfect;
