@@ -1,7 +1,8 @@
 // The browser's Audio: the same synthesised effects, music loop and leg tone as the window's
 // mixer, played through Web Audio. Browsers start sound only after a gesture, so the page's
-// AudioContext is made by the first tap (or key), and suspended while the tab is hidden. The sounds are synthesised a few at a time after the first frame (Prepare), so
-// the game starts drawing without waiting for them; one not ready yet is not played.
+// AudioContext is made by the first tap (or key), and suspended while the tab is hidden. The sounds
+// are synthesised a few at a time after the first frame (Prepare), so the game starts drawing
+// without waiting for them; one not ready yet is not played.
 #pragma once
 
 #include <memory>
