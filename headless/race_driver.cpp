@@ -253,6 +253,11 @@ void RaceDriver::Poll(World& w) {
         [this](RewardedVideoAwardType kind) { current_.videos.emplace_back(ToString(kind)); });
   }
   double now = w.time().time;
+  struct Remember {
+    double& at;
+    double now;
+    ~Remember() { at = now; }
+  } remember{lastPollAt_, now};
 
   if (phase_ == Phase::Idle) {
     // The end-of-race menu still up long after it was left, with no race to wait for (a second
@@ -280,11 +285,13 @@ void RaceDriver::Poll(World& w) {
     return;
   }
   if (phase_ == Phase::Waiting || phase_ == Phase::Racing) {
-    finger_->Drive(w, now - readyAt_, kWorldPoint);
+    // The press that starts a race is read when polling ends, so a start seen now came from
+    // the last frame's press: the race began then.
     if (phase_ == Phase::Waiting && gm->onPlay) {
       phase_ = Phase::Racing;
-      startedAt_ = now;
+      startedAt_ = lastPollAt_;
     }
+    finger_->Drive(w, now - readyAt_, kWorldPoint);
     if (ps->finished && !playerFinished_) {
       playerFinished_ = true;
       finishedAt_ = now;

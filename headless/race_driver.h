@@ -111,6 +111,7 @@ class RaceDriver : public InputSource {
   Phase phase_ = Phase::Idle;
   int completed_ = 0;
   double readyAt_ = 0, startedAt_ = 0, finishedAt_ = -1, menuSince_ = -1, idleMenuSince_ = -1;
+  double lastPollAt_ = 0;  // the game time of the last poll
   RaceResult current_;
   struct Progress {
     float bestZ = 0;
