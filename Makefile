@@ -83,17 +83,19 @@ format:
 	git ls-files '*.h' '*.cpp' '*.cxx' | xargs clang-format -i
 
 # clang-tidy (.clang-tidy) on the game's sources that differ from TIDY_BASE (the commit before by
-# default), with the default build's compile commands.
+# default), with the default build's compile commands. GCC-only warning flags are unknown to
+# clang-tidy's compiler, and must not stop it.
 TIDY_BASE ?= HEAD~1
 TIDY_DIRS := core race bots progression skins ads services content headless
 tidy: build
 	@files=$$(git diff --name-only --diff-filter=AM $(TIDY_BASE) -- $(addsuffix /*.cpp,$(TIDY_DIRS)) \
 	  $(addsuffix /**/*.cpp,$(TIDY_DIRS)) | sort -u); \
 	if [ -n "$$files" ]; then echo "clang-tidy: $$files"; \
-	  echo "$$files" | xargs -P $(JOBS) -n 2 clang-tidy-14 -p $(BUILD_DIR) --quiet; fi
+	  echo "$$files" | xargs -P $(JOBS) -n 2 clang-tidy-14 -p $(BUILD_DIR) --quiet \
+	    --extra-arg=-Wno-unknown-warning-option; fi
 
 # Fails on any file the repo's clang-format would change.
-format-check:
+format-check: setup
 	git ls-files '*.h' '*.cpp' '*.cxx' | xargs clang-format --dry-run --Werror
 
 clean:
