@@ -65,7 +65,8 @@ TEST(Knobs, DefaultsMoveBarsPadsAndGapsAndMoveNarrowsOrPinsThem) {
   EXPECT_FALSE(Find(knobs, KnobKind::BotPace, 0));  // pinned unless the level gives room
   j["move"]["pace"] = 0.2;
   j["botPace"] = 1.4;
-  const Knob* pace = Find(LevelKnobs(j), KnobKind::BotPace, 0);
+  knobs = LevelKnobs(j);
+  const Knob* pace = Find(knobs, KnobKind::BotPace, 0);
   ASSERT_TRUE(pace);
   EXPECT_DOUBLE_EQ(pace->hi, 1.5);  // the loader's limit
   EXPECT_DOUBLE_EQ(pace->lo, 1.2);
