@@ -48,6 +48,8 @@ void SetUpSimulatedRace(World& world, const std::string& assetDir, uint64_t seed
   config.skipBoot = true;  // straight into the race scene: services answer their defaults
   config.validateData = false;
   SetUpGame(world, config);
+  // The balance is that of any race: the first race's slowed lesson at the first wall stays out.
+  world.Service<SettingsStore>()->SetInt(keys::FirstWallTaught, 1);
 }
 
 }  // namespace stilts

@@ -147,6 +147,8 @@ const char* SoundName(Sound sound) {
       return "chest_open";
     case Sound::Upgrade:
       return "upgrade";
+    case Sound::Bump:
+      return "bump";
     case Sound::Count:
       break;
   }
@@ -187,6 +189,12 @@ std::vector<float> SynthesiseEffect(Sound sound) {
       s.Add({0, 0.9, 1568 * 2.76, 1568 * 2.76, Wave::Sine, 0.12f, 7});
       s.Add({0.12, 0.78, 2093, 2093, Wave::Sine, 0.25f, 5});
       s.Add({0, 0.25, 8000, 8000, Wave::Noise, 0.2f, 15});
+      return std::move(s).Normalised(kEffectPeak);
+    }
+    case Sound::Bump: {  // a dull knock, then a wobble down
+      Score s(0.3);
+      s.Add({0, 0.3, 160, 70, Wave::Sine, 0.6f, 12});
+      s.Add({0, 0.08, 1200, 300, Wave::Noise, 0.3f, 40, 0.005});
       return std::move(s).Normalised(kEffectPeak);
     }
     case Sound::StairStep: {

@@ -26,6 +26,7 @@ void BuildSampleScene(World& w, const std::string& assetDir) {
   BuildSkins(s);
   BuildVideoOffers(s);
   BuildHint(s);
+  BuildCoach(s);
   BuildPauseMenu(s);
   BuildPresentation(s);
 }

@@ -28,6 +28,10 @@ inline constexpr std::string_view Music = "Music";
 inline constexpr std::string_view Vibration = "Vibration";
 /// 1 once the first-race hint has been learnt; it never shows again.
 inline constexpr std::string_view HintSeen = "HintSeen";
+/// 1 once the first race has been run: its slowed "LET GO!" at the first wall is not repeated.
+inline constexpr std::string_view FirstWallTaught = "FirstWallTaught";
+/// 1 once the start gauge's note has been shown through a start.
+inline constexpr std::string_view GaugeExplained = "GaugeExplained";
 /// "Skin_" + id: 1 when that skin is owned.
 std::string SkinOwned(int skinId);
 }  // namespace keys

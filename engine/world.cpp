@@ -398,7 +398,7 @@ void World::State::PhysicsPhase(float dt) {
 void World::Frame(float dt) {
   ++state_->time.frameCount;
   state_->time.unscaledTime += dt;
-  const float gameDt = state_->paused ? 0.0f : dt;
+  const float gameDt = state_->paused ? 0.0f : dt * state_->timeScale;
   state_->time.time += gameDt;
   state_->time.deltaTime = gameDt;
 
@@ -485,6 +485,12 @@ void World::SetPaused(bool paused) {
 }
 bool World::paused() const {
   return state_->paused;
+}
+void World::SetTimeScale(float scale) {
+  state_->timeScale = std::clamp(scale, 0.0f, 1.0f);
+}
+float World::timeScale() const {
+  return state_->timeScale;
 }
 void World::SetRealTimeWorkers(bool on) {
   state_->realTimeWorkers = on;

@@ -167,6 +167,7 @@ struct World::State {
   bool compactBehaviours = false;
   bool profiling = false;
   bool paused = false;
+  float timeScale = 1;
   bool realTimeWorkers = false;
   FrameProfile profile;
 };

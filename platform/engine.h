@@ -296,6 +296,11 @@ class World {
   /// due. A full-screen video and the pause menu stop the race this way.
   void SetPaused(bool paused);
   bool paused() const;
+  /// Game time runs at this share of the frames' time (1: normal; below 1: slow motion for a
+  /// teaching moment). Physics, delayed calls and routines follow game time; unscaled time and
+  /// per-frame ticks do not.
+  void SetTimeScale(float scale);
+  float timeScale() const;
   /// The world's clock (see Time).
   Time& time();
   const Time& time() const;

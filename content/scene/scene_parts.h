@@ -156,6 +156,8 @@ void BuildVideoOffers(SceneParts& s);
 void BuildPauseMenu(SceneParts& s);
 /// The first-race hint over the world.
 void BuildHint(SceneParts& s);
+/// The "LET GO!" prompt, the start gauge's note and the coach that shows them.
+void BuildCoach(SceneParts& s);
 /// What only changes the looks: the counting coin counter, upgrade buttons greyed when too
 /// dear, the label declutter, particles and the camera's framing.
 void BuildPresentation(SceneParts& s);

@@ -15,6 +15,8 @@
 #include "app/composition.h"
 #include "content/game.h"
 #include "content/scene/skin_screens.h"
+#include "content/wall_coach.h"
+#include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "headless/race_driver.h"
 #include "platform/input.h"
@@ -247,6 +249,119 @@ TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
   ASSERT_TRUE(RunUntil([&] { return gm().onPlay; }, 3));
   EXPECT_FALSE(IsShown(skins.wheelButton));
   EXPECT_TRUE(IsShown(gm().exitRaceButton));
+}
+
+// A person who has read the hint and waits to be told: the finger stays down, and lifts 0.3 s
+// (of frames, whatever the game's clock does) after "LET GO!" shows, going down again half a
+// second after the prompt has gone.
+class PromptFollower : public InputSource {
+ public:
+  WallCoach* coach = nullptr;
+  int lifts = 0;
+  void Poll(World& w) override {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->finishLine || !coach) return;
+    TouchInput& in = w.input();
+    ++frame_;
+    if (!gm->onPlay) {  // the start: a tap a second after the race is ready, held on
+      if (!in.IsPrimaryHeld() && ++waiting_ > 60) in.Press(RaceDriver::kWorldPoint);
+      return;
+    }
+    waiting_ = 0;
+    if (coach->promptShown() && promptAt_ < 0) promptAt_ = frame_;
+    if (promptAt_ >= 0 && frame_ - promptAt_ >= 18 && in.IsPrimaryHeld()) {
+      in.Release(RaceDriver::kWorldPoint);
+      ++lifts;
+      promptAt_ = -1;
+      liftedAt_ = frame_;
+    }
+    if (!in.IsPrimaryHeld() && liftedAt_ >= 0 && !coach->promptShown() &&
+        frame_ - liftedAt_ >= 30) {
+      in.Press(RaceDriver::kWorldPoint);
+      liftedAt_ = -1;
+    }
+  }
+
+ private:
+  long frame_ = 0, promptAt_ = -1, liftedAt_ = -1;
+  int waiting_ = 0;
+};
+
+TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
+  Start();
+  PromptFollower person;
+  window->SetChainedInput(&person);
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  w->Frame(1.0f / 60.0f);
+  person.coach = w->FindComponent<WallCoach>();
+  ASSERT_NE(person.coach, nullptr);
+  EXPECT_TRUE(person.coach->gaugeNote->activeInHierarchy()) << "the gauge is explained once";
+
+  PlayerScript& player = *gm()._playerScript;
+  bool slowedWithPrompt = false, slowedWithoutPrompt = false, noteInRace = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (gm().onPlay && person.coach->gaugeNote->activeSelf()) noteInRace = true;
+        if (w->timeScale() < 1)
+          (person.coach->promptShown() ? slowedWithPrompt : slowedWithoutPrompt) = true;
+        return player.finished;
+      },
+      120));
+  EXPECT_TRUE(slowedWithPrompt) << "time slows while LET GO! shows at the first wall";
+  EXPECT_FALSE(slowedWithoutPrompt);
+  EXPECT_FALSE(noteInRace) << "the note goes with the start";
+  EXPECT_GE(person.lifts, 1);
+  EXPECT_LE(player.place, 2) << "a newcomer who lets go when told wins, or comes second";
+  EXPECT_EQ(w->timeScale(), 1.0f);
+
+  // The next race: no lesson, no note.
+  for (int i = 0; i < 600 && !IsShown(gm().endLevelMenu); ++i) {
+    for (const char* name : {"ContinueButton", "NoThanks", "SkinNoThanks", "SkinNextButton"})
+      if (GameObject* b = w->FindByName(name); b && b->activeInHierarchy()) TapElement(*w, *b);
+    w->Frame(1.0f / 60.0f);
+  }
+  ASSERT_TRUE(IsShown(gm().endLevelMenu));
+  GameObject* again = IsShown(gm().nextLevelButton)   ? gm().nextLevelButton.get()
+                      : IsShown(gm().chestMenuButton) ? nullptr
+                                                      : gm().raceAgainButton.get();
+  ASSERT_NE(again, nullptr);
+  TapElement(*w, *again);
+  ASSERT_TRUE(RunUntil([&] { return !player.finished && gm().onPlay; }, 10));
+  EXPECT_FALSE(person.coach->gaugeNote->activeInHierarchy());
+  bool slowedAgain = false;
+  RunUntil(
+      [&] {
+        slowedAgain |= w->timeScale() < 1;
+        return gm()._playerScript->transform().position().z > 120;
+      },
+      30);
+  EXPECT_FALSE(slowedAgain) << "the first race's lesson is not repeated";
+}
+
+TEST_F(PlaytestWindow, HeldAgainstAWallTheRacerIsBumpedOffWithThePromptAgain) {
+  finger.events = {{1.0, true}};
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  // A level of low walls, in a race after the first: only the bump speaks up.
+  Prefs(*w).SetInt(keys::FirstWallTaught, 1);
+  gm().LoadLevelOverride = 3;
+  gm().Restart();
+  int before = gm().preparations;
+  ASSERT_TRUE(RunUntil([&] { return gm().preparations > before; }, 3));
+  WallCoach* coach = w->FindComponent<WallCoach>();
+  ASSERT_NE(coach, nullptr);
+  bool prompted = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        prompted |= coach->promptShown();
+        return coach->bumps() > 0;
+      },
+      40))
+      << "a finger held against a wall forever";
+  w->Frame(1.0f / 60.0f);
+  EXPECT_TRUE(coach->promptShown());
+  EXPECT_LT(gm()._playerScript->rb->velocity().z, 0) << "knocked back off the wall";
+  EXPECT_EQ(w->timeScale(), 1.0f);
 }
 
 }  // namespace

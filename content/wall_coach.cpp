@@ -1,0 +1,124 @@
+#include "content/wall_coach.h"
+
+#include <algorithm>
+
+#include "core/saved_progress.h"
+#include "core/scene_refs.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "race/game_manager.h"
+#include "race/player_script.h"
+
+namespace stilts {
+
+void WallCoach::onFirstTick() {
+  SettingsStore& prefs = Prefs(world());
+  taught_ = prefs.GetInt(keys::FirstWallTaught, 0) != 0;
+  gaugeExplained_ = prefs.GetInt(keys::GaugeExplained, 0) != 0;
+  Show(prompt, false);
+  Show(gaugeNote, false);
+}
+
+void WallCoach::ReadWalls() {
+  walls_.clear();
+  for (GameObject* wall : world().FindAllWithTag("upperObstacle")) {
+    float z = wall->transform().position().z, depth = wall->transform().lossyScale().z;
+    walls_.push_back({z - depth / 2, z + depth / 2});
+  }
+  std::sort(walls_.begin(), walls_.end(), [](Wall a, Wall b) { return a.front < b.front; });
+}
+
+float WallCoach::DistanceToNextWall() const {
+  float z = player->transform().position().z;
+  // The legs' tips reach ahead of the racer's middle by about their length.
+  float reach = 0.5f + 0.85f * player->size;
+  for (const Wall& w : walls_)
+    if (w.back > z - 1.0f) return w.front - z - reach;
+  return 1e9f;
+}
+
+void WallCoach::SetSlow(bool slow) {
+  if (slow == slowed_) return;
+  slowed_ = slow;
+  world().SetTimeScale(slow ? kSlowMotion : 1.0f);
+}
+
+void WallCoach::Lesson(bool held, float distance) {
+  if (taught_) return;
+  float speed = player->rb ? std::max(player->rb->velocity().z, 1.0f) : 1.0f;
+  if (!slowed_ && held && player->size >= kLongLegs && distance > -0.5f &&
+      distance < speed * kLessonLead) {
+    SetSlow(true);
+    Show(prompt, true);
+  }
+  if (slowed_ && !held) {
+    SetSlow(false);
+    Show(prompt, false);
+    taught_ = true;
+    Prefs(world()).SetInt(keys::FirstWallTaught, 1);
+  }
+}
+
+void WallCoach::Bumps(bool held, float distance) {
+  double now = world().time().time;
+  float z = player->transform().position().z;
+  // Held up: the finger down, a wall just ahead of the legs, and for a second no way on (the
+  // legs flicker against it, so the test is progress, not a contact).
+  bool atWall = held && distance < 1.5f;
+  if (!atWall || (againstSince_ >= 0 && z > againstZ_ + 0.5f)) {
+    againstSince_ = -1;
+  } else if (againstSince_ < 0) {
+    againstSince_ = now;
+    againstZ_ = z;
+  } else if (now - againstSince_ >= kBumpAfterSeconds) {
+    againstSince_ = -1;
+    ++bumps_;
+    if (player->rb) {
+      Vec3 v = player->rb->velocity();
+      player->rb->SetVelocity({v.x, v.y, -kBumpBackSpeed});
+    }
+    PlaySound(world(), Sound::Bump);
+    Show(prompt, true);
+    promptUntil_ = now + kBumpPromptSeconds;
+  }
+  if (!slowed_ && promptUntil_ >= 0 && now >= promptUntil_) {
+    promptUntil_ = -1;
+    Show(prompt, false);
+  }
+}
+
+void WallCoach::onTick() {
+  if (!gm || !player) return;
+  if (gaugeNote) {
+    if (!gaugeExplained_ && gm->onPlay) {
+      gaugeExplained_ = true;
+      Prefs(world()).SetInt(keys::GaugeExplained, 1);
+    }
+    bool note = !gaugeExplained_ && gm->finishLine && !player->finished;
+    if (gaugeNote->activeSelf() != note) gaugeNote->SetActive(note);
+  }
+  if (!gm->onPlay || player->finished) {
+    SetSlow(false);
+    Show(prompt, false);
+    againstSince_ = promptUntil_ = -1;
+    // The first race is the lesson's race, whether or not it came to the lesson.
+    if (player->finished && !taught_) {
+      taught_ = true;
+      Prefs(world()).SetInt(keys::FirstWallTaught, 1);
+    }
+    level_ = nullptr;
+    return;
+  }
+  if (!level_) {  // once a race: the level is laid by then
+    level_ = world().FindWithTag("Level");
+    ReadWalls();
+    taught_ = Prefs(world()).GetInt(keys::FirstWallTaught, 0) != 0;
+  }
+  bool held = world().input().IsPrimaryHeld();
+  float distance = DistanceToNextWall();
+  Lesson(held, distance);
+  Bumps(held, distance);
+}
+
+}  // namespace stilts

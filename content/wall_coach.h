@@ -1,0 +1,64 @@
+// Teaching at the walls. In the first race, as the player's racer nears the first wall on long
+// legs with the finger down, time slows and "LET GO!" shows until the finger lifts. In any race,
+// a racer held up against a wall for a second is knocked back off it with a bump sound and the
+// prompt again. Before the first start, a note under the gauge explains the perfect start.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace stilts {
+
+class GameManager;
+class PlayerScript;
+
+class WallCoach : public Behaviour {
+ public:
+  static constexpr float kSlowMotion = 0.3f;
+  /// The first wall's lesson starts this long (game seconds) before the legs would meet it.
+  static constexpr float kLessonLead = 0.9f;
+  /// Legs at least this long are too long to pass under a low wall.
+  static constexpr float kLongLegs = 2.5f;
+  static constexpr double kBumpAfterSeconds = 1.0;
+  /// How long the prompt stays after a bump (game seconds).
+  static constexpr double kBumpPromptSeconds = 1.5;
+  static constexpr float kBumpBackSpeed = 5.0f;
+  static constexpr const char* kLetGoText = "LET GO!";
+  static constexpr const char* kGaugeText =
+      "TAP WHILE THE NEEDLE IS IN THE GREEN BAND FOR A PERFECT START";
+
+  Ref<GameManager> gm;
+  Ref<PlayerScript> player;
+  Ref<GameObject> prompt;
+  Ref<GameObject> gaugeNote;
+
+  bool promptShown() const { return prompt && prompt->activeSelf(); }
+  bool slowed() const { return slowed_; }
+  int bumps() const { return bumps_; }
+
+  void onFirstTick() override;
+  void onTick() override;
+
+ private:
+  struct Wall {
+    float front, back;
+  };
+  void ReadWalls();
+  /// The metres from the legs' tips to the next wall still ahead, or a large number.
+  float DistanceToNextWall() const;
+  void Lesson(bool held, float distance);
+  void Bumps(bool held, float distance);
+  void SetSlow(bool slow);
+
+  GameObject* level_ = nullptr;
+  std::vector<Wall> walls_;
+  bool taught_ = false, gaugeExplained_ = false;
+  bool slowed_ = false;
+  double againstSince_ = -1, promptUntil_ = -1;
+  float againstZ_ = 0;
+  int bumps_ = 0;
+};
+
+}  // namespace stilts
