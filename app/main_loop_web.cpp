@@ -234,6 +234,13 @@ struct WebGame {
     }
   }
 
+  // Letters and digits pass; anything a JSON string would need escaped reads as '_'.
+  static std::string JsonSafe(std::string s) {
+    for (char& c : s)
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    return s;
+  }
+
   std::string State() {
     char buf[1024];
     PlayerScript* p = Player();
@@ -243,14 +250,15 @@ struct WebGame {
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
                   "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
                   "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
-                  "\"paused\":%s,\"stalled\":%.3f}",
+                  "\"paused\":%s,\"stalled\":%.3f,\"playerName\":\"%s\"}",
                   frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
                   p && p->finished ? "true" : "false", p ? p->size : 0.0f,
                   store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
                   store->behind() ? "true" : "false", window->width(), window->height(),
                   frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
                   driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
-                  frameMsSum, world->paused() ? "true" : "false", stalledSeconds);
+                  frameMsSum, world->paused() ? "true" : "false", stalledSeconds,
+                  JsonSafe(p ? p->playerName : "").c_str());
     return buf;
   }
 };

@@ -139,8 +139,13 @@ void PlayerScript::SetName() {
 }
 
 void PlayerScript::OnChangeName(const std::string& newName) {
-  if (newName.empty()) return;
+  // An emptied field keeps the saved name, shown as such rather than as a stale placeholder.
+  if (newName.empty()) {
+    SetName();
+    return;
+  }
   playerName = newName;
+  if (UiInputField* field = playerNameField.get()) field->placeholder = newName;
   Prefs(world()).SetString(keys::PlayerName, newName);
 }
 

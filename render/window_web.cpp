@@ -54,6 +54,54 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext() {
   return emscripten_webgl_create_context(kCanvas, &a);
 }
 
+// The name field's text is edited in a real <input> laid over the field while it is selected:
+// a phone opens its keyboard only for a page's own text input, and the page's editing (cursor,
+// selection, autocorrect, every script) comes with it. Enter or leaving the input ends the edit.
+EM_JS(void, ShowTextInput, (double x, double y, double w, double h, const char* text, int limit), {
+  var el = document.getElementById('stilts-text');
+  if (!el) {
+    el = document.createElement('input');
+    el.id = 'stilts-text';
+    el.type = 'text';
+    el.autocomplete = 'off';
+    el.enterKeyHint = 'done';
+    el.style.cssText = 'position:fixed;z-index:10;box-sizing:border-box;border:2px solid #ffd126;' +
+                       'border-radius:8px;padding:0 8px;font:20px sans-serif;text-align:center';
+    el.addEventListener(
+        'keydown', function(e) {
+          if (e.key == = 'Enter') el.blur();
+        });
+    el.addEventListener(
+        'blur', function() { el.dataset.done = '1'; });
+    document.body.appendChild(el);
+  }
+  var c = document.getElementById('canvas').getBoundingClientRect();
+  el.style.left = (c.left + x) + 'px';
+  el.style.top = (c.top + y) + 'px';
+  el.style.width = w + 'px';
+  el.style.height = h + 'px';
+  el.maxLength = limit;
+  el.value = UTF8ToString(text);
+  el.dataset.done = '';
+  el.style.display = 'block';
+  el.focus();
+});
+// Copies the input's text into `out` (at most `size` bytes with its terminator); returns 1 once
+// the edit has ended.
+EM_JS(int, ReadTextInput, (char* out, int size), {
+  var el = document.getElementById('stilts-text');
+  stringToUTF8(el ? el.value : '', out, size);
+  return el && el.dataset.done == = '1' ? 1 : 0;
+});
+EM_JS(void, HideTextInput, (), {
+  var el = document.getElementById('stilts-text');
+  if (!el) return;
+  el.style.display = 'none';
+  el.dataset.done = '';
+  if (document.activeElement == = el) el.blur();
+  el.dataset.done = '';
+});
+
 }  // namespace
 
 bool DisplayAvailable(std::string* why) {
@@ -85,7 +133,8 @@ struct Window::Impl {
   long finger = 0;
   UiHover hover;
   InputSource* chained = nullptr;
-  World* world = nullptr;  // the world this window feeds, known from the first Poll
+  Ref<GameObject> editing;  // the field the page's <input> lies over
+  World* world = nullptr;   // the world this window feeds, known from the first Poll
 
   double cssW = 1, cssH = 1;
   int pixelW = 0, pixelH = 0;
@@ -156,6 +205,39 @@ struct Window::Impl {
   Vec2 ToCanvas(double x, double y) const {
     return CanvasFit::For(static_cast<int>(std::lround(cssW)), static_cast<int>(std::lround(cssH)))
         .ToCanvas(static_cast<float>(x), static_cast<float>(y));
+  }
+
+  // Shows the page's input over a newly selected field, hands its text to the field every frame,
+  // and ends the edit when the input does (or hides it when the game deselected the field).
+  void FollowTextInput(World& w) {
+    GameObject* selected = w.ui().currentSelected().get();
+    UiInputField* field = selected && selected->activeInHierarchy()
+                              ? selected->GetComponent<UiInputField>()
+                              : nullptr;
+    if (field && editing.get() != selected) {
+      Rect r = selected->GetComponent<UiRect>()->CanvasRect();
+      CanvasFit fit =
+          CanvasFit::For(static_cast<int>(std::lround(cssW)), static_cast<int>(std::lround(cssH)));
+      Vec2 tl = fit.ToPixels({r.x, r.y + r.h});
+      ShowTextInput(tl.x, tl.y, r.w * fit.scale, r.h * fit.scale, field->text.c_str(),
+                    static_cast<int>(field->characterLimit));
+      editing = selected;
+    }
+    if (!editing) return;
+    if (!field || editing.get() != selected) {
+      HideTextInput();
+      editing = nullptr;
+      return;
+    }
+    std::vector<char> text(field->characterLimit * 4 + 1);
+    bool done = ReadTextInput(text.data(), static_cast<int>(text.size())) != 0;
+    field->text = text.data();
+    if (done) {
+      HideTextInput();
+      editing = nullptr;
+      w.ui().SetSelected(nullptr);
+      field->EndEdit();
+    }
   }
 
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* user) {
@@ -259,6 +341,7 @@ void Window::Poll(World& world) {
     }
   }
   m.events.clear();
+  m.FollowTextInput(world);
   if (m.chained) m.chained->Poll(world);
 }
 

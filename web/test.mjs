@@ -69,6 +69,24 @@ try {
   check(!s.onPlay, 'the race waits for the player');
   check((await sound(page)).context === 'none', 'no sound before the first tap');
 
+  // The name field is typed into through the page's own input, the one a phone's keyboard opens
+  // for; Enter ends the edit and the name is the player's.
+  check(await tapElement(page, 'PlayerNameField'), 'the name field shows before the race');
+  const typing = await page.waitForFunction(() => {
+    const e = document.getElementById('stilts-text');
+    return e && e.style.display !== 'none' && document.activeElement === e;
+  }, { timeout: 5000 }).then(() => true, () => false);
+  check(typing, 'a tap on the name field focuses a text input over it');
+  if (typing) {
+    await page.evaluate(() => { document.getElementById('stilts-text').value = ''; });
+    await page.keyboard.type('Ann');
+    await page.keyboard.press('Enter');
+    s = await waitFor(page, 'the typed name', (x) => x.playerName === 'Ann', 5).catch(() => state(page));
+    const hidden = await page.evaluate(() => document.getElementById('stilts-text').style.display === 'none');
+    check(s.playerName === 'Ann' && hidden, "the typed name is the player's once Enter ends the edit",
+      `name ${s.playerName}, input hidden ${hidden}`);
+  }
+
   await page.touchscreen.tap(worldPoint.x, worldPoint.y);
   s = await waitFor(page, 'the race to start', (x) => x.onPlay, 5);
   check(s.onPlay, 'a tap starts the race');

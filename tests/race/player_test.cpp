@@ -196,6 +196,13 @@ TEST_F(PlayerRacer, EmptyNameIsIgnoredAndANewOneIsSaved) {
   player().OnChangeName("Ada");
   EXPECT_EQ(Prefs(w).GetString(keys::PlayerName, ""), "Ada");
   EXPECT_EQ(player().playerName, "Ada");
+  // Emptied and left, the field shows the saved name again, not a stale placeholder.
+  UiInputField& field = *player().playerNameField;
+  field.text.clear();
+  field.EndEdit();
+  EXPECT_EQ(Prefs().GetString(keys::PlayerName, ""), "Ada");
+  EXPECT_EQ(field.text, "Ada");
+  EXPECT_EQ(field.placeholder, "Ada");
 }
 
 // A coin on the player's way pays coinValue once; one a bot took first pays nothing.
