@@ -300,6 +300,9 @@ int RunWeb(const WebOptions& o) {
     game->window = std::make_unique<render::Window>(wo);
     world.SetInputSource(game->window.get());
     if (o.autoplay) {
+      // The slowed lesson at the first wall is for a person: the autopilot races at full time.
+      if (SettingsStore* prefs = world.Service<SettingsStore>())
+        prefs->SetInt(keys::FirstWallTaught, 1);
       game->pilot = std::make_unique<Autopilot>();
       game->driver = std::make_unique<RaceDriver>(
           *game->pilot, [](const RaceResult& r) { std::printf("%s\n", ToJsonLine(r).c_str()); });

@@ -57,6 +57,7 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext() {
 // The name field's text is edited in a real <input> laid over the field while it is selected:
 // a phone opens its keyboard only for a page's own text input, and the page's editing (cursor,
 // selection, autocorrect, every script) comes with it. Enter or leaving the input ends the edit.
+// clang-format off (the JavaScript is not C++)
 EM_JS(void, ShowTextInput, (double x, double y, double w, double h, const char* text, int limit), {
   var el = document.getElementById('stilts-text');
   if (!el) {
@@ -69,7 +70,7 @@ EM_JS(void, ShowTextInput, (double x, double y, double w, double h, const char* 
                        'border-radius:8px;padding:0 8px;font:20px sans-serif;text-align:center';
     el.addEventListener(
         'keydown', function(e) {
-          if (e.key == = 'Enter') el.blur();
+          if (e.key == 'Enter') el.blur();
         });
     el.addEventListener(
         'blur', function() { el.dataset.done = '1'; });
@@ -91,16 +92,17 @@ EM_JS(void, ShowTextInput, (double x, double y, double w, double h, const char* 
 EM_JS(int, ReadTextInput, (char* out, int size), {
   var el = document.getElementById('stilts-text');
   stringToUTF8(el ? el.value : '', out, size);
-  return el && el.dataset.done == = '1' ? 1 : 0;
+  return el && el.dataset.done == '1' ? 1 : 0;
 });
 EM_JS(void, HideTextInput, (), {
   var el = document.getElementById('stilts-text');
   if (!el) return;
   el.style.display = 'none';
-  el.dataset.done = '';
-  if (document.activeElement == = el) el.blur();
+  if (document.activeElement == el) el.blur();
   el.dataset.done = '';
 });
+
+// clang-format on
 
 }  // namespace
 
