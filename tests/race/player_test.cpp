@@ -200,7 +200,7 @@ TEST_F(PlayerRacer, EmptyNameIsIgnoredAndANewOneIsSaved) {
   UiInputField& field = *player().playerNameField;
   field.text.clear();
   field.EndEdit();
-  EXPECT_EQ(Prefs().GetString(keys::PlayerName, ""), "Ada");
+  EXPECT_EQ(Prefs(w).GetString(keys::PlayerName, ""), "Ada");
   EXPECT_EQ(field.text, "Ada");
   EXPECT_EQ(field.placeholder, "Ada");
 }

@@ -259,7 +259,7 @@ class PromptFollower : public InputSource {
   WallCoach* coach = nullptr;
   int lifts = 0;
   void Poll(World& w) override {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Instance(w);
     if (!gm || !gm->finishLine || !coach) return;
     TouchInput& in = w.input();
     ++frame_;
@@ -291,7 +291,7 @@ TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
   Start();
   PromptFollower person;
   window->SetChainedInput(&person);
-  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
   w->Frame(1.0f / 60.0f);
   person.coach = w->FindComponent<WallCoach>();
   ASSERT_NE(person.coach, nullptr);
@@ -341,7 +341,7 @@ TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
 TEST_F(PlaytestWindow, HeldAgainstAWallTheRacerIsBumpedOffWithThePromptAgain) {
   finger.events = {{1.0, true}};
   Start();
-  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance() && gm().finishLine; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
   // A level of low walls, in a race after the first: only the bump speaks up.
   Prefs(*w).SetInt(keys::FirstWallTaught, 1);
   gm().LoadLevelOverride = 3;
