@@ -83,7 +83,7 @@ EM_JS(void, ShowTextInput, (double x, double y, double w, double h, const char* 
   el.style.height = h + 'px';
   el.maxLength = limit;
   el.value = UTF8ToString(text);
-  el.dataset.done = '';
+  el.dataset.done = "";
   el.style.display = 'block';
   el.focus();
 });
@@ -91,7 +91,7 @@ EM_JS(void, ShowTextInput, (double x, double y, double w, double h, const char* 
 // the edit has ended.
 EM_JS(int, ReadTextInput, (char* out, int size), {
   var el = document.getElementById('stilts-text');
-  stringToUTF8(el ? el.value : '', out, size);
+  stringToUTF8(el ? el.value : "", out, size);
   return el && el.dataset.done == '1' ? 1 : 0;
 });
 EM_JS(void, HideTextInput, (), {
@@ -99,7 +99,7 @@ EM_JS(void, HideTextInput, (), {
   if (!el) return;
   el.style.display = 'none';
   if (document.activeElement == el) el.blur();
-  el.dataset.done = '';
+  el.dataset.done = "";
 });
 
 // clang-format on
