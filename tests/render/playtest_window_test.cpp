@@ -14,10 +14,13 @@
 
 #include "app/composition.h"
 #include "content/game.h"
+#include "content/level.h"
 #include "content/scene/skin_screens.h"
 #include "content/wall_coach.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "data/data_node.h"
+#include "data/level_data.h"
 #include "headless/race_driver.h"
 #include "platform/input.h"
 #include "platform/ui.h"
@@ -342,7 +345,11 @@ TEST_F(PlaytestWindow, HeldAgainstAWallTheRacerIsBumpedOffWithThePromptAgain) {
   finger.events = {{1.0, true}};
   Start();
   ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
-  // A level of low walls, in a race after the first: only the bump speaks up.
+  // A level of low walls, in a race after the first: only the bump speaks up. The shipped
+  // levels are tuned for newcomers and may keep no wall low enough to hold a racer.
+  const std::string file = std::string(STILTS_SOURCE_DIR) + "/tests/render/low-walls.json";
+  gm().levels[3] = MakeLevelTemplate(
+      std::make_shared<const LevelData>(ParseLevelData(DataNode::LoadFile(file), file)));
   Prefs(*w).SetInt(keys::FirstWallTaught, 1);
   gm().LoadLevelOverride = 3;
   gm().Restart();
