@@ -4,7 +4,7 @@
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/render.h"
-#include "race/game_manager.h"
+#include "race/race_state.h"
 #include "skins/skin_controller.h"
 #include "skins/skin_manager.h"
 
@@ -17,7 +17,7 @@ void BotAI::onCreated() {
 
 void BotAI::onFirstTick() {
   rb = gameObject().GetComponent<Rigidbody>();
-  gM = FindTagged<GameManager>(world(), "GameManager");
+  FindRaceManager();
   StartRoutine(RandomChanger(0));
   SetMaxSpeed(Prefs(world()).GetInt(keys::MaxSpeed, defaults::MaxSpeed));
   SetScaleUpSpeedPlus(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
@@ -58,22 +58,18 @@ Routine BotAI::RandomChanger(float waitTime) {
 
 void BotAI::onTick() {
   // Past the line a bot that still wants to grow shrinks, at its growth step.
-  if (gM && gM->onPlay) GrowLegs(scaleUp && !finished, scaleUp ? scaleUpSpeed : scaleDownSpeed);
-  // Until a level's finish line registers there is no finish to cross.
-  if (finished || !gM || !gM->finishLine) return;
-  if (gM->finishLine->transform().position().z > transform().position().z) return;
-  if (!gM->winnerReached) {
-    gM->winnerReached = true;
-    gM->winner = gameObject();
+  if (race && race->onPlay) GrowLegs(scaleUp && !finished, scaleUp ? scaleUpSpeed : scaleDownSpeed);
+  if (finished || !race || !race->Crossed(transform().position().z)) return;
+  if (!race->winnerReached) {
+    race->winnerReached = true;
+    race->winner = gameObject();
   }
-  if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
-    SetText(gM->finishRankings[gM->reachedGamersCount], playerName);
-  ++gM->reachedGamersCount;
+  race->RecordFinish(playerName);
   finished = true;
 }
 
 void BotAI::onPhysicsTick() {
-  if (!gM || !gM->onPlay || !rb) return;
+  if (!race || !race->onPlay || !rb) return;
   if (rb->isKinematic()) rb->SetKinematic(false);
   if (legsMainObject) legsMainObject->transform().SetLocalScale({1, size, size});
   if (legsMeshContainerObject)

@@ -6,8 +6,8 @@
 #include "core/tags.h"
 #include "platform/input.h"
 #include "platform/physics.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
@@ -31,7 +31,7 @@ bool FirstRaceHint::UnderWall() const {
 
 void FirstRaceHint::onTick() {
   if (!root) return;
-  bool racing = !seen_ && gm && player && gm->onPlay && !player->finished;
+  bool racing = !seen_ && race && player && race->onPlay && !player->finished;
   if (root->activeSelf() != racing) root->SetActive(racing);
   if (!racing) return;
   const TouchInput& input = world().input();

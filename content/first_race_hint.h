@@ -9,12 +9,12 @@
 
 namespace stilts {
 
-class GameManager;
+class RaceState;
 class PlayerScript;
 
 class FirstRaceHint : public Behaviour {
  public:
-  Ref<GameManager> gm;
+  Ref<RaceState> race;
   Ref<PlayerScript> player;
   Ref<GameObject> root;
   Ref<UiText> holdLine, releaseLine;

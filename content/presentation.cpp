@@ -5,10 +5,11 @@
 #include <string>
 
 #include "content/particles.h"
+#include "core/wallet.h"
 #include "platform/render.h"
 #include "progression/upgrades_menu.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
@@ -24,8 +25,8 @@ void ScreenFit::Fit() {
 }
 
 void CoinCounter::onTick() {
-  if (!gm || !text) return;
-  float target = static_cast<float>(gm->coinCount);
+  if (!text) return;
+  float target = static_cast<float>(Wallet::Of(world()).coins());
   if (shown_ < 0 || !world().isRendered()) {
     shown_ = target;
   } else {
@@ -151,7 +152,7 @@ void FeedbackDirector::onFirstTick() {
 }
 
 void FeedbackDirector::onTick() {
-  if (!gm || !player || !particles) return;
+  if (!race || !player || !particles) return;
   const float dt = world().time().deltaTime;
   const Vec3 at = player->transform().position();
   ParticleSystem& ps = *particles;
@@ -168,7 +169,7 @@ void FeedbackDirector::onTick() {
                .size = 0.2f});
     coins_ = player->trackCoinsCollected;
   }
-  if (gm->onPlay && !onPlay_ && gm->isPerfectStart)
+  if (race->onPlay && !onPlay_ && race->isPerfectStart)
     ps.Emit({.at = at + Vec3{0, 0.5f, 0},
              .count = 36,
              .color = {1.0f, 0.62f, 0.15f, 1},
@@ -177,7 +178,7 @@ void FeedbackDirector::onTick() {
              .drift = {0, 0, 4},
              .life = 0.8f,
              .size = 0.28f});
-  onPlay_ = gm->onPlay;
+  onPlay_ = race->onPlay;
 
   if (player->isBoosted && !boosted_) {
     kick_ = 1;

@@ -12,7 +12,7 @@
 namespace stilts {
 
 class Camera;
-class GameManager;
+class RaceState;
 class PlayerScript;
 class UpgradesMenu;
 
@@ -29,7 +29,6 @@ class ScreenFit : public Behaviour {
 /// The coin counter the player sees: it counts up (or down) to the balance instead of jumping.
 class CoinCounter : public Behaviour {
  public:
-  Ref<GameManager> gm;
   Ref<UiText> text;
   void onTick() override;
 
@@ -90,7 +89,7 @@ class ParticleSystem;
 /// perfect start, a trail and a short kick of the camera's lens on a boost, confetti on a win.
 class FeedbackDirector : public Behaviour {
  public:
-  Ref<GameManager> gm;
+  Ref<RaceState> race;
   Ref<PlayerScript> player;
   Ref<ParticleSystem> particles;
   Ref<Camera> camera;

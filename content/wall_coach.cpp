@@ -7,8 +7,8 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/physics.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
@@ -89,16 +89,16 @@ void WallCoach::Bumps(bool held, float distance) {
 }
 
 void WallCoach::onTick() {
-  if (!gm || !player) return;
+  if (!race || !player) return;
   if (gaugeNote) {
-    if (!gaugeExplained_ && gm->onPlay) {
+    if (!gaugeExplained_ && race->onPlay) {
       gaugeExplained_ = true;
       Prefs(world()).SetInt(keys::GaugeExplained, 1);
     }
-    bool note = !gaugeExplained_ && gm->finishLine && !player->finished;
+    bool note = !gaugeExplained_ && race->finishLine && !player->finished;
     if (gaugeNote->activeSelf() != note) gaugeNote->SetActive(note);
   }
-  if (!gm->onPlay || player->finished) {
+  if (!race->onPlay || player->finished) {
     SetSlow(false);
     Show(prompt, false);
     againstSince_ = promptUntil_ = -1;

@@ -11,7 +11,7 @@
 
 namespace stilts {
 
-class GameManager;
+class RaceState;
 class PlayerScript;
 
 class WallCoach : public Behaviour {
@@ -29,7 +29,7 @@ class WallCoach : public Behaviour {
   static constexpr const char* kGaugeText =
       "TAP WHILE THE NEEDLE IS IN THE GREEN BAND FOR A PERFECT START";
 
-  Ref<GameManager> gm;
+  Ref<RaceState> race;
   Ref<PlayerScript> player;
   Ref<GameObject> prompt;
   Ref<GameObject> gaugeNote;

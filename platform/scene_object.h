@@ -294,6 +294,14 @@ class GameObject final : public Object {
     Attach(Typed(std::move(c)));
     return ref;
   }
+  /// Attaches a component made beforehand, as AddComponent does: for a behaviour that builds a
+  /// part of itself at construction and hands it to its object when it is attached.
+  template <class T>
+  T& AdoptComponent(std::unique_ptr<T> c) {
+    T& ref = *c;
+    Attach(Typed(std::move(c)));
+    return ref;
+  }
   /// First component of type T (or derived), or nullptr.
   template <class T>
   T* GetComponent() const {

@@ -35,8 +35,6 @@ GameManager::GameManager() {
   Expose("CoinsReward", &GameManager::CoinsReward);
   Expose("LevelPassReward", &GameManager::LevelPassReward);
   Expose("GiveKeys", &GameManager::GiveKeys);
-  zpositions.assign(4, 0);
-  zpositions3.assign(4, 0);
 }
 
 GameManager* GameManager::Instance(World& world) {
@@ -48,6 +46,7 @@ GameManager* GameManager::Instance(World& world) {
 
 void GameManager::onCreated() {
   world().Slot<InstanceSlot>().instance = this;
+  gameObject().AdoptComponent(std::move(madeRace_));
   world().time().targetFrameRate = 60;
   UpdateCoinCount(0);
 }
@@ -69,10 +68,8 @@ void GameManager::onTick() {
 
 void GameManager::GetReady() {
   SettingsStore& prefs = Prefs(world());
-  onPlay = false;
+  race_.Reset();
   SkinManager::Instance(world()).NewLevelStarted();
-  winnerReached = false;
-  winner = nullptr;
 
   int index;
   if (LoadLevelOverride == -1) {
@@ -100,20 +97,16 @@ void GameManager::GetReady() {
   // EXIT belongs to a running race: on the screen before one it would only prepare it again.
   Show(exitRaceButton, false);
   Show(endLevelMenu, false);
-  reachedGamersCount = 0;
   GenerateNames();
-  for (auto& t : finishRankings) SetText(t, "---");
   for (auto& t : rankTexts) SetText(t, "---");
 
   Show(pointer, true);
   OnRaceReady.Raise();
   Show(chestMenu, false);
   Show(closeChestMenu, false);
-  touchedStairs = false;
   Show(ranks, false);
   if (_playerScript && _playerScript->playerNameField)
     _playerScript->playerNameField->gameObject().SetActive(true);
-  keysGived = false;
 
   // A calm moment: fold the store's write-ahead log back in before the race starts.
   prefs.Save();
@@ -239,75 +232,14 @@ void GameManager::GenerateNames() {
       for (int e = 0; e < b; ++e) clash |= drawn[b] == drawn[e];
       if (!clash) break;
     }
-    if (Racer* r = DrawsNames(b + 1)) r->playerName = drawn[b];
+    if (Racer* r = standings_.Bot(b + 1)) r->playerName = drawn[b];
   }
   for (int b = 1; b <= 3; ++b)
-    if (Racer* r = DrawsNames(b)) SetText(r->nameLabel(), r->playerName);
-}
-
-Racer* GameManager::DrawsNames(int gamer) const {
-  if (gamer >= static_cast<int>(gamers.size()) || !gamers[gamer]) return nullptr;
-  Racer* r = gamers[gamer]->GetComponent<Racer>();
-  return r && r->isBot() ? r : nullptr;
-}
-
-void GameManager::ResolveRacers() {
-  racerViews_.clear();
-  for (const Ref<GameObject>& g : gamers) {
-    RacerView v;
-    v.object = g;
-    if (GameObject* o = g.get()) {
-      v.isPlayer = o->CompareTag("Player");
-      v.racer = o->GetComponent<Racer>();
-    }
-    racerViews_.push_back(v);
-  }
+    if (Racer* r = standings_.Bot(b)) SetText(r->nameLabel(), r->playerName);
 }
 
 void GameManager::UpdateStandings() {
-  const int count = std::min<int>(4, static_cast<int>(gamers.size()));
-  if (count == 0) return;
-  if (static_cast<int>(racerViews_.size()) != static_cast<int>(gamers.size()) ||
-      !racerViews_[0].object)
-    ResolveRacers();
-  for (int i = 0; i < count; ++i) {
-    float z = gamers[i] ? gamers[i]->transform().position().z : 0.0f;
-    zpositions[i] = z;
-    zpositions3[i] = z;
-  }
-  std::sort(zpositions.begin(), zpositions.begin() + count);
-  zpositions2 = zpositions;  // the list the matching reads: the same sorted values
-
-  static const std::string kRank[] = {"0", "1", "2", "3", "4"};
-  for (int j = 0; j < count; ++j) {
-    int rank = 4 - j;
-    for (int k = 0; k < count; ++k) {
-      RacerView& v = racerViews_[k];
-      if (zpositions3[k] != zpositions2[j] || !v.object) continue;
-      Racer* r = v.racer.get();
-      if (!r) continue;
-      const std::string& name = r->playerName;
-      if (v.shownRank != rank) {
-        SetText(r->ratingIndexText, kRank[rank]);
-        v.shownRank = rank;
-      }
-      if (onPlay && j < static_cast<int>(rankTexts.size()))
-        if (UiText* row = rankTexts[j].get()) {
-          if (row->text != name) row->text = name;
-          row->color = v.isPlayer ? Color::Yellow() : Color::White();
-        }
-    }
-  }
-
-  // Progress markers: no finish line registered yet means no bar to place them on.
-  if (!finishLine) return;
-  float f = finishLine->transform().position().z;
-  for (int i = 0; i < count && i < static_cast<int>(reachedPoints.size()); ++i) {
-    if (!reachedPoints[i] || !gamers[i]) continue;
-    float z = gamers[i]->transform().position().z;
-    float x = std::clamp(z * (400.0f / f) - 200.0f, -200.0f, 200.0f);
-    reachedPoints[i]->transform().SetLocalPosition({x, -50, 0});
-  }
+  standings_.Update(race_);
 }
 
 }  // namespace stilts

@@ -1,8 +1,10 @@
-// The race manager: prepares every race, holds the shared race state that racers, the finish
-// line, the start gauge and the menus read and write, keeps the coin and key counters, and owns
-// the live standings and the bots' names.
+// The race manager: prepares every race, keeps the coin and key counters, asks for a rating,
+// requests the end-of-race and chest videos, and owns the race's state (race/race_state.h), the
+// live standings (race/standings.h) and the bots' names. Code that only reads or writes the
+// race's state includes race_state.h instead of this header.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "race/race_state.h"
+#include "race/standings.h"
 
 namespace stilts {
 
@@ -19,6 +23,12 @@ class Racer;
 class UpgradesMenu;
 
 class GameManager : public Behaviour, public AwardReceiver {
+  // Made with the manager, so that the fields below can be its parts from the start (the scene
+  // sets them before the manager is attached); handed to the manager's object in onCreated.
+  std::unique_ptr<RaceState> madeRace_ = std::make_unique<RaceState>();
+  RaceState& race_ = *madeRace_;
+  Standings standings_;
+
  public:
   GameManager();
 
@@ -27,36 +37,38 @@ class GameManager : public Behaviour, public AwardReceiver {
 
   // Level flow
   int LoadLevelOverride = -1;  // -1: play the saved level
-  bool onPlay = false;
-  bool winnerReached = false;
+  bool& onPlay = race_.onPlay;
+  bool& winnerReached = race_.winnerReached;
   std::vector<Template> levels;
   std::vector<Template> alternativeLevels;
   std::vector<Ref<GameObject>> bots;
   Ref<GameObject> player;
-  Ref<GameObject> winner;
-  Ref<GameObject> finishLine;
+  Ref<GameObject>& winner = race_.winner;
+  Ref<GameObject>& finishLine = race_.finishLine;
 
   // Standings
-  std::vector<float> zpositions, zpositions2, zpositions3;
-  std::vector<Ref<GameObject>> gamers;
-  std::vector<Ref<UiText>> rankTexts;
-  std::vector<Ref<UiText>> finishRankings;
-  int reachedGamersCount = 0;
-  std::vector<Ref<GameObject>> reachedPoints;
-  Ref<GameObject> ranks;
+  std::vector<float>& zpositions = standings_.zpositions;
+  std::vector<float>& zpositions2 = standings_.zpositions2;
+  std::vector<float>& zpositions3 = standings_.zpositions3;
+  std::vector<Ref<GameObject>>& gamers = standings_.gamers;
+  std::vector<Ref<UiText>>& rankTexts = standings_.rankTexts;
+  std::vector<Ref<UiText>>& finishRankings = race_.finishRankings;
+  int& reachedGamersCount = race_.reachedGamersCount;
+  std::vector<Ref<GameObject>>& reachedPoints = standings_.reachedPoints;
+  Ref<GameObject>& ranks = standings_.ranks;
 
   // Menus and buttons
   Ref<GameObject> endLevelMenu;
   Ref<GameObject> exitRaceButton, nextLevelButton, raceAgainButton, skipNextLevelButton;
   Ref<GameObject> success, fail;
-  bool isPerfectStart = false;
+  bool& isPerfectStart = race_.isPerfectStart;
   Ref<GameObject> perfectText;  // carries an Animation
   Ref<GameObject> pointer;
   int coinCount = 0;
   /// The shop between races, for tools; the race shows and hides it through OnRaceReady and
   /// OnRaceStarted.
   Ref<UpgradesMenu> upgradesMenu;
-  bool touchedStairs = false;
+  bool& touchedStairs = race_.touchedStairs;
   Ref<UiText> coinCountText;
   Ref<GameObject> finishCubes;
   int keyCount = 0;
@@ -66,10 +78,10 @@ class GameManager : public Behaviour, public AwardReceiver {
   std::vector<Ref<GameObject>> keyImages;
   Ref<UiText> levelNumberText;
   Ref<GameObject> coinRewardButton;
-  int lastReward = 0;
+  int& lastReward = race_.lastReward;
   Ref<GameObject> chestNextButton;
   Ref<GameObject> chestNoThanks;
-  bool keysGived = false;
+  bool& keysGived = race_.keysGived;
   Ref<PlayerScript> _playerScript;
   int totalPlayedLevelInThisSession = 0;
   Ref<GameObject> MaxStairsLimitObject;
@@ -110,21 +122,14 @@ class GameManager : public Behaviour, public AwardReceiver {
   /// The videos this manager asks for: coins, a level pass, the doubled stairs reward, keys.
   void GrantAward(RewardedVideoAwardType kind) override;
 
+  /// The race being run: the state the racers, the finish line and the HUD share.
+  RaceState& race() { return race_; }
+  const RaceState& race() const { return race_; }
+
  private:
-  struct RacerView {
-    Ref<GameObject> object;
-    // The racer's script, holding its name and rank label; read through the handle every time.
-    Ref<Racer> racer;
-    bool isPlayer = false;
-    int shownRank = -1;
-  };
-  void ResolveRacers();
-  /// The racer in this slot of `gamers` when it is a bot, which draws a name for each race.
-  Racer* DrawsNames(int gamer) const;
   void AskForRating();
   void CancelNoThanksShow();
   void UpdateStandings();
-  std::vector<RacerView> racerViews_;  // gamers' components, looked up once, not every frame
 };
 
 }  // namespace stilts

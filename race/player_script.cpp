@@ -55,7 +55,7 @@ void PlayerScript::onCreated() {
 
 void PlayerScript::onFirstTick() {
   rb = gameObject().GetComponent<Rigidbody>();
-  gM = FindTagged<GameManager>(world(), "GameManager");
+  FindRaceManager();
   SetMaxSpeed(Prefs(world()).GetInt(keys::MaxSpeed, defaults::MaxSpeed));
   scaleUpSpeed = progress::GrowthStep(Prefs(world()).GetInt(keys::ScaleUpSpeed, 0));
 }
@@ -241,9 +241,7 @@ void PlayerScript::FinishStep() {
     if (!gM->touchedStairs) CheckForMaxUpgradeReach();
     return;
   }
-  // Until a level's finish line registers there is no finish to cross.
-  if (!gM->finishLine) return;
-  if (gM->finishLine->transform().position().z > transform().position().z) return;
+  if (!race->Crossed(transform().position().z)) return;
 
   world().log().Info("GAMEOVER = " + gameObject().name());
   PlaySound(world(), Sound::FinishLine);
@@ -286,10 +284,7 @@ void PlayerScript::FinishStep() {
       prefs.SetInt(keys::ReachedLevel, reached + 1);
   }
   tx.Commit();
-  if (gM->reachedGamersCount < static_cast<int>(gM->finishRankings.size()))
-    if (UiText* slot = gM->finishRankings[gM->reachedGamersCount].get()) slot->text = playerName;
-  ++gM->reachedGamersCount;
-  place = gM->reachedGamersCount;
+  place = race->RecordFinish(playerName);
   finished = true;
   Show(gM->ranks, false);
   Show(gM->exitRaceButton, false);

@@ -13,6 +13,7 @@
 namespace stilts {
 
 class GameManager;
+class RaceState;
 class SkinController;
 
 class Racer : public Behaviour {
@@ -34,6 +35,8 @@ class Racer : public Behaviour {
   float minSizeMesh = 1.0f;
   float meshSize = 1.0f;
   Ref<GameManager> gM;
+  /// The race being run: gM's race state, for racers that need nothing else of the manager.
+  Ref<RaceState> race;
   bool finished = false;
   std::string playerName;
   Ref<UiText> ratingIndexText;
@@ -51,6 +54,8 @@ class Racer : public Behaviour {
   virtual void SetScaleUpSpeedPlus(int i) = 0;
 
  protected:
+  /// Finds the race manager (gM) and its race by the scene tag "GameManager".
+  void FindRaceManager();
   /// One frame of leg growth, `step` towards the top or the bottom. The mesh moves in proportion,
   /// divided by the current maxSize, also while an overhead obstacle lowers it.
   void GrowLegs(bool up, float step) {

@@ -1,7 +1,7 @@
 #include "content/scene/scene_parts.h"
 #include "content/wall_coach.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
@@ -23,7 +23,7 @@ void BuildCoach(SceneParts& s) {
   ui.Text("GaugeNoteText", &note.transform(), kCenter, {}, {480, 66}, WallCoach::kGaugeText, 24);
   note.SetActive(false);
   s.w.CreateObject("WallCoach").AddComponentWith<WallCoach>([&](WallCoach& c) {
-    c.gm = s.gm;
+    c.race = s.race;
     c.player = s.player;
     c.prompt = prompt;
     c.gaugeNote = note;

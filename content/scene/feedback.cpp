@@ -3,18 +3,15 @@
 #include "content/scene/scene_parts.h"
 #include "platform/render.h"
 #include "progression/upgrades_menu.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
 void BuildPresentation(SceneParts& s) {
   World& w = s.w;
   GameObject& root = w.CreateObject("Presentation");
-  root.AddComponentWith<CoinCounter>([&](CoinCounter& c) {
-    c.gm = s.gm;
-    c.text = s.hud.coinShown;
-  });
+  root.AddComponentWith<CoinCounter>([&](CoinCounter& c) { c.text = s.hud.coinShown; });
   root.AddComponentWith<UpgradeButtonLook>([&](UpgradeButtonLook& l) {
     l.menu = s.upgrades.menu;
     l.speedBuy = s.upgrades.speedBuy;
@@ -31,7 +28,7 @@ void BuildPresentation(SceneParts& s) {
   if (camera) camera->lensShiftX = -0.38f;
   auto& particles = w.CreateObject("Particles").AddComponent<ParticleSystem>();
   root.AddComponentWith<FeedbackDirector>([&](FeedbackDirector& f) {
-    f.gm = s.gm;
+    f.race = s.race;
     f.player = s.player;
     f.particles = &particles;
     f.camera = camera;

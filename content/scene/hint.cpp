@@ -1,7 +1,7 @@
 #include "content/first_race_hint.h"
 #include "content/scene/scene_parts.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
@@ -30,7 +30,7 @@ void BuildHint(SceneParts& s) {
   fingerImage.color = Color::White();
   root.SetActive(false);
   s.w.CreateObject("HintController").AddComponentWith<FirstRaceHint>([&](FirstRaceHint& h) {
-    h.gm = s.gm;
+    h.race = s.race;
     h.player = s.player;
     h.root = root;
     h.holdLine = &hold;

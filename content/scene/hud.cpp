@@ -1,7 +1,6 @@
 #include "content/presentation.h"
 #include "content/scene/scene_parts.h"
 #include "core/saved_progress.h"
-#include "race/game_manager.h"
 
 namespace stilts {
 

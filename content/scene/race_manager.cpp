@@ -41,6 +41,7 @@ void BuildRaceManager(SceneParts& s) {
     g.raceAgainButton = s.endMenu.againButton;
     g.namePool = BotNamePool();
   });
+  s.race = &s.gm->race();
   PresentWallet(*s.gm);
   PresentRaceMenus(*s.gm);
 }

@@ -19,6 +19,7 @@ namespace stilts {
 
 class CoinReward;
 class GameManager;
+class RaceState;
 class PlayerScript;
 class UpgradesMenu;
 
@@ -113,6 +114,7 @@ struct SceneParts {
   EndMenuParts endMenu;
   CoinPopupParts coinPopup;
   GameManager* gm = nullptr;
+  RaceState* race = nullptr;  // the race manager's
   ChestRoomParts chestRoom;
   PlayerScript* player = nullptr;
   std::vector<Ref<GameObject>> racers;  // the player first, then the bots

@@ -7,7 +7,7 @@
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/render.h"
-#include "race/game_manager.h"
+#include "race/race_state.h"
 #include "skins/skin_controller.h"
 #include "skins/skin_icon.h"
 #include "skins/skin_manager.h"
@@ -194,8 +194,8 @@ void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObjec
 }
 
 bool OpenSkinScreen(World& w, const std::string& screen) {
-  GameManager* gm = GameManager::Instance(w);
-  if (!gm || !gm->finishLine || w.time().time < 1.0) return false;
+  RaceState* race = RaceState::Of(w);
+  if (!race || !race->finishLine || w.time().time < 1.0) return false;
   SkinManager& skins = SkinManager::Instance(w);
   if (screen == "skins") {
     Show(skins.wheelButton, true);
