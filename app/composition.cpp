@@ -38,6 +38,7 @@ void SetUpGame(World& world, const GameConfig& config) {
       LoadAdsConfig(config.adsConfigPath.empty() ? assets + "/ads.json" : config.adsConfigPath),
       config.seed);
   RegisterScenes(world, assets);
+  if (config.skipBoot) CreateRaceServices(world);
   world.LoadSceneNow(config.skipBoot ? "SampleScene" : "Boot");
 }
 

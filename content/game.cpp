@@ -7,6 +7,8 @@
 #include "core/startup.h"
 #include "data/level_data.h"
 #include "data/tuning.h"
+#include "services/cloud_services_helper.h"
+#include "services/progression_analytics.h"
 #include "services/start_steps.h"
 #include "skins/skin_catalog.h"
 
@@ -19,7 +21,7 @@ std::string DefaultAssetDir() {
 
 static void BuildBootScene(World& world) {
   // The ad service starts loading at its first tick, so it joins at boot rather than first use.
-  world.CreateObject(AdvertisementHelper::kClassName).AddComponent<AdvertisementHelper>();
+  AdvertisementHelper::Create(world);
   GameObject& boot = world.CreateObject("Startup");
   Startup& startup = boot.AddComponent<Startup>();
   startup.steps = ServiceStartSteps();
@@ -33,6 +35,12 @@ static void BuildBootScene(World& world) {
     text.fontSize = i == 0 ? 72 : 28;
     (i == 0 ? startup.quorrinLogo : startup.tessalyLogo) = &rect;
   }
+}
+
+void CreateRaceServices(World& world) {
+  CloudServicesHelper::Create(world);
+  AdvertisementHelper::Create(world);
+  ProgressionAnalyticsScr::Create(world);
 }
 
 void RegisterScenes(World& world, const std::string& assetDir) {

@@ -14,6 +14,11 @@ std::string DefaultAssetDir();
 /// Loads every data file once (tuning, levels, skins); throws DataError naming the bad value.
 void ValidateGameData(const std::string& assetDir);
 
+/// The services a race uses, made as the boot scene makes them, for a world that loads
+/// "SampleScene" without booting (the simulator, tests): the ad service, the cloud services and
+/// the game analytics, none of them initialised, so they answer their defaults.
+void CreateRaceServices(World& world);
+
 /// Registers "Boot" and "SampleScene" (the composition root calls it; tests may call it alone).
 void RegisterScenes(World& world, const std::string& assetDir);
 

@@ -2,6 +2,9 @@
 // so every world (test case, simulator thread) has its own services.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/engine.h"
 
 namespace stilts {
@@ -10,16 +13,22 @@ namespace stilts {
 template <class T>
 class Singleton : public Behaviour {
  public:
-  /// The live T of the given world (behaviours pass their own `world()`): found in the loaded
-  /// scenes, or created on an object named after the class.
+  /// The live T of the given world (behaviours pass their own `world()`), found in the loaded
+  /// scenes. Its owner (the boot scene, the simulator's set-up, a test) creates it: a missing
+  /// service is std::logic_error naming the class, never a silent new one.
   static T& Instance(World& w) {
-    InstanceSlot& slot = w.Slot<InstanceSlot>();
-    if (!slot.instance) slot.instance = w.FindComponent<T>();
-    if (!slot.instance) {
-      GameObject& go = w.CreateObject(T::kClassName);
-      go.AddComponent<T>();  // onCreated registers it and keeps it across scene loads
-    }
-    return *slot.instance;
+    if (T* t = Find(w)) return *t;
+    throw std::logic_error(std::string("no ") + T::kClassName +
+                           " in this world: it is used before its owner created it");
+  }
+
+  /// Creates the T of the given world on an object named after the class, unless it has one;
+  /// returns the live one.
+  static T& Create(World& w) {
+    if (T* t = Find(w)) return *t;
+    GameObject& go = w.CreateObject(T::kClassName);
+    go.AddComponent<T>();  // onCreated registers it and keeps it across scene loads
+    return *w.Slot<InstanceSlot>().instance;
   }
 
   /// Derived classes that override this call the base first.
@@ -42,6 +51,11 @@ class Singleton : public Behaviour {
   struct InstanceSlot {
     Ref<T> instance;
   };
+  static T* Find(World& w) {
+    InstanceSlot& slot = w.Slot<InstanceSlot>();
+    if (!slot.instance) slot.instance = w.FindComponent<T>();
+    return slot.instance.get();
+  }
 };
 
 }  // namespace stilts

@@ -8,13 +8,13 @@ namespace stilts {
 
 std::vector<StartStep> ServiceStartSteps() {
   return {
-      {"ProgressionAnalytics", [](World& w) { ProgressionAnalyticsScr::Instance(w).Initialize(); },
+      {"ProgressionAnalytics", [](World& w) { ProgressionAnalyticsScr::Create(w).Initialize(); },
        [](World& w) { return ProgressionAnalyticsScr::Instance(w).IsInitialized(); },
        kProgressionAnalyticsInitTimeout},
-      {"CloudServices", [](World& w) { CloudServicesHelper::Instance(w).Initialize(); },
+      {"CloudServices", [](World& w) { CloudServicesHelper::Create(w).Initialize(); },
        [](World& w) { return CloudServicesHelper::Instance(w).IsCloudServicesInitialized(); },
        kCloudServicesInitTimeout},
-      {"SocialSdk", [](World& w) { SocialSdkScr::Instance(w).Initialize(); },
+      {"SocialSdk", [](World& w) { SocialSdkScr::Create(w).Initialize(); },
        [](World& w) { return SocialSdkScr::Instance(w).IsInitialized(); }, kSocialSdkInitTimeout},
   };
 }

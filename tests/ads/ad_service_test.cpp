@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/settings_store.h"
 #include "sdk/ads/simulated_ad_networks.h"
+#include "services/progression_analytics.h"
 
 namespace stilts {
 namespace {
@@ -43,7 +44,8 @@ class AdService : public ::testing::Test {
   void Start(const SimulatedAdsConfig& c) {
     w.SetService<SettingsStore>(MemorySettingsStore());
     nets = InstallSimulatedAdNetworks(w, c, 11);
-    ads = &AdvertisementHelper::Instance(w);
+    ProgressionAnalyticsScr::Create(w);  // where the videos are reported
+    ads = &AdvertisementHelper::Create(w);
     ads->OnAwardGranted.Add([this](RewardedVideoAwardType k) { awards.push_back(k); });
     auto note = [this](std::string name) {
       return [this, name](const std::string& unit, bool fallback, auto&&...) {

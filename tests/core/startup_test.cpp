@@ -122,16 +122,31 @@ struct TestService : Singleton<TestService> {
   static constexpr const char* kClassName = "TestService";
 };
 
-TEST(SingletonBase, CreatesOneNamedInstanceOnFirstRead) {
+TEST(SingletonBase, CreateMakesOneNamedInstanceThatOutlivesSceneLoads) {
   World w;
-  TestService& a = TestService::Instance(w);
+  TestService& a = TestService::Create(w);
   EXPECT_EQ(a.gameObject().name(), "TestService");
   EXPECT_EQ(&TestService::Instance(w), &a);
+  EXPECT_EQ(&TestService::Create(w), &a) << "a second Create hands back the live one";
   EXPECT_TRUE(a.gameObject().survivesSceneLoad());
   w.RegisterScene("Other", [](World&) {});
   w.LoadSceneNow("Other");
   EXPECT_EQ(&TestService::Instance(w), &a);
   EXPECT_EQ(w.objectCount(), 1u);
+}
+
+TEST(SingletonBase, AMissingInstanceIsAnErrorNamingItsClassAndCreatesNothing) {
+  World w;
+  try {
+    TestService::Instance(w);
+    FAIL() << "a missing service was read without an error";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("TestService"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(w.objectCount(), 0u);
+  // One placed in a scene is found without being created.
+  TestService& placed = w.CreateObject("placed").AddComponent<TestService>();
+  EXPECT_EQ(&TestService::Instance(w), &placed);
 }
 
 TEST(SingletonBase, SecondObjectInASceneRemovesItself) {
@@ -146,23 +161,25 @@ TEST(SingletonBase, SecondObjectInASceneRemovesItself) {
   EXPECT_EQ(&TestService::Instance(w), &keeper);
 }
 
-TEST(SingletonBase, DestroyedInstanceIsFoundEmptyAndReplaced) {
+TEST(SingletonBase, ADestroyedInstanceIsGoneUntilCreatedAgain) {
   World w;
-  Ref<TestService> old = &TestService::Instance(w);
+  Ref<TestService> old = &TestService::Create(w);
   w.Destroy(old->gameObject());
   w.Frame(kFrame);
   EXPECT_FALSE(old);
-  TestService& fresh = TestService::Instance(w);
+  EXPECT_THROW(TestService::Instance(w), std::logic_error);
+  TestService& fresh = TestService::Create(w);
   EXPECT_NE(Ref<TestService>(fresh), old);
   EXPECT_EQ(w.objectCount(), 1u);
 }
 
 TEST(SingletonBase, EachWorldHasItsOwnInstance) {
   World a;
-  TestService* inA = &TestService::Instance(a);
+  TestService* inA = &TestService::Create(a);
   {
     World b;
-    EXPECT_NE(&TestService::Instance(b), inA);
+    EXPECT_THROW(TestService::Instance(b), std::logic_error);
+    EXPECT_NE(&TestService::Create(b), inA);
   }
   EXPECT_EQ(&TestService::Instance(a), inA);
 }

@@ -24,6 +24,7 @@ class ChestRoomTest : public ::testing::Test {
 
   ChestRoomTest() {
     w.SetService<SettingsStore>(MemorySettingsStore());
+    AdvertisementHelper::Create(w);
     GameObject& gmObject = w.CreateObject("GameManager");
     gmObject.SetTag("GameManager");
     gm = &gmObject.AddComponent<GameManager>();
@@ -182,6 +183,7 @@ class CoinRewardTest : public ::testing::Test {
  protected:
   CoinRewardTest() {
     w.SetService<SettingsStore>(MemorySettingsStore());
+    AdvertisementHelper::Create(w);
     GameObject& popupObject = w.CreateObject("CoinReward");
     popupObject.SetActive(false);
     popup = &popupObject.AddComponent<CoinReward>();

@@ -24,7 +24,7 @@ std::vector<std::string> Lines(World& w, const std::string& service) {
 TEST(Attribution, EventsCarryTheirTokenParametersRevenueAndPayloadExactly) {
   World w;
   InstallLocalSdks(w, {});
-  AttributionHelper& a = AttributionHelper::Instance(w);
+  AttributionHelper& a = AttributionHelper::Create(w);
   a.TrackEvent("ev1234", {});
   a.TrackEvent("ev1234", {{"level", "3"}, {"level", "4"}, {"mode", "race"}});
   a.TrackLevelCompleted();
@@ -75,7 +75,7 @@ TEST(SocialSdkAdapter, AlreadyRunningSdkIsReadyAtOnceElseAfterItsCallback) {
     SdkOptions o;
     o.socialStartSeconds = 0.5f;
     InstallLocalSdks(w, o);
-    SocialSdkScr& s = SocialSdkScr::Instance(w);
+    SocialSdkScr& s = SocialSdkScr::Create(w);
     s.Initialize();
     EXPECT_FALSE(s.IsInitialized());
     w.Advance(0.4);
@@ -88,7 +88,7 @@ TEST(SocialSdkAdapter, AlreadyRunningSdkIsReadyAtOnceElseAfterItsCallback) {
     w.Destroy(*w.FindByName("SocialSdkScr"));
     w.Frame(kFrame);
     (void)other;
-    SocialSdkScr& again = SocialSdkScr::Instance(w);
+    SocialSdkScr& again = SocialSdkScr::Create(w);
     again.Initialize();
     EXPECT_TRUE(again.IsInitialized()) << "no callback needed";
     EXPECT_EQ(Lines(w, "social").size(), 2u);
@@ -98,7 +98,7 @@ TEST(SocialSdkAdapter, AlreadyRunningSdkIsReadyAtOnceElseAfterItsCallback) {
     SdkOptions o;
     o.socialStartSucceeds = false;
     InstallLocalSdks(w, o);
-    SocialSdkScr& s = SocialSdkScr::Instance(w);
+    SocialSdkScr& s = SocialSdkScr::Create(w);
     s.Initialize();
     w.Advance(1.0);
     EXPECT_FALSE(s.IsInitialized());

@@ -62,7 +62,7 @@ class Services : public ::testing::Test {
   CloudServicesHelper& Start(const SdkOptions& o, bool initialize = true) {
     w = std::make_unique<World>();
     InstallLocalSdks(*w, o);
-    CloudServicesHelper& h = CloudServicesHelper::Instance(*w);
+    CloudServicesHelper& h = CloudServicesHelper::Create(*w);
     h.RemoteConfigReady.Add([this] { ++readyCount; });
     if (initialize) h.Initialize();
     return h;
@@ -202,7 +202,7 @@ TEST_F(Services, FailedDependencyCheckLeavesDefaultsAndBootGoesOnAfterFiveSecond
   EXPECT_EQ(w->activeScene(), "SampleScene");
   EXPECT_GE(w->time().time, 6.0) << "one second of delay and the cloud's five";
   EXPECT_LT(w->time().time, 7.0);
-  CloudServicesHelper& h = CloudServicesHelper::Instance(*w);
+  CloudServicesHelper& h = CloudServicesHelper::Create(*w);
   EXPECT_FALSE(h.IsCloudServicesInitialized());
   EXPECT_TRUE(h.IsAlternativeRampEnabled());
   EXPECT_TRUE(
@@ -339,7 +339,7 @@ TEST_F(Services, RealTimeWorkersRunBesideTheFramesAndReadyComesOnTheMainThread) 
   w = std::make_unique<World>();
   w->SetRealTimeWorkers(true);
   InstallLocalSdks(*w, o);
-  CloudServicesHelper& h = CloudServicesHelper::Instance(*w);
+  CloudServicesHelper& h = CloudServicesHelper::Create(*w);
   std::thread::id readyOn;
   h.RemoteConfigReady.Add([&] {
     ++readyCount;

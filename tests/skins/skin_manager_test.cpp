@@ -37,6 +37,9 @@ class SkinManagerTest : public ::testing::Test {
     char pattern[] = "/tmp/stilts-remote-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     tempDir = pattern;
+    // The services a skin manager asks, made as the boot makes them.
+    CloudServicesHelper::Create(w);
+    AdvertisementHelper::Create(w);
   }
   ~SkinManagerTest() override {
     std::error_code ec;
@@ -53,7 +56,7 @@ class SkinManagerTest : public ::testing::Test {
     SdkOptions options;
     options.remoteConfigPath = path;
     InstallLocalSdks(w, options);
-    CloudServicesHelper::Instance(w).Initialize();
+    CloudServicesHelper::Create(w).Initialize();
     w.Advance(1.0);
   }
 
@@ -270,7 +273,8 @@ TEST(SkinManagerWithoutCatalogue, AnswersNoneAndDoesNothing) {
   w.SetService<SettingsStore>(MemorySettingsStore());
   int raised = 0;
   EventManager::OnSkinChange(w).Add([&](const SkinData&) { ++raised; });
-  SkinManager& m = SkinManager::Instance(w);
+  CloudServicesHelper::Create(w);
+  SkinManager& m = SkinManager::Create(w);
   w.Frame(1 / 60.0f);
 
   EXPECT_EQ(m.GetSelectedSkin(), nullptr);
