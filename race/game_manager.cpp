@@ -71,28 +71,9 @@ void GameManager::GetReady() {
   race_.Reset();
   SkinManager::Instance(world()).NewLevelStarted();
 
-  int index;
-  if (LoadLevelOverride == -1) {
-    ++totalPlayedLevelInThisSession;
-    if (totalPlayedLevelInThisSession == 2) AskForRating();
-    index = progress::ReachedLevel(prefs);
-  } else {
-    prefs.SetInt(keys::ReachedLevel, LoadLevelOverride);
-    index = LoadLevelOverride;
-  }
-  LoadLevel(index);
+  LoadLevel(LevelToPrepare(prefs));
   ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs));
-
-  _playerScript = player ? player->GetComponent<PlayerScript>() : nullptr;
-
-  for (const Ref<GameObject>& ref : bots)
-    if (GameObject* bot = ref.get())
-      if (Racer* r = bot->GetComponent<Racer>()) r->ResetForRace();
-  if (PlayerScript* ps = _playerScript.get()) ps->ResetForRace();
-
-  if (mainCamera)
-    if (auto* cam = mainCamera->GetComponent<CameraScript>())
-      mainCamera->transform().SetPosition(cam->firstTransform);
+  ResetRacers();
 
   // EXIT belongs to a running race: on the screen before one it would only prepare it again.
   Show(exitRaceButton, false);
@@ -111,6 +92,28 @@ void GameManager::GetReady() {
   // A calm moment: fold the store's write-ahead log back in before the race starts.
   prefs.Save();
   ++preparations;
+}
+
+int GameManager::LevelToPrepare(SettingsStore& prefs) {
+  if (LoadLevelOverride != -1) {
+    prefs.SetInt(keys::ReachedLevel, LoadLevelOverride);
+    return LoadLevelOverride;
+  }
+  ++totalPlayedLevelInThisSession;
+  if (totalPlayedLevelInThisSession == 2) AskForRating();
+  return progress::ReachedLevel(prefs);
+}
+
+// Everyone back on the start line, the camera too.
+void GameManager::ResetRacers() {
+  _playerScript = player ? player->GetComponent<PlayerScript>() : nullptr;
+  for (const Ref<GameObject>& ref : bots)
+    if (GameObject* bot = ref.get())
+      if (Racer* r = bot->GetComponent<Racer>()) r->ResetForRace();
+  if (PlayerScript* ps = _playerScript.get()) ps->ResetForRace();
+  if (mainCamera)
+    if (auto* cam = mainCamera->GetComponent<CameraScript>())
+      mainCamera->transform().SetPosition(cam->firstTransform);
 }
 
 void GameManager::LoadLevel(int i) {

@@ -20,6 +20,7 @@ namespace stilts {
 
 class PlayerScript;
 class Racer;
+class SettingsStore;
 class UpgradesMenu;
 
 class GameManager : public Behaviour, public AwardReceiver {
@@ -127,6 +128,9 @@ class GameManager : public Behaviour, public AwardReceiver {
   const RaceState& race() const { return race_; }
 
  private:
+  /// The level this preparation plays: the override, or the saved level.
+  int LevelToPrepare(SettingsStore& prefs);
+  void ResetRacers();
   void AskForRating();
   void CancelNoThanksShow();
   void UpdateStandings();

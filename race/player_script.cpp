@@ -250,44 +250,51 @@ void PlayerScript::FinishStep() {
   // A win's key, skin step and both level counters are one change of the saved progress.
   StoreTransaction tx(prefs);
   std::string levelName = progress::LevelName(prefs);
-  if (gM->winnerReached) {
-    isWonLevel = false;
-    Show(gM->chestMenuButton, false);
-    Show(gM->nextLevelButton, false);
-    Show(gM->raceAgainButton, false);
-    Show(gM->skipNextLevelButton, true);
-    Show(gM->success, false);
-    Show(gM->fail, true);
-    ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName);
-  } else {
-    SkinManager::Instance(world()).SkinProgressionUpdate();
-    isWonLevel = true;
-    gM->UpdateKeyCount(1);
-    gM->winnerReached = true;
-    gM->winner = gameObject();
-    Show(gM->skipNextLevelButton, false);
-    Show(gM->raceAgainButton, false);
-    if (gM->keyCount >= 3) {
-      gM->keyCount = 3;
-      Show(gM->chestMenuButton, true);
-      Show(gM->nextLevelButton, false);
-    } else {
-      Show(gM->nextLevelButton, true);
-      Show(gM->chestMenuButton, false);
-    }
-    Show(gM->success, true);
-    Show(gM->fail, false);
-    ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName);
-    progress::AdvanceDisplayedLevel(prefs);
-    int reached = progress::ReachedLevel(prefs);
-    if (reached < static_cast<int>(gM->levels.size()))
-      prefs.SetInt(keys::ReachedLevel, reached + 1);
-  }
+  if (gM->winnerReached)
+    Lose(levelName);
+  else
+    Win(prefs, levelName);
   tx.Commit();
   place = race->RecordFinish(playerName);
   finished = true;
   Show(gM->ranks, false);
   Show(gM->exitRaceButton, false);
+}
+
+void PlayerScript::Lose(const std::string& levelName) {
+  isWonLevel = false;
+  Show(gM->chestMenuButton, false);
+  Show(gM->nextLevelButton, false);
+  Show(gM->raceAgainButton, false);
+  Show(gM->skipNextLevelButton, true);
+  Show(gM->success, false);
+  Show(gM->fail, true);
+  ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName);
+}
+
+void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
+  SkinManager::Instance(world()).SkinProgressionUpdate();
+  isWonLevel = true;
+  gM->UpdateKeyCount(1);
+  gM->winnerReached = true;
+  gM->winner = gameObject();
+  Show(gM->skipNextLevelButton, false);
+  Show(gM->raceAgainButton, false);
+  // The third key opens the chest room instead of the next level.
+  if (gM->keyCount >= 3) {
+    gM->keyCount = 3;
+    Show(gM->chestMenuButton, true);
+    Show(gM->nextLevelButton, false);
+  } else {
+    Show(gM->nextLevelButton, true);
+    Show(gM->chestMenuButton, false);
+  }
+  Show(gM->success, true);
+  Show(gM->fail, false);
+  ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName);
+  progress::AdvanceDisplayedLevel(prefs);
+  int reached = progress::ReachedLevel(prefs);
+  if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
 }
 
 void PlayerScript::CheckForMaxUpgradeReach() {

@@ -10,6 +10,7 @@
 
 namespace stilts {
 
+class SettingsStore;
 struct SkinData;
 class SkinItem;
 
@@ -72,6 +73,9 @@ class PlayerScript : public Racer {
 
  private:
   void FinishStep();
+  /// The end-of-race menu of a loss, and of a win with its saved progress.
+  void Lose(const std::string& levelName);
+  void Win(SettingsStore& prefs, const std::string& levelName);
   void Growth();
   bool UiHoldsSelection() const;
   /// A press can reach this racer: a race manager, not finished, no skin panel over it.
