@@ -187,26 +187,31 @@ int RetuneAll(DesignArgs& d, const std::string& out) {
   const std::string& assets = d.tune.bench.assetDir;
   TuneResult drive = TuneDrive(ReadDocument(assets + "/tuning.json"), d.tune);
   Report(drive, d);
-  const Measured& m = drive.accepted ? drive.confirm : drive.best;
-  if (m.loss >= drive.start.loss && !drive.accepted) {
+  // The levels are judged on the drive they will race with: the old one when nothing better came.
+  const Measured* m = drive.accepted ? &drive.confirm : &drive.best;
+  if (!drive.accepted && drive.best.loss >= drive.start.loss) {
     std::fprintf(stderr, "stilts tune: the drive found nothing better\n");
+    m = &drive.start;
   } else if (!WriteDocument(out, drive.output)) {
     std::fprintf(stderr, "stilts tune: cannot write %s\n", out.c_str());
     return 1;
   } else if (!d.json) {
     std::printf("wrote %s\n", out.c_str());
   }
-  if (drive.accepted) return 0;
   Tuning tuning = LoadTuning(assets);
   bool all = true;
-  for (size_t l = 0; l < m.stats.size(); ++l) {
+  for (size_t l = 0; l < m->stats.size(); ++l) {
+    // A level just inside its band on these races may fall out on the next ones: it is tuned
+    // too, so that the retune holds on any seed.
     bool inside = true;
     for (size_t t = 0; t < d.tune.targets.size(); ++t)
-      inside = inside && Inside(d.tune.targets[t].band, m.stats[l][t]);
+      inside = inside && Inside(d.tune.targets[t].band, m->stats[l][t]) &&
+               Settled(d.tune.targets[t].band, m->stats[l][t]);
     if (inside) continue;
     int slot = drive.slots[l];
     std::string file = assets + "/" + tuning.levels[static_cast<size_t>(slot)];
-    if (!d.json) std::printf("\nlevel %d (%s) is still outside the band:\n", slot, file.c_str());
+    if (!d.json)
+      std::printf("\nlevel %d (%s) is outside the band or near its edge:\n", slot, file.c_str());
     TuneResult r = TuneLevel(ReadDocument(file), file, slot, d.tune);
     Report(r, d);
     all = all && r.accepted;

@@ -36,6 +36,7 @@ MoveLimits ReadMove(const DataNode& parent) {
   read("y", m.y);
   read("length", m.length);
   read("gap", m.gap);
+  read("finish", m.finish);
   read("pace", m.pace);
   return m;
 }

@@ -15,10 +15,11 @@
 namespace stilts {
 
 /// How far the level tuner may move a value, in metres: a bar's "z" and "y", a pad's "length",
-/// the "gap" before a track piece; and on the level, the bots' "pace" (a share, pinned unless
-/// given). Unset values fall back to the level's, then the tuner's own.
+/// the "gap" before a track piece; and on the level, the "finish" line's z (the level's length)
+/// and the bots' "pace" (a share, pinned unless given). Unset values fall back to the level's,
+/// then the tuner's own.
 struct MoveLimits {
-  std::optional<float> z, y, length, gap, pace;
+  std::optional<float> z, y, length, gap, finish, pace;
 };
 
 /// A box in the level: track tile, ramp, obstacle bar, boost pad or finish-section piece.
@@ -60,8 +61,8 @@ inline const std::vector<std::string_view> kLevel = {
 inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color",
                                                      "move"};
 /// How far the tuner may move a piece's values ("move", on the level or a piece).
-/// "pace": on the level only, how far the bots' pace may move.
-inline const std::vector<std::string_view> kMove = {"z", "y", "length", "gap", "pace"};
+/// "finish" and "pace": on the level only, how far the finish line and the bots' pace may move.
+inline const std::vector<std::string_view> kMove = {"z", "y", "length", "gap", "finish", "pace"};
 /// A coin is [x, y, z] or an object holding a row.
 inline const std::vector<std::string_view> kCoin = {"row"};
 inline const std::vector<std::string_view> kCoinRow = {"from", "step", "count"};

@@ -64,6 +64,60 @@ std::vector<Gap> Gaps(const Json& track) {
   return gaps;
 }
 
+// Pieces at the line: those that start past it move with it, a plain one it stands on keeps its
+// start and stretches. The line standing on a ramp cannot move.
+constexpr double kAtLine = 1e-3;
+// Open track kept after a coin before the line: a coin on the finish stairs reads as a fault.
+constexpr double kCoinRunOut = 5.0;
+
+bool PastLine(const Json& p, double finishZ) {
+  return Start(p) >= finishZ - kAtLine;
+}
+bool StraddlesLine(const Json& p, double finishZ) {
+  return !PastLine(p, finishZ) && End(p) >= finishZ - kAtLine;
+}
+
+// Every coin of the level as its z, and whether it follows the line: a lone coin past it, or a
+// row that starts past it.
+template <class F>
+void EachCoin(const Json& level, double finishZ, F f) {
+  if (!level.contains("coins")) return;
+  for (const Json& c : level["coins"]) {
+    if (!c.is_object()) {
+      f(c[2].get<double>(), c[2].get<double>() >= finishZ);
+      continue;
+    }
+    const Json& row = c["row"];
+    double from = row["from"][2].get<double>(), step = row["step"][2].get<double>();
+    bool past = from >= finishZ;
+    for (int i = 0; i < row["count"].get<int>(); ++i) f(from + step * i, past);
+  }
+}
+
+// How near the start the finish line may come: a run-out after everything the level ends
+// before the line. NaN when the line stands on a ramp.
+double NearestFinish(const Json& level, double runOut) {
+  const double finishZ = level["finishZ"].get<double>();
+  double floor = limits::kFinishZMin;
+  auto after = [&](double z, double gap) { floor = std::max(floor, z + gap); };
+  for (const char* key : {"track", "ramps", "obstacles", "boosters"}) {
+    if (!level.contains(key)) continue;
+    for (const Json& p : level[key]) {
+      if (PastLine(p, finishZ)) continue;
+      if (!StraddlesLine(p, finishZ))
+        after(End(p), runOut);
+      else if (Rotated(p))
+        return std::nan("");
+      else
+        after(Start(p), runOut);
+    }
+  }
+  EachCoin(level, finishZ, [&](double z, bool past) {
+    if (!past && z < finishZ) after(z, kCoinRunOut);
+  });
+  return std::min(floor, finishZ);
+}
+
 void Add(std::vector<Knob>& out, KnobKind kind, int index, double base, double room,
          double lo = -1e9, double hi = 1e9) {
   if (room <= 0) return;
@@ -84,6 +138,8 @@ std::string Knob::Name() const {
       return "pad " + n + " length";
     case KnobKind::GapWidth:
       return "gap before track " + n;
+    case KnobKind::FinishZ:
+      return "finish line z";
     case KnobKind::BotPace:
       return "bot pace";
     case KnobKind::Acceleration:
@@ -138,6 +194,14 @@ std::vector<Knob> LevelKnobs(const Json& level, const MoveDefaults& d) {
     Add(knobs, KnobKind::GapWidth, g.after, width, Room(after, level, "gap", d.gapWidth), 0.5,
         width + after["size"][2].get<double>() - 2.0);
   }
+  const double finishZ = level["finishZ"].get<double>();
+  double nearest = NearestFinish(level, d.finishRunOut);
+  if (!std::isnan(nearest)) {
+    size_t before = knobs.size();
+    double room = level.contains("move") ? level["move"].value("finish", d.finish) : d.finish;
+    Add(knobs, KnobKind::FinishZ, 0, finishZ, room, nearest, limits::kFinishZMax);
+    if (knobs.size() > before) knobs.back().grain = 0.5;
+  }
   return knobs;
 }
 
@@ -172,6 +236,30 @@ Json ApplyKnobs(const Json& level, const std::vector<Knob>& knobs,
         double nearEdge = Start(after) - k.base + v;
         after["size"][2] = end - nearEdge;
         after["position"][2] = (nearEdge + end) / 2;
+        break;
+      }
+      case KnobKind::FinishZ: {
+        // Sorted by the level as given: another knob may have moved a piece's near end since.
+        const double d = v - k.base;
+        out["finishZ"] = v;
+        for (const char* key : {"track", "ramps", "obstacles", "boosters"}) {
+          if (!level.contains(key)) continue;
+          for (size_t i = 0; i < level[key].size(); ++i) {
+            Json& p = out[key][i];
+            if (PastLine(level[key][i], k.base)) {
+              p["position"][2] = p["position"][2].get<double>() + d;
+            } else if (StraddlesLine(level[key][i], k.base)) {
+              double start = Start(p), end = End(p) + d;
+              p["size"][2] = end - start;
+              p["position"][2] = (start + end) / 2;
+            }
+          }
+        }
+        if (!level.contains("coins")) break;
+        for (Json& c : out["coins"]) {
+          Json& z = c.is_object() ? c["row"]["from"][2] : c[2];
+          if (z.get<double>() >= k.base) z = z.get<double>() + d;
+        }
         break;
       }
       default:

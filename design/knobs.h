@@ -1,6 +1,6 @@
 // What the tuner may move in a level, and by how much: each bar's z and height, each boost pad's
-// length, the width of each gap between two track pieces at one height, and the bots' pace when
-// the level gives it room. A level (or one of its
+// length, the width of each gap between two track pieces at one height, the finish line's z (the
+// level's length), and the bots' pace when the level gives it room. A level (or one of its
 // pieces) narrows or pins these with "move"; the defaults keep a level recognisably itself.
 #pragma once
 
@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design/fairness.h"
+
 namespace stilts {
 
 enum class KnobKind {
@@ -16,6 +18,7 @@ enum class KnobKind {
   BarHeight,
   PadLength,
   GapWidth,
+  FinishZ,
   BotPace,
   Acceleration,
   Force,
@@ -34,6 +37,10 @@ struct Knob {
 /// The room a level gets when it declares none (metres).
 struct MoveDefaults {
   double barZ = 3.0, barHeight = 0.6, padLength = 10.0, gapWidth = 1.5;
+  /// The finish line moves this far either way, the finish section and the track that runs on
+  /// past the line with it; nearer, it stops this short of whatever the level ends before the
+  /// line (the fairness rules' run-out), so only open track is cut.
+  double finish = 50.0, finishRunOut = FairnessRules{}.runOut;
 };
 
 /// The knobs of a level document (already accepted by the level loader).

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "data/data_node.h"
 #include "data/level_data.h"
 #include "data/tuning.h"
 
@@ -272,7 +273,12 @@ TuneResult TuneLevel(const Json& level, const std::string& file, int slot, const
   p.write = [&](const std::vector<double>& v) { return ApplyKnobs(level, p.knobs, v); };
   p.make = [&](const std::vector<double>& v) -> std::optional<Candidate> {
     nlohmann::json plain = nlohmann::json::parse(p.write(v).dump());
-    auto record = std::make_shared<LevelData>(ParseLevelData(plain, file));
+    std::shared_ptr<LevelData> record;
+    try {
+      record = std::make_shared<LevelData>(ParseLevelData(plain, file));
+    } catch (const DataError&) {
+      return std::nullopt;  // moved past a loader's limit (too many tiles, say): never raced
+    }
     if (!FairnessProblems(*record, tuning, o.rules).empty()) return std::nullopt;
     return Candidate{{{slot, record}}, std::nullopt};
   };
@@ -356,9 +362,10 @@ std::string TuneReportText(const TuneResult& r, const TuneOptions& o) {
     }
   out << "path:\n";
   for (const PathStep& s : r.path) {
-    std::snprintf(buf, sizeof buf, "  candidate %3d  loss %.3f  win %5.1f%%  %s\n", s.candidate,
-                  s.measured.loss, 100 * s.measured.stats[0][0].playerWinRate, s.change.c_str());
-    out << buf;
+    // The change goes on unbounded: a step that moves every knob outruns any buffer.
+    std::snprintf(buf, sizeof buf, "  candidate %3d  loss %.3f  win %5.1f%%  ", s.candidate,
+                  s.measured.loss, 100 * s.measured.stats[0][0].playerWinRate);
+    out << buf << s.change << "\n";
   }
   std::snprintf(buf, sizeof buf, "%d candidates, %ld races in %.1f s on %d threads\n", r.candidates,
                 r.racesEvaluated, r.wallSeconds, o.bench.threads);

@@ -50,7 +50,8 @@ TEST(Knobs, DefaultsMoveBarsPadsAndGapsAndMoveNarrowsOrPinsThem) {
   const Knob* gap = Find(knobs, KnobKind::GapWidth, 2);
   ASSERT_TRUE(gap);
   EXPECT_EQ(gap->base, 10);
-  EXPECT_EQ(knobs.size(), 6u);
+  ASSERT_TRUE(Find(knobs, KnobKind::FinishZ, 0));
+  EXPECT_EQ(knobs.size(), 7u);
 
   j["move"] = {{"z", 1}};
   j["obstacles"][1]["move"] = {{"z", 0}, {"y", 0}};
@@ -94,6 +95,47 @@ TEST(Knobs, AppliedValuesKeepAPadsStartAndTheFarEndAfterAGap) {
   EXPECT_EQ(out["track"][2]["size"][2], 202.0);
   EXPECT_EQ(out["obstacles"][1]["position"][2], 182.5);
   EXPECT_EQ(j["boosters"][0]["size"][2], 20);  // the input is left alone
+}
+
+TEST(Knobs, TheFinishMovesWithTheTrackPastItAndStopsShortOfTheLevelsLastFeature) {
+  Json j = Level();
+  j["coins"] = {{0, 1.2, 150},
+                {{"row", {{"from", {0, 1.2, 305}}, {"count", 3}, {"step", {0, 0, 4}}}}}};
+  const Knob* f = Find(LevelKnobs(j), KnobKind::FinishZ, 0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->lo, 250);  // 50 m by default
+  EXPECT_EQ(f->hi, 350);
+  // Given more room, it stops 20 m after the pad that ends at 220.
+  j["move"] = {{"finish", 80}};
+  Record(j);
+  std::vector<Knob> knobs = LevelKnobs(j);
+  f = Find(knobs, KnobKind::FinishZ, 0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->lo, 240);
+
+  std::vector<double> v;
+  for (const Knob& k : knobs) v.push_back(k.kind == KnobKind::FinishZ ? 260 : k.base);
+  Json out = ApplyKnobs(j, knobs, v);
+  EXPECT_EQ(out["finishZ"], 260.0);
+  // The pieces under the line keep their starts and end 40 m sooner.
+  EXPECT_EQ(out["track"][0]["size"][2], 320.0);
+  EXPECT_EQ(out["track"][0]["position"][2], 130.0);
+  EXPECT_EQ(out["track"][2]["size"][2], 160.0);
+  EXPECT_EQ(out["track"][2]["position"][2], 230.0);
+  EXPECT_EQ(out["track"][1], j["track"][1]);
+  EXPECT_EQ(out["coins"][0], j["coins"][0]);
+  EXPECT_EQ(out["coins"][1]["row"]["from"][2], 265.0);  // the row past the line goes with it
+  EXPECT_EQ(out["obstacles"], j["obstacles"]);
+  Tuning t = LoadTuning(DefaultAssetDir());
+  EXPECT_TRUE(FairnessProblems(Record(out), t).empty());
+
+  j["move"] = {{"finish", 0}};
+  EXPECT_FALSE(Find(LevelKnobs(j), KnobKind::FinishZ, 0));
+  // A line on a ramp stays where it is.
+  j = Level();
+  j["ramps"] = {Box(0, 300, 1, 30)};
+  j["ramps"][0]["rotation"] = {-3, 0, 0};
+  EXPECT_FALSE(Find(LevelKnobs(j), KnobKind::FinishZ, 0));
 }
 
 TEST(Knobs, SnapKeepsValuesOnTheGridAndInRange) {

@@ -42,6 +42,31 @@ TEST(Tuner, BringsALevelMadeTooHardBackIntoTheBandAndConfirmsItOnFreshSeeds) {
   EXPECT_EQ(TuneReportJson(r, o)["accepted"], true);
 }
 
+TEST(Tuner, ShortensARaceThatRunsTooLongByMovingItsFinishAndKeepsTheLevelFair) {
+  // A flat run with one pinned bar: only the level's length can shorten its races.
+  Json level = Json::parse(R"({"name": "Long Run", "finishZ": 300, "move": {"z": 0, "y": 0},
+      "track": [{"position": [0, -0.5, 150], "size": [10, 1, 340]}],
+      "obstacles": [{"position": [0, 7, 100], "size": [10, 7, 1.5]}],
+      "coins": [{"row": {"from": [1, 1.2, 40], "count": 5, "step": [0, 0, 4]}}],
+      "finishSection": {"pieces": [{"position": [0, -0.5, 40], "size": [10, 1, 80]}]}})");
+  TuneOptions o = SmallCase();
+  Band& band = o.targets.front().band;
+  band.win = {0, 1};
+  band.botMax = 1;
+  band.seconds = {10, 19.5};  // some 21.6 s a race as given
+  TuneResult r = TuneLevel(level, "long-run.json", 1, o);
+  ASSERT_FALSE(r.start.stats.empty());
+  EXPECT_GT(r.start.stats[0][0].meanRaceSeconds, band.seconds.hi);
+  ASSERT_TRUE(r.accepted) << r.why << "\n" << TuneReportText(r, o);
+  ASSERT_EQ(r.knobs.size(), 1u);
+  EXPECT_EQ(r.knobs[0].kind, KnobKind::FinishZ);
+  EXPECT_LT(r.output["finishZ"].get<double>(), 300);
+  LevelData tuned = ParseLevelData(nlohmann::json::parse(r.output.dump()), "long-run.json");
+  EXPECT_TRUE(FairnessProblems(tuned, LoadTuning(DefaultAssetDir())).empty());
+  // The track still runs 20 m past the line, under the finish section's start.
+  EXPECT_EQ(tuned.track.back().position.z + tuned.track.back().size.z / 2, tuned.finishZ + 20);
+}
+
 TEST(RaceBench, ACandidateRacesTheSameWhateverTheThreadCount) {
   const std::string file = std::string(STILTS_SOURCE_DIR) + "/tests/design/too-hard-trenches.json";
   auto level = std::make_shared<LevelData>(LoadLevelData(file));
