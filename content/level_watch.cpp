@@ -14,20 +14,35 @@ constexpr double kLookEverySeconds = 0.5;
 // The level slot the file plays in: every race of the session loads it.
 constexpr int kSlot = 0;
 
+// Small enough that a two-word name fits between the keys and the coins, on two lines at most.
+constexpr float kTitleSize = 20;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 // Read fresh every time: the data cache trusts a file only once it has settled, and a designer
 // saves again within seconds.
-Template Read(const std::string& file) {
-  auto record = std::make_shared<const LevelData>(ParseLevelData(DataNode::LoadFile(file), file));
-  return MakeLevelTemplate(record);
+std::shared_ptr<const LevelData> Read(const std::string& file) {
+  return std::make_shared<const LevelData>(ParseLevelData(DataNode::LoadFile(file), file));
 }
 
 }  // namespace
 
 LevelFileWatch::LevelFileWatch(std::string file, bool watch)
-    : file_(std::move(file)), watch_(watch), level_(Read(file_)) {
+    : file_(std::move(file)), watch_(watch) {
+  Take(Read(file_));
   std::error_code ec;
   stamp_ = std::filesystem::last_write_time(file_, ec);
   bytes_ = std::filesystem::file_size(file_, ec);
+}
+
+void LevelFileWatch::Take(std::shared_ptr<const LevelData> record) {
+  // An unnamed level goes by its file's name.
+  name_ = record->name.empty() ? std::filesystem::path(file_).stem().string() : record->name;
+  level_ = MakeLevelTemplate(std::move(record));
 }
 
 void LevelFileWatch::Install(World& world, GameManager& gm) {
@@ -35,6 +50,9 @@ void LevelFileWatch::Install(World& world, GameManager& gm) {
   if (gm.levels.empty()) return;
   gm.levels[kSlot] = level_;
   gm.LoadLevelOverride = kSlot;
+  // The HUD names the level on screen: its number in the list means nothing for a file.
+  gm.levelTitle = Upper(name_);
+  if (gm.levelNumberText) gm.levelNumberText->fontSize = kTitleSize;
   // Already laid out from the list: lay the file's level instead, where the racers stand.
   if (gm.loadedLevelIndex >= 0) gm.LoadLevel(kSlot);
   installedIn_ = &gm;
@@ -70,7 +88,7 @@ void LevelFileWatch::AfterFrame(World& world, double now) {
   bytes_ = bytes;
   ++saves_;
   try {
-    level_ = Read(file_);
+    Take(Read(file_));
     error_.clear();
     Install(world, *gm);
     world.log().Info("reloaded " + file_);

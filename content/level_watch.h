@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/engine.h"
@@ -12,6 +13,7 @@
 namespace stilts {
 
 class GameManager;
+struct LevelData;
 
 class LevelFileWatch {
  public:
@@ -28,12 +30,14 @@ class LevelFileWatch {
   int saves() const { return saves_; }
 
  private:
+  void Take(std::shared_ptr<const LevelData> record);
   void Install(World& world, GameManager& gm);
   void ShowError(World& world);
 
   std::string file_;
   bool watch_;
   Template level_;
+  std::string name_;
   std::filesystem::file_time_type stamp_{};
   std::uintmax_t bytes_ = 0;
   double checkedAt_ = 0;

@@ -131,7 +131,9 @@ void GameManager::LoadLevel(int i) {
   world().Instantiate(alternative ? alternativeLevels[0] : levels[index]);
   loadedLevelIndex = index;
 
-  SetText(levelNumberText, "LEVEL " + std::to_string(progress::ShownLevelNumber(prefs)));
+  SetText(levelNumberText, levelTitle.empty()
+                               ? "LEVEL " + std::to_string(progress::ShownLevelNumber(prefs))
+                               : levelTitle);
 }
 
 void GameManager::UpdateCoinCount(int i) {

@@ -78,6 +78,8 @@ class GameManager : public Behaviour, public AwardReceiver {
   Ref<GameObject> closeChestMenu;
   std::vector<Ref<GameObject>> keyImages;
   Ref<UiText> levelNumberText;
+  /// Shown there in place of "LEVEL N" when set: a level played from its file goes by its name.
+  std::string levelTitle;
   Ref<GameObject> coinRewardButton;
   int& lastReward = race_.lastReward;
   Ref<GameObject> chestNextButton;

@@ -11,6 +11,7 @@
 #include "content/game.h"
 #include "content/level_watch.h"
 #include "data/data_node.h"
+#include "race/game_manager.h"
 
 namespace stilts {
 namespace {
@@ -31,6 +32,12 @@ std::string LiveLevel(World& w) {
   return level ? level->name() : "";
 }
 
+// The HUD's title, where a level from the list shows its number.
+std::string Title(World& w) {
+  GameManager* gm = GameManager::Instance(w);
+  return gm && gm->levelNumberText ? gm->levelNumberText->text : "";
+}
+
 TEST(LevelFileWatch, ReloadsASavedFileShowsABrokenOnesErrorAndKeepsPlaying) {
   std::string file = std::filesystem::temp_directory_path() /
                      ("stilts-watch-" + std::to_string(getpid()) + ".json");
@@ -47,10 +54,12 @@ TEST(LevelFileWatch, ReloadsASavedFileShowsABrokenOnesErrorAndKeepsPlaying) {
   };
   frames(5);
   EXPECT_EQ(LiveLevel(w), "Level First Draft");
+  EXPECT_EQ(Title(w), "FIRST DRAFT");
 
   Save(file, LevelNamed("Second Draft"));
   frames(40);
   EXPECT_EQ(LiveLevel(w), "Level Second Draft");
+  EXPECT_EQ(Title(w), "SECOND DRAFT");
   EXPECT_EQ(watch.error(), "");
 
   Save(file, R"({"name": "Broken", "finishZ": 300, "obstacle": []})");
@@ -61,7 +70,8 @@ TEST(LevelFileWatch, ReloadsASavedFileShowsABrokenOnesErrorAndKeepsPlaying) {
   EXPECT_TRUE(line->activeInHierarchy());
   EXPECT_EQ(line->GetComponent<UiText>()->text, watch.error());
   EXPECT_EQ(LiveLevel(w), "Level Second Draft");  // the last good level stays
-  frames(60);                                     // and the game goes on
+  EXPECT_EQ(Title(w), "SECOND DRAFT");
+  frames(60);  // and the game goes on
 
   Save(file, LevelNamed("Fixed"));
   frames(40);
