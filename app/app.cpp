@@ -142,6 +142,11 @@ int RunWindowed(Options o, RaceFinger* finger) {
         window.SaveScreenshot(stem + "-" + std::to_string(watch->saves()) + ".png");
       }
     }
+    // A level looked at over a whole race: pictures along the way, not just the last frame.
+    if (o.screenshotEvery && frame > 0 && frame % o.screenshotEvery == 0) {
+      std::string stem = o.screenshot.substr(0, o.screenshot.rfind('.'));
+      if (!window.SaveScreenshot(stem + "-f" + std::to_string(frame) + ".png")) return 1;
+    }
     if (!o.open.empty() &&
         (o.open == "pause" ? OpenPauseMenu(world) : OpenSkinScreen(world, o.open)))
       o.open.clear();

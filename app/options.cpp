@@ -74,6 +74,9 @@ const std::vector<Row>& GameRows() {
        [](Options& o, auto&) { return o.watchAds = true; }},
       {"--screenshot", "FILE", "write the last frame as PNG (window)", kPath,
        [](Options& o, auto& v) { return Path(o.screenshot, v); }},
+      {"--screenshot-every", "N",
+       "with --screenshot: also write every Nth frame, FILE's name ending -fN (window)",
+       kAtLeastOne, [](Options& o, auto& v) { return Whole(v, o.screenshotEvery, 1L); }},
       {"--open", "SCREEN",
        "once the first race is ready, open \"skins\" or \"skin-popup\"; \"pause\" pauses a "
        "running race (with --autoplay)",
@@ -229,6 +232,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.watch && o.levelFile.empty()) {
     error = "--watch reloads the file --level FILE names: give it one";
+    return false;
+  }
+  if (o.screenshotEvery && o.screenshot.empty()) {
+    error = "--screenshot-every names its pictures after --screenshot FILE: give it one";
     return false;
   }
   if (o.career && o.shardCount > 1) {

@@ -26,6 +26,8 @@ struct Options {
   /// The headless player accepts every video offer it meets.
   bool watchAds = false;
   std::string screenshot;
+  /// With a screenshot: also every this many frames, as "out-f600.png" and so on (0: none).
+  long screenshotEvery = 0;
   std::string open;  // a screen to open once the first race is ready ("skins", "skin-popup")
   int width = 540, height = 960;
   bool verbose = false;

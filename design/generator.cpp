@@ -161,7 +161,8 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
     Builder b(dice, o);
     const double finishZ = Round(dice.Uniform(320, 400), 5);
     double z = Round(o.rules.runUp + dice.Uniform(5, 15), 1);
-    double lastFlat = -20;
+    // Coin rows start ahead of the racers' marks: a coin behind the start is one nobody takes.
+    double lastFlat = 8;
     bool trenches = false;
     // Open track between sections: a reaction's gap after a bar, and room for a coin row.
     while (z < finishZ - o.rules.runOut - 45) {

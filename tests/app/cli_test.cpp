@@ -41,7 +41,8 @@ TEST_F(Cli, BootsIntoTheGameSceneHeadless) {
 }
 
 TEST_F(Cli, BadOptionsAndValuesAreOneLineErrors) {
-  for (const char* args : {"--bogus", "--frames zero", "--frames", "--seed -3", "--size 10x10"}) {
+  for (const char* args : {"--bogus", "--frames zero", "--frames", "--seed -3", "--size 10x10",
+                           "--screenshot-every 0", "--screenshot-every 60"}) {
     Outcome r = Stilts(std::string("--headless ") + args);
     EXPECT_EQ(r.exitCode, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;

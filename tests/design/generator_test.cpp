@@ -1,6 +1,7 @@
 // Composed levels: what the loader takes, fair by every rule, one level per seed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "app/composition.h"
@@ -19,6 +20,18 @@ TEST(Generator, EverySeedComposesAFairLevelTheLoaderTakesAndRepeatsIt) {
     nlohmann::ordered_json j = ComposeLevel(seed, tuning);
     LevelData level = ParseLevelData(nlohmann::json::parse(j.dump()), "composed.json");
     EXPECT_EQ(FairnessProblems(level, tuning), std::vector<std::string>{});
+    // Every coin can be taken: ahead of the start, before the line, over the floor within a
+    // racer's reach and clear of the bars.
+    for (const Vec3& c : level.coins) {
+      float floor = 0;
+      ASSERT_TRUE(FloorAt(level, c.z, floor)) << c.z;
+      EXPECT_GT(c.z, 5) << c.z;
+      EXPECT_LT(c.z, level.finishZ) << c.z;
+      EXPECT_GT(c.y - floor, 0.3f) << c.z;
+      EXPECT_LT(c.y - floor, 2.5f) << c.z;
+      for (const PieceData& bar : level.obstacles)
+        EXPECT_GT(std::abs(c.z - bar.position.z), bar.size.z / 2 + 0.5f) << c.z;
+    }
     EXPECT_FALSE(level.obstacles.empty());
     EXPECT_EQ(level.name, LevelName(seed));
     EXPECT_EQ(ComposeLevel(seed, tuning).dump(), j.dump());
