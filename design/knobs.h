@@ -40,7 +40,7 @@ struct MoveDefaults {
   /// The finish line moves this far either way, the finish section and the track that runs on
   /// past the line with it; nearer, it stops this short of whatever the level ends before the
   /// line (the fairness rules' run-out), so only open track is cut.
-  double finish = 50.0, finishRunOut = FairnessRules{}.runOut;
+  double finish = 30.0, finishRunOut = FairnessRules{}.runOut;
 };
 
 /// The knobs of a level document (already accepted by the level loader).

@@ -103,8 +103,8 @@ TEST(Knobs, TheFinishMovesWithTheTrackPastItAndStopsShortOfTheLevelsLastFeature)
                 {{"row", {{"from", {0, 1.2, 305}}, {"count", 3}, {"step", {0, 0, 4}}}}}};
   const Knob* f = Find(LevelKnobs(j), KnobKind::FinishZ, 0);
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->lo, 250);  // 50 m by default
-  EXPECT_EQ(f->hi, 350);
+  EXPECT_EQ(f->lo, 270);  // 30 m by default
+  EXPECT_EQ(f->hi, 330);
   // Given more room, it stops 20 m after the pad that ends at 220.
   j["move"] = {{"finish", 80}};
   Record(j);

@@ -44,7 +44,8 @@ TEST(Tuner, BringsALevelMadeTooHardBackIntoTheBandAndConfirmsItOnFreshSeeds) {
 
 TEST(Tuner, ShortensARaceThatRunsTooLongByMovingItsFinishAndKeepsTheLevelFair) {
   // A flat run with one pinned bar: only the level's length can shorten its races.
-  Json level = Json::parse(R"({"name": "Long Run", "finishZ": 300, "move": {"z": 0, "y": 0},
+  Json level =
+      Json::parse(R"({"name": "Long Run", "finishZ": 300, "move": {"z": 0, "y": 0, "finish": 50},
       "track": [{"position": [0, -0.5, 150], "size": [10, 1, 340]}],
       "obstacles": [{"position": [0, 7, 100], "size": [10, 7, 1.5]}],
       "coins": [{"row": {"from": [1, 1.2, 40], "count": 5, "step": [0, 0, 4]}}],
