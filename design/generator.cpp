@@ -51,6 +51,19 @@ const Json kPadColor = Json::array({1.0, 0.78, 0.1, 0.35});
 const Json kRaisedColor = Json::array({0.62, 0.7, 0.5});
 const Json kTrenchColor = Json::array({0.36, 0.5, 0.33});
 
+// Of `choices`, the colour farthest from the ground's: a hill or a step on a level of its own
+// colour reads as a stain on the floor, not as something to climb.
+Json Contrasting(const Json& ground, const std::vector<std::vector<double>>& choices) {
+  size_t best = 0;
+  double far = -1;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    double d = 0;
+    for (size_t c = 0; c < 3; ++c) d += std::pow(choices[i][c] - ground[c].get<double>(), 2);
+    if (d > far) far = d, best = i;
+  }
+  return choices[best];
+}
+
 struct Builder {
   Builder(Dice& d, const ComposeOptions& options) : dice(d), o(options) {}
   Dice& dice;
@@ -215,6 +228,13 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
                {"move", Json{{"pace", 0.2}}},
                {"groundColor", dice.Pick(grounds)},
                {"track", track}};
+    const Json rampColor = Contrasting(level["groundColor"], {{0.35, 0.8, 1.0}, {0.98, 0.62, 0.3}});
+    const Json raisedColor =
+        Contrasting(level["groundColor"],
+                    {kRaisedColor.get<std::vector<double>>(), {0.85, 0.6, 0.4}, {0.5, 0.55, 0.65}});
+    for (Json& r : b.ramps) r["color"] = rampColor;
+    for (Json& p : level["track"])
+      if (p.contains("color") && p["color"] == kRaisedColor) p["color"] = raisedColor;
     if (!b.ramps.empty()) level["ramps"] = b.ramps;
     if (!b.bars.empty()) level["obstacles"] = b.bars;
     if (!b.pads.empty()) level["boosters"] = b.pads;

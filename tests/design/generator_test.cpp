@@ -22,6 +22,13 @@ TEST(Generator, EverySeedComposesAFairLevelTheLoaderTakesAndRepeatsIt) {
     EXPECT_EQ(FairnessProblems(level, tuning), std::vector<std::string>{});
     // Every coin can be taken: ahead of the start, before the line, over the floor within a
     // racer's reach and clear of the bars.
+    // A step, a hill or a trench floor stands out from the ground it rises from.
+    for (const PieceData& p : level.track) {
+      const Color& a = p.color;
+      const Color& g = level.groundColor;
+      float d = std::hypot(a.r - g.r, a.g - g.g, a.b - g.b);
+      EXPECT_TRUE(d == 0 || d > 0.3f) << "piece at z " << p.position.z << " is " << d << " off";
+    }
     for (const Vec3& c : level.coins) {
       float floor = 0;
       ASSERT_TRUE(FloorAt(level, c.z, floor)) << c.z;
