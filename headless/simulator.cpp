@@ -4,15 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "content/game.h"
 #include "data/limits.h"
 #include "data/tuning.h"
+#include "headless/parallel.h"
 #include "race/game_manager.h"
 
 namespace stilts {
@@ -108,45 +105,15 @@ SimReport RunSimulation(const SimOptions& o) {
   const int total = static_cast<int>(mine.size());
   std::vector<RaceResult> results(total);
   std::vector<long long> frames(total);
-  std::atomic<int> next{0}, done{0};
-  // The first failure of any race (out of memory, say) stops the run and is rethrown once every
-  // thread is joined: an exception leaving a thread would abort the process.
-  std::mutex failureLock;
-  std::exception_ptr failure;
-  auto work = [&] {
-    try {
-      for (int k; (k = next.fetch_add(1)) < total;) {
-        int i = mine[k];
-        int level = levels[i / o.racesPerLevel];
-        uint64_t seed = RaceSeed(o.seed, level, i % o.racesPerLevel);
-        results[k] =
-            SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds, o.player);
-        int d = done.fetch_add(1) + 1;
-        if (o.progress) o.progress(d, total);
-      }
-    } catch (...) {
-      next = total;
-      std::lock_guard lock(failureLock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  int threads = std::max(1, std::min(o.threads, total));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error& e) {
-      // The threads already running must be joined before anything unwinds past them.
-      next = total;
-      for (auto& running : pool) running.join();
-      throw std::runtime_error("cannot start worker thread " + std::to_string(t + 1) + " of " +
-                               std::to_string(threads) + " (" + e.code().message() +
-                               "); pass a lower --threads");
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  std::atomic<int> done{0};
+  const int threads = ParallelFor(o.threads, total, [&](int k) {
+    int i = mine[k];
+    int level = levels[i / o.racesPerLevel];
+    uint64_t seed = RaceSeed(o.seed, level, i % o.racesPerLevel);
+    results[k] = SimulateRace(o.setUp, o.assetDir, level, seed, &frames[k], o.watchAds, o.player);
+    int d = done.fetch_add(1) + 1;
+    if (o.progress) o.progress(d, total);
+  });
 
   SimReport report;
   report.seed = o.seed;
