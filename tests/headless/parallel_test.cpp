@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace stilts {
@@ -22,13 +24,15 @@ TEST(ParallelFor, RunsEveryJobOnceOnTheThreadsItWasGiven) {
 // A bad level file met by one worker must reach the caller as an error, not end the process.
 TEST(ParallelFor, AJobsExceptionReachesTheCallerAndStopsTheRest) {
   std::atomic<int> started{0};
-  EXPECT_THROW(ParallelFor(4, 10000,
+  // The other jobs are slow, so the rest of the list is still waiting when the first one throws.
+  EXPECT_THROW(ParallelFor(4, 1000,
                            [&](int k) {
                              ++started;
-                             if (k == 3) throw std::runtime_error("bad level");
+                             if (k == 0) throw std::runtime_error("bad level");
+                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                            }),
                std::runtime_error);
-  EXPECT_LT(started, 10000);
+  EXPECT_LT(started, 1000);
 }
 
 }  // namespace
