@@ -2,27 +2,26 @@
 
 #include "bots/obstacle_probes.h"
 #include "platform/input.h"
-#include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
 void Autopilot::OnRaceReady(World& world) {
   started_ = false;
   scaleUp_ = false;
-  GameManager* gm = GameManager::Instance(world);
-  player_ = gm && gm->player ? gm->player->GetComponent<PlayerScript>() : nullptr;
+  player_ = world.FindComponent<PlayerScript>();
   nextRhythm_ = world.time().time;
 }
 
 void Autopilot::Drive(World& world, double sinceReady, Vec2 point) {
-  GameManager* gm = GameManager::Instance(world);
-  if (!gm || !gm->player) return;
+  const RaceState* race = RaceState::Of(world);
+  if (!race || !player_) return;
   TouchInput& input = world.input();
   double now = world.time().time;
   if (!started_) {
     // Wait a moment for the gauge, then take the first perfect moment (or give up waiting).
-    if (sinceReady < 0.5 || (!gm->isPerfectStart && sinceReady < 4.0)) return;
+    if (sinceReady < 0.5 || (!race->isPerfectStart && sinceReady < 4.0)) return;
     input.Press(point);
     started_ = true;
     scaleUp_ = true;
