@@ -70,6 +70,11 @@ constexpr double kAtLine = 1e-3;
 // Open track kept after a coin before the line: a coin on the finish stairs reads as a fault.
 constexpr double kCoinRunOut = 5.0;
 
+// Sums of a piece's ends leave binary noise ("29.650000000000006") in a file a designer reads.
+double Millimetres(double v) {
+  return std::round(v * 1000) / 1000;
+}
+
 bool PastLine(const Json& p, double finishZ) {
   return Start(p) >= finishZ - kAtLine;
 }
@@ -247,18 +252,18 @@ Json ApplyKnobs(const Json& level, const std::vector<Knob>& knobs,
           for (size_t i = 0; i < level[key].size(); ++i) {
             Json& p = out[key][i];
             if (PastLine(level[key][i], k.base)) {
-              p["position"][2] = p["position"][2].get<double>() + d;
+              p["position"][2] = Millimetres(p["position"][2].get<double>() + d);
             } else if (StraddlesLine(level[key][i], k.base)) {
               double start = Start(p), end = End(p) + d;
-              p["size"][2] = end - start;
-              p["position"][2] = (start + end) / 2;
+              p["size"][2] = Millimetres(end - start);
+              p["position"][2] = Millimetres((start + end) / 2);
             }
           }
         }
         if (!level.contains("coins")) break;
         for (Json& c : out["coins"]) {
           Json& z = c.is_object() ? c["row"]["from"][2] : c[2];
-          if (z.get<double>() >= k.base) z = z.get<double>() + d;
+          if (z.get<double>() >= k.base) z = Millimetres(z.get<double>() + d);
         }
         break;
       }
