@@ -2,9 +2,6 @@
 // so every world (test case, simulator thread) has its own services.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
 #include "platform/engine.h"
 
 namespace stilts {
@@ -13,14 +10,11 @@ namespace stilts {
 template <class T>
 class Singleton : public Behaviour {
  public:
-  /// The live T of the given world (behaviours pass their own `world()`), found in the loaded
-  /// scenes. Its owner (the boot scene, the simulator's set-up, a test) creates it: a missing
-  /// service is std::logic_error naming the class, never a silent new one.
-  static T& Instance(World& w) {
-    if (T* t = Find(w)) return *t;
-    throw std::logic_error(std::string("no ") + T::kClassName +
-                           " in this world: it is used before its owner created it");
-  }
+  /// The live T of the given world (behaviours pass their own `world()`): found in the loaded
+  /// scenes, or created on an object named after the class. Owners that know they need a service
+  /// (the boot scene, the simulator's set-up) create it up front with Create, so its start does
+  /// not depend on who reads it first.
+  static T& Instance(World& w) { return Create(w); }
 
   /// Creates the T of the given world on an object named after the class, unless it has one;
   /// returns the live one.

@@ -135,18 +135,15 @@ TEST(SingletonBase, CreateMakesOneNamedInstanceThatOutlivesSceneLoads) {
   EXPECT_EQ(w.objectCount(), 1u);
 }
 
-TEST(SingletonBase, AMissingInstanceIsAnErrorNamingItsClassAndCreatesNothing) {
+TEST(SingletonBase, AMissingInstanceIsCreatedOnFirstReadAndOnePlacedInASceneIsFound) {
   World w;
-  try {
-    TestService::Instance(w);
-    FAIL() << "a missing service was read without an error";
-  } catch (const std::logic_error& e) {
-    EXPECT_NE(std::string(e.what()).find("TestService"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(w.objectCount(), 0u);
-  // One placed in a scene is found without being created.
-  TestService& placed = w.CreateObject("placed").AddComponent<TestService>();
-  EXPECT_EQ(&TestService::Instance(w), &placed);
+  TestService& made = TestService::Instance(w);
+  EXPECT_EQ(made.gameObject().name(), "TestService");
+  EXPECT_EQ(w.objectCount(), 1u);
+  World other;
+  TestService& placed = other.CreateObject("placed").AddComponent<TestService>();
+  EXPECT_EQ(&TestService::Instance(other), &placed);
+  EXPECT_EQ(other.objectCount(), 1u) << "a placed service is found, not created again";
 }
 
 TEST(SingletonBase, SecondObjectInASceneRemovesItself) {
@@ -161,14 +158,13 @@ TEST(SingletonBase, SecondObjectInASceneRemovesItself) {
   EXPECT_EQ(&TestService::Instance(w), &keeper);
 }
 
-TEST(SingletonBase, ADestroyedInstanceIsGoneUntilCreatedAgain) {
+TEST(SingletonBase, DestroyedInstanceIsFoundEmptyAndReplaced) {
   World w;
   Ref<TestService> old = &TestService::Create(w);
   w.Destroy(old->gameObject());
   w.Frame(kFrame);
   EXPECT_FALSE(old);
-  EXPECT_THROW(TestService::Instance(w), std::logic_error);
-  TestService& fresh = TestService::Create(w);
+  TestService& fresh = TestService::Instance(w);
   EXPECT_NE(Ref<TestService>(fresh), old);
   EXPECT_EQ(w.objectCount(), 1u);
 }
@@ -178,8 +174,7 @@ TEST(SingletonBase, EachWorldHasItsOwnInstance) {
   TestService* inA = &TestService::Create(a);
   {
     World b;
-    EXPECT_THROW(TestService::Instance(b), std::logic_error);
-    EXPECT_NE(&TestService::Create(b), inA);
+    EXPECT_NE(&TestService::Instance(b), inA);
   }
   EXPECT_EQ(&TestService::Instance(a), inA);
 }
