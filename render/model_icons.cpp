@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <stdexcept>
-#include <string>
+
+#include "render/gl_program.h"
 
 namespace stilts::render {
 namespace {
@@ -50,21 +50,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    throw std::runtime_error(std::string("model icon shader does not compile: ") + log);
-  }
-  return s;
-}
-
 struct Instance {
   float model[16];
   float normal[9];
@@ -77,19 +62,7 @@ const Vec3 kToLight = Normalized(Vec3{-0.5f, 0.8f, -0.6f});
 
 ModelIcons::ModelIcons(MeshCache& meshes, TextureCache& textures, int pixels)
     : meshes_(meshes), textures_(textures), pixels_(pixels) {
-  GLuint v = Compile(GL_VERTEX_SHADER, kIconVs), f = Compile(GL_FRAGMENT_SHADER, kIconFs);
-  program_ = glCreateProgram();
-  glAttachShader(program_, v);
-  glAttachShader(program_, f);
-  glLinkProgram(program_);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glDeleteProgram(program_);
-    throw std::runtime_error("model icon shaders do not link");
-  }
+  program_ = LinkProgram(kIconVs, kIconFs, "model icon");
   uViewProj_ = glGetUniformLocation(program_, "uViewProj");
   uLightDir_ = glGetUniformLocation(program_, "uLightDir");
   uTextured_ = glGetUniformLocation(program_, "uTextured");

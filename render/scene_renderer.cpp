@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <stdexcept>
-#include <string>
 
 #include "platform/render.h"
-#include "render/gl_shaders.h"
+#include "render/gl_program.h"
 
 namespace stilts::render {
 namespace {
@@ -141,43 +139,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* src, const char* what) {
-  GLuint s = glCreateShader(type);
-  const std::string text = PlatformGlsl(src);
-  const char* source = text.c_str();
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    throw std::runtime_error(std::string(what) + " shader does not compile: " + log);
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs, const char* what) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, what);
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, what);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    glDeleteProgram(p);
-    throw std::runtime_error(std::string(what) + " shaders do not link: " + log);
-  }
-  return p;
-}
-
 float Linear(float c) {
   return c * c;
 }
@@ -214,9 +175,9 @@ struct Planes {
 
 SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shadowMapSize)
     : meshes_(meshes), textures_(textures), shadowSize_(shadowMapSize) {
-  sceneProgram_ = Link(kSceneVs, kSceneFs, "scene");
-  depthProgram_ = Link(kDepthVs, kDepthFs, "shadow");
-  skyProgram_ = Link(kSkyVs, kSkyFs, "sky");
+  sceneProgram_ = LinkProgram(kSceneVs, kSceneFs, "scene");
+  depthProgram_ = LinkProgram(kDepthVs, kDepthFs, "shadow");
+  skyProgram_ = LinkProgram(kSkyVs, kSkyFs, "sky");
   auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
   su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),     u("uLightColor"),
          u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),    u("uFogColor"),
