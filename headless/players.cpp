@@ -1,6 +1,7 @@
 #include "headless/players.h"
 
 #include <cmath>
+#include <utility>
 
 #include "headless/autopilot.h"
 #include "headless/human_player.h"
@@ -8,22 +9,26 @@
 
 namespace stilts {
 
+namespace {
+
+// The names reports and the command line use, both ways.
+constexpr std::pair<PlayerKind, const char*> kPlayerKindNames[] = {
+    {PlayerKind::Autopilot, "autopilot"},
+    {PlayerKind::Human, "human"},
+    {PlayerKind::Rhythm, "rhythms"},
+};
+
+}  // namespace
+
 std::optional<PlayerKind> ParsePlayerKind(const std::string& name) {
-  if (name == "autopilot") return PlayerKind::Autopilot;
-  if (name == "human") return PlayerKind::Human;
-  if (name == "rhythms") return PlayerKind::Rhythm;
+  for (const auto& [kind, text] : kPlayerKindNames)
+    if (name == text) return kind;
   return std::nullopt;
 }
 
 const char* PlayerKindName(PlayerKind kind) {
-  switch (kind) {
-    case PlayerKind::Human:
-      return "human";
-    case PlayerKind::Rhythm:
-      return "rhythms";
-    case PlayerKind::Autopilot:
-      break;
-  }
+  for (const auto& [k, text] : kPlayerKindNames)
+    if (k == kind) return text;
   return "autopilot";
 }
 

@@ -6,11 +6,20 @@
 
 #include "app/composition.h"
 #include "content/game.h"
+#include "headless/players.h"
 #include "headless/report.h"
 #include "headless/simulator.h"
 
 namespace stilts {
 namespace {
+
+// Reports are read back by `sim merge`: every kind's name must parse to that kind again.
+TEST(PlayerKinds, NamesReadBackAsTheirKind) {
+  for (PlayerKind kind : {PlayerKind::Autopilot, PlayerKind::Human, PlayerKind::Rhythm})
+    EXPECT_EQ(ParsePlayerKind(PlayerKindName(kind)), kind) << PlayerKindName(kind);
+  EXPECT_STREQ(PlayerKindName(PlayerKind::Rhythm), "rhythms");
+  EXPECT_EQ(ParsePlayerKind("Human"), std::nullopt);
+}
 
 TEST(Simulator, SameSeedSameReportWhateverTheThreads) {
   SimOptions o;
