@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test fuzz-smoke play release bench fuzz format format-check asan-test tidy clean web web-test serve
+.PHONY: setup configure build test sanitized fuzz-smoke play release bench fuzz format format-check asan-test tidy clean web web-test serve
 
 setup:
 	bash scripts/setup
@@ -20,10 +20,13 @@ test: format-check build tidy fuzz-smoke asan-test
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) web-test
 
-# Every test again with the address and undefined-behaviour sanitizers. Leaks inside outside
-# libraries (the D-Bus connection and GL driver SDL opens) are suppressed by name in
-# .ci/lsan.supp; any finding in our own code fails. SDL unloads its window libraries before the
-# leak check, which would leave their stacks nameless: preloading keeps them mapped.
+# Every test again with the address and undefined-behaviour sanitizers, from the fuzz preset's
+# build: one sanitized build of the tree serves the fuzz targets and the tests (at -O2, which also
+# takes the tests less CPU than an unoptimised build). Leaks inside outside libraries
+# (the D-Bus connection and GL driver SDL opens) are suppressed by name in .ci/lsan.supp; any
+# finding in our own code fails. SDL unloads its window libraries before the leak check, which
+# would leave their stacks nameless: preloading keeps them mapped. The `asan` preset is the same
+# run with GCC, by hand.
 LIBS := /usr/lib/x86_64-linux-gnu
 ASAN_PRELOAD := $(wildcard $(LIBS)/dri/swrast_dri.so $(LIBS)/libGL.so.1 $(LIBS)/libGLX_mesa.so.0 \
 	$(LIBS)/libdbus-1.so.3 $(LIBS)/libX11.so.6 $(LIBS)/libXcursor.so.1 $(LIBS)/libXi.so.6 \
@@ -33,14 +36,8 @@ ASAN_PRELOAD := $(wildcard $(LIBS)/dri/swrast_dri.so $(LIBS)/libGL.so.1 $(LIBS)/
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LD_PRELOAD="$(ASAN_PRELOAD)"
-# The read-only database test (it drops root in a forked child) fails only under the sanitizers,
-# for a reason not found yet; it runs in the plain suite.
-ASAN_SKIP := SqliteStoreTest.ReadOnlyDatabaseIsRefusedAndLeavesNoSideFileBehind
-asan-test: setup
-	cmake --preset asan
-	cmake --build build/asan -j $(JOBS)
-	$(ASAN_ENV) ctest --test-dir build/asan --output-on-failure -j $(JOBS) -E '$(ASAN_SKIP)'
-
+asan-test: sanitized
+	$(ASAN_ENV) ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) -E '^Fuzz\.'
 
 # The browser build: WebAssembly from the same sources (scripts/web-deps builds its libraries).
 WEB_ENV := NODE_PATH=/usr/share/nodejs
@@ -58,11 +55,13 @@ web-test: web
 serve: web
 	python3 web/serve.py build/web/app $(if $(PORT),--port $(PORT))
 
-# A few seconds of every fuzz target (their CTest tests in the fuzz preset).
-fuzz-smoke: setup
+sanitized: setup
 	cmake --preset fuzz
 	cmake --build build/fuzz -j $(JOBS)
-	ctest --test-dir build/fuzz --output-on-failure -j $(JOBS)
+
+# A few seconds of every fuzz target (their CTest tests in the fuzz preset).
+fuzz-smoke: sanitized
+	ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) -R '^Fuzz\.'
 
 play:
 	$(MAKE) build PRESET=release
@@ -74,9 +73,7 @@ bench:
 
 # Every fuzz target for FUZZ_SECONDS each (clang and libFuzzer come with clang-14).
 FUZZ_SECONDS ?= 60
-fuzz: setup
-	cmake --preset fuzz
-	cmake --build build/fuzz -j $(JOBS)
+fuzz: sanitized
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 format:

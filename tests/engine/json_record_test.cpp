@@ -3,14 +3,19 @@
 #include "platform/json.h"
 
 namespace stilts {
-namespace {
 
-struct Record {
+// Outside the unnamed namespace, as a real record is: there the writer the macro also declares
+// would be an unused internal function.
+struct JsonRecordTestRecord {
   std::string name = "unset";
   int count = 7;
   double share = 0.5;
 };
-STILTS_JSON_RECORD(Record, name, count, share)
+STILTS_JSON_RECORD(JsonRecordTestRecord, name, count, share)
+
+namespace {
+
+using Record = JsonRecordTestRecord;
 
 TEST(JsonRecord, FillsFieldsByNameAndKeepsTheRest) {
   auto r = ReadJsonRecord<Record>(R"({"name":"coin","extra":true,"share":0.25})");

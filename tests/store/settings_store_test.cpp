@@ -395,6 +395,11 @@ std::string AsPlayer(const std::string& dir, const std::function<std::string()>&
     fs::permissions(dir, fs::perms::all);
   }
   pid_t pid = fork();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return "cannot fork";
+  }
   if (pid == 0) {
     close(pipeFds[0]);
     std::string report;
@@ -412,7 +417,13 @@ std::string AsPlayer(const std::string& dir, const std::function<std::string()>&
   char buf[512];
   for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
   close(pipeFds[0]);
-  waitpid(pid, nullptr, 0);
+  // A child that died before reporting must not read as success.
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return report + " (lost the child)";
+  if (WIFSIGNALED(status))
+    return report + " (the child died of signal " + std::to_string(WTERMSIG(status)) + ")";
+  if (WEXITSTATUS(status) != 0)
+    return report + " (the child exited with " + std::to_string(WEXITSTATUS(status)) + ")";
   return report;
 }
 
