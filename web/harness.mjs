@@ -90,7 +90,9 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The page's own clock beside the game's: their ratio over a stretch is the game's pace.
 export async function clocks(page) {
-  return page.evaluate(() => ({ real: performance.now() / 1000, s: Module.state() }));
+  return page.evaluate(() => ({
+    real: performance.now() / 1000, s: Module.state(), frames: { ...window.stiltsFrameClock },
+  }));
 }
 
 export function sizes(dir) {
@@ -104,17 +106,27 @@ export function sizes(dir) {
 
 // Installed before the page's scripts (page.evaluateOnNewDocument): counts the WebGL state reads
 // the page makes, each of which may stall the CPU until the GPU has caught up, and the
-// animation frames.
+// animation frames. The frames' own clock: when the last one began, and the real time lost to
+// gaps a game may give up as stalls (longer than kStallSeconds in app/main_loop_web.cpp, each
+// run as a single frame), so a check of the game's pace needs no word of the game's own.
 export function countQueries() {
   window.stiltsGlQueries = 0;
   window.stiltsAnimationFrames = 0;
+  window.stiltsFrameClock = { last: 0, stalled: 0 };
   const proto = WebGL2RenderingContext.prototype;
   for (const name of ['getParameter', 'isEnabled', 'getError']) {
     const real = proto[name];
     proto[name] = function (...a) { window.stiltsGlQueries++; return real.apply(this, a); };
   }
   const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (f) => raf((t) => { window.stiltsAnimationFrames++; f(t); });
+  window.requestAnimationFrame = (f) => raf((t) => {
+    window.stiltsAnimationFrames++;
+    const clock = window.stiltsFrameClock;
+    const now = performance.now() / 1000;
+    if (clock.last && now - clock.last > 0.25) clock.stalled += now - clock.last - 1 / 60;
+    clock.last = now;
+    f(t);
+  });
 }
 export const glCounters = (page) =>
   page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));

@@ -151,11 +151,15 @@ try {
   figures.animationFrameMs = s.tickMs;
   figures.gameTimePerRealTime = +((raceEnd.s.time - raceStart.s.time) / (raceEnd.real - raceStart.real)).toFixed(3);
   // Slow animation frames are made up by the next ones (the old loop dropped them: 0.84); only
-  // gaps of a stall's length (a machine this loaded) are given up, and the game says so.
-  const stalled = raceEnd.s.stalled - raceStart.s.stalled;
-  const kept = (raceEnd.s.time - raceStart.s.time) / (raceEnd.real - raceStart.real - stalled);
+  // gaps of a stall's length (a machine this loaded) are given up. Read on the animation frames'
+  // own clock, not the page's word: a sample a loaded machine takes late, inside a gap not yet
+  // over, is not game time lost, and what the loop still owes its next frames is due to it.
+  const stalled = raceEnd.frames.stalled - raceStart.frames.stalled;
+  const framed = raceEnd.frames.last - raceStart.frames.last - stalled;
+  const kept = (raceEnd.s.time + raceEnd.s.owed - raceStart.s.time - raceStart.s.owed) / framed;
   check(kept > 0.97, 'game time keeps real time over a race, stalls aside',
-    `${figures.gameTimePerRealTime} of real time, ${kept.toFixed(3)} with ${stalled.toFixed(1)} s of stalls aside`);
+    `${figures.gameTimePerRealTime} of real time, ${kept.toFixed(3)} of ${framed.toFixed(1)} s of frames ` +
+    `with ${stalled.toFixed(1)} s of stalls aside (the game gave up ${(raceEnd.s.stalled - raceStart.s.stalled).toFixed(1)} s)`);
   await page.waitForFunction(() => Module.stiltsSyncs.done + Module.stiltsSyncs.failed >= Module.stiltsSyncs.started, { timeout: 10000 });
   await pixels(page, 'phone-end-of-race');
   const won = s.coins;
