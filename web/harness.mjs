@@ -88,6 +88,13 @@ export async function waitFor(page, what, test, seconds) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Waits for `seconds` of game time: what a player's finger does in a stretch of the race, on a
+// machine too loaded to give the page its frames on time.
+export async function gameSeconds(page, seconds, timeoutSeconds = 60) {
+  const from = (await state(page)).time;
+  return waitFor(page, `${seconds} s of game time`, (x) => x.time >= from + seconds, timeoutSeconds);
+}
+
 // The page's own clock beside the game's: their ratio over a stretch is the game's pace.
 export async function clocks(page) {
   return page.evaluate(() => ({

@@ -6,7 +6,7 @@
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  clocks, countQueries, countVibrations, glCounters, launch, openPage as open, phone, serve, sizes, sleep, sound, state,
+  clocks, countQueries, countVibrations, gameSeconds, glCounters, launch, openPage as open, phone, serve, sizes, sleep, sound, state,
   tapElement, waitFor,
 } from './harness.mjs';
 
@@ -97,15 +97,12 @@ try {
   const hudBottom = Math.max(...hud.filter(Boolean).map((r) => r.y + r.h));
   check(hud[0] && hudBottom <= phone.height / 10, "the HUD's top row lies within the top tenth of the screen",
     `bottom at ${hudBottom.toFixed(0)} of ${phone.height} px`);
-  await new Promise((r) => setTimeout(r, 1500));  // the legs settle back to their shortest
-  const before = (await state(page)).legSize;
+  const before = (await gameSeconds(page, 1.5)).legSize;  // the legs settle back to their shortest
   await page.touchscreen.touchStart(worldPoint.x, worldPoint.y);
-  await new Promise((r) => setTimeout(r, 700));
-  const held = (await state(page)).legSize;
+  const held = (await gameSeconds(page, 0.7)).legSize;
   await pixels(page, 'phone-race');
   await page.touchscreen.touchEnd();
-  await new Promise((r) => setTimeout(r, 1200));
-  const released = (await state(page)).legSize;
+  const released = (await gameSeconds(page, 1.2)).legSize;
   check(held > before + 0.2, 'a held touch grows the legs', `${before.toFixed(2)} → ${held.toFixed(2)}`);
   check(released < held, 'lifting the finger shrinks them', `${held.toFixed(2)} → ${released.toFixed(2)}`);
 
