@@ -101,7 +101,8 @@ TEST(Knobs, TheFinishMovesWithTheTrackPastItAndStopsShortOfTheLevelsLastFeature)
   Json j = Level();
   j["coins"] = {{0, 1.2, 150},
                 {{"row", {{"from", {0, 1.2, 305}}, {"count", 3}, {"step", {0, 0, 4}}}}}};
-  const Knob* f = Find(LevelKnobs(j), KnobKind::FinishZ, 0);
+  const std::vector<Knob> byDefault = LevelKnobs(j);  // kept: f points into it
+  const Knob* f = Find(byDefault, KnobKind::FinishZ, 0);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->lo, 270);  // 30 m by default
   EXPECT_EQ(f->hi, 330);
@@ -133,7 +134,7 @@ TEST(Knobs, TheFinishMovesWithTheTrackPastItAndStopsShortOfTheLevelsLastFeature)
   EXPECT_FALSE(Find(LevelKnobs(j), KnobKind::FinishZ, 0));
   // A line on a ramp stays where it is.
   j = Level();
-  j["ramps"] = {Box(0, 300, 1, 30)};
+  j["ramps"] = Json::array({Box(0, 300, 1, 30)});  // one braced element is a copy with clang
   j["ramps"][0]["rotation"] = {-3, 0, 0};
   EXPECT_FALSE(Find(LevelKnobs(j), KnobKind::FinishZ, 0));
 }
