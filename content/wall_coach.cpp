@@ -52,11 +52,11 @@ void WallCoach::Lesson(bool held, float distance) {
     SetSlow(true);
     Show(prompt, true);
   }
+  // Every wall of the first race is a lesson while the finger stays down at it: one lift at the
+  // first wall is not yet a habit. The race's end marks the lesson learnt.
   if (slowed_ && !held) {
     SetSlow(false);
     Show(prompt, false);
-    taught_ = true;
-    Prefs(world()).SetInt(keys::FirstWallTaught, 1);
   }
 }
 

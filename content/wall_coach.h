@@ -17,8 +17,9 @@ class PlayerScript;
 class WallCoach : public Behaviour {
  public:
   static constexpr float kSlowMotion = 0.3f;
-  /// The first wall's lesson starts this long (game seconds) before the legs would meet it.
-  static constexpr float kLessonLead = 0.9f;
+  /// A wall's lesson in the first race starts this long (game seconds) before the legs would meet
+  /// it.
+  static constexpr float kLessonLead = 0.4f;
   /// Legs at least this long are too long to pass under a low wall.
   static constexpr float kLongLegs = 2.5f;
   static constexpr double kBumpAfterSeconds = 1.0;

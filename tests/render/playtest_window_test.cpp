@@ -313,7 +313,8 @@ TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
   EXPECT_TRUE(slowedWithPrompt) << "time slows while LET GO! shows at the first wall";
   EXPECT_FALSE(slowedWithoutPrompt);
   EXPECT_FALSE(noteInRace) << "the note goes with the start";
-  EXPECT_GE(person.lifts, 1);
+  EXPECT_GE(person.lifts, 2)
+      << "each wall of the first race is a lesson while the finger stays down";
   EXPECT_LE(player.place, 2) << "a newcomer who lets go when told wins, or comes second";
   EXPECT_EQ(w->timeScale(), 1.0f);
 
