@@ -25,7 +25,7 @@ std::string Metres(float v) {
 }  // namespace
 
 float RacerHeight(const BodyTuning& body, float legSize) {
-  return std::max(body.body.y, 2 * body.legReach * legSize + body.foot.y);
+  return std::max(body.body.y, (2 * body.legReach + body.foot.y) * legSize);
 }
 
 bool FloorAt(const LevelData& level, float z, float& top) {
@@ -48,6 +48,7 @@ std::vector<std::string> FairnessProblems(const LevelData& level, const Tuning& 
                                           const FairnessRules& r) {
   std::vector<std::string> out;
   const float shortest = RacerHeight(tuning.body, tuning.player.minSize);
+  const float tallest = RacerHeight(tuning.body, tuning.player.maxSize);
 
   // The floor from the start to past the finish line: no hole, no wall to climb.
   float last = 0;
@@ -77,16 +78,21 @@ std::vector<std::string> FairnessProblems(const LevelData& level, const Tuning& 
     const PieceData& bar = level.obstacles[order[k]];
     float z = bar.position.z;
     float front = z - bar.size.z / 2, back = z + bar.size.z / 2;
-    // The lowest floor under the bar's depth decides the room; the highest, the least room.
-    float floor = -1e9f;
+    // The highest floor under the bar's depth leaves the least room; the lowest, the most, where
+    // the bar must still stop a grown racer.
+    float floor = -1e9f, lowest = 1e9f;
     for (float s = front; s <= back + 1e-3f; s += std::max(0.25f, bar.size.z / 4)) {
       float top;
-      if (FloorAt(level, s, top)) floor = std::max(floor, top);
+      if (FloorAt(level, s, top)) floor = std::max(floor, top), lowest = std::min(lowest, top);
     }
-    float room = bar.position.y - bar.size.y / 2 - floor;
+    float bottom = bar.position.y - bar.size.y / 2;
+    float room = bottom - floor;
     if (room < shortest + r.headroom)
       out.push_back(At("bar", order[k], z) + " leaves " + Metres(room) +
                     " above the floor; the shortest racer needs " + Metres(shortest + r.headroom));
+    if (bottom - lowest > tallest - r.blockMargin)
+      out.push_back(At("bar", order[k], z) + " leaves " + Metres(bottom - lowest) +
+                    " above the floor and blocks nobody; a grown racer stands " + Metres(tallest));
     if (front < r.runUp) out.push_back(At("bar", order[k], z) + " is too close to the start");
     if (back > level.finishZ - r.runOut)
       out.push_back(At("bar", order[k], z) + " is too close to the finish line");

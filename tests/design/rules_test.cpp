@@ -167,6 +167,12 @@ TEST(Fairness, EachRuleCatchesItsBreach) {
     const char* says;
   } cases[] = {
       {"bar too low", [](Json& j) { j["obstacles"][0]["position"][1] = 5.5; }, "above the floor"},
+      // 7.35 m over the floor: a grown racer (7.6 m) only brushes it.
+      {"bar over a grown racer", [](Json& j) { j["obstacles"][1]["position"][1] = 10.85; },
+       "blocks nobody"},
+      // Over the trench's edge: 7.3 m over the upper track but 8.7 m over the trench floor.
+      {"bar over a trench", [](Json& j) { j["obstacles"][1] = Box(10.8, 140, 7, 1.5); },
+       "blocks nobody"},
       {"bars too close", [](Json& j) { j["obstacles"][1]["position"][2] = 106; }, "reaction"},
       {"bar at the start", [](Json& j) { j["obstacles"][0]["position"][2] = 20; }, "start"},
       {"bar at the finish", [](Json& j) { j["obstacles"][1]["position"][2] = 290; }, "finish"},
