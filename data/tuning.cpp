@@ -127,7 +127,9 @@ Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::
 
   DataNode cam = root["camera"];
   t.cameraOffset = Bounded(cam, "offset", t.cameraOffset, -100, 100);
-  ReadFloats(cam, t, kCameraTunables, {"offset"});
+  t.cameraLookAhead = Bounded(cam, "lookAhead", t.cameraLookAhead, -100, 100);
+  t.cameraStartLook = Bounded(cam, "startLook", t.cameraStartLook, -100, 100);
+  ReadFloats(cam, t, kCameraTunables, {"offset", "lookAhead", "startLook"});
 
   DataNode stairs = root["stairs"];
   ReadFloats(stairs, t, kStairTunables, {"count"});

@@ -46,6 +46,8 @@ struct Tuning {
   Vec3 cameraOffset{4.5f, 7.0f, -11.0f};
   float cameraFollowSpeed = 4.0f;
   float cameraLookSpeed = 6.0f;
+  Vec3 cameraLookAhead{};
+  Vec3 cameraStartLook{};
   int stairCount = 20;
   float stairFirst = 1.0f;  // multiplier (and height) of the first block
   float stairStep = 0.2f;   // each block this much higher

@@ -115,7 +115,15 @@ class Ui {
   explicit Ui(World&) {}
   /// The canvas size in canvas units (kCanvas until a window says otherwise).
   Vec2 canvas() const { return canvas_; }
-  void SetCanvas(Vec2 size) { canvas_ = size; }
+  /// `viewAspect`: width / height of the 3D view behind the canvas, which is wider than the
+  /// canvas in a landscape window; 0 when the view has the canvas's shape.
+  void SetCanvas(Vec2 size, float viewAspect = 0) {
+    canvas_ = size;
+    viewAspect_ = viewAspect;
+  }
+  float viewAspect() const {
+    return viewAspect_ > 0 ? viewAspect_ : canvas_.y > 0 ? canvas_.x / canvas_.y : 1;
+  }
   /// Canvas units at the top and bottom edge that a tall phone's notch and gesture bar cover;
   /// HUD roots keep their controls inside.
   float safeTop = 0, safeBottom = 0;
@@ -163,6 +171,7 @@ class Ui {
   Ref<GameObject> selected_;
   Ref<UiButton> armed_;
   Vec2 canvas_ = kCanvas;
+  float viewAspect_ = 0;
 };
 
 }  // namespace stilts

@@ -1,5 +1,7 @@
 #include "race/camera_script.h"
 
+#include "race/game_manager.h"
+
 namespace stilts {
 
 void CameraScript::onCreated() {
@@ -20,14 +22,16 @@ void CameraScript::onTick() {
 
   GameObject* racer = player.get();
   if (!racer) return;
-  const Vec3 racerPosition = racer->transform().position();
+  const GameManager* gm = GameManager::Instance(world());
+  const bool racing = gm && gm->onPlay;
+  const Vec3 aim = racer->transform().position() + (racing ? lookAhead : startLook);
   if (goal && target == target1) {
     GameObject* eye = looker.get();
     if (!eye) return;
-    eye->transform().LookAt(racerPosition, Vec3::Up());
+    eye->transform().LookAt(aim, Vec3::Up());
     self.SetRotation(Slerp(self.rotation(), eye->transform().rotation(), lookSpeed * dt));
   } else {
-    self.LookAt(racerPosition, Vec3::Up());
+    self.LookAt(aim, Vec3::Up());
   }
 }
 

@@ -38,7 +38,7 @@ void FitCanvas(SDL_Window* window, Ui& ui) {
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   Vec2 canvas = CanvasFit::CanvasFor(w, h);
-  ui.SetCanvas(canvas);
+  ui.SetCanvas(canvas, h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 0);
   CanvasFit::SafeInsets(canvas, ui.safeTop, ui.safeBottom);
 }
 

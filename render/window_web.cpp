@@ -198,7 +198,7 @@ struct Window::Impl {
   void FitCanvas(Ui& ui) const {
     Vec2 canvas = CanvasFit::CanvasFor(static_cast<int>(std::lround(cssW)),
                                        static_cast<int>(std::lround(cssH)));
-    ui.SetCanvas(canvas);
+    ui.SetCanvas(canvas, cssH > 0 ? static_cast<float>(cssW / cssH) : 0);
     const float unitsPerCss = canvas.x / static_cast<float>(cssW);
     ui.safeTop = static_cast<float>(insetTop) * unitsPerCss;
     ui.safeBottom = static_cast<float>(insetBottom) * unitsPerCss;

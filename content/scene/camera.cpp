@@ -19,7 +19,7 @@ void BuildCamera(SceneParts& s) {
   GameObject& camera = w.CreateObject("Main Camera");
   s.camera = &camera;
   camera.transform().SetPosition(camTarget.transform().position());
-  camera.transform().LookAt(player.transform().position());
+  camera.transform().LookAt(player.transform().position() + t.cameraStartLook);
   camera.AddComponent<Camera>();
   GameObject& looker = w.CreateObject("Looker", &camera.transform());
   camera.AddComponentWith<CameraScript>([&](CameraScript& c) {
@@ -28,6 +28,8 @@ void BuildCamera(SceneParts& s) {
     c.looker = looker;
     c.followSpeed = t.cameraFollowSpeed;
     c.lookSpeed = t.cameraLookSpeed;
+    c.lookAhead = t.cameraLookAhead;
+    c.startLook = t.cameraStartLook;
   });
   s.gm->mainCamera = camera;
 }

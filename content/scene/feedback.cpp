@@ -23,9 +23,9 @@ void BuildPresentation(SceneParts& s) {
       d.labels.push_back({l.text, l.racer, l.text ? l.text->color : Color::White(), l.player});
   });
   Camera* camera = s.camera ? s.camera->GetComponent<Camera>() : nullptr;
-  // The chase camera looks at the player's racer, left of the field: an off-axis lens keeps
-  // the player left of centre and all four racers in the picture at the start.
-  if (camera) camera->lensShiftX = -0.38f;
+  // The chase camera sits behind the middle of the field and the player's racer runs in its
+  // left lane: a slight off-axis lens gives the bots to its right a little more room.
+  if (camera) camera->lensShiftX = -0.08f;
   auto& particles = w.CreateObject("Particles").AddComponent<ParticleSystem>();
   root.AddComponentWith<FeedbackDirector>([&](FeedbackDirector& f) {
     f.race = s.race;

@@ -33,8 +33,8 @@ void BuildGauge(SceneParts& s) {
     p.speed = s.tuning.gaugeSpeed;
     p.maxAngle = s.tuning.gaugeMaxAngle;
   });
-  // Under the racers, clear of their labels and above the first-race hint.
-  UiText& perfect = ui.Text("PerfectText", &s.hud.root->transform(), kBottom, {0, 380}, {420, 80},
+  // Over the track ahead of the racers, where the player looks as the race starts.
+  UiText& perfect = ui.Text("PerfectText", &s.hud.root->transform(), {0.5f, 0.615f}, {}, {420, 80},
                             "PERFECT START!", 48, UiStyle::kGold);
   perfect.gameObject().transform().SetLocalScale({0, 0, 1});
   perfect.gameObject().AddComponent<Animation>().clips.push_back(

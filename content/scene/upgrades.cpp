@@ -10,19 +10,21 @@ using namespace layout;
 void BuildUpgrades(SceneParts& s) {
   UiBuilder& ui = s.ui;
   UpgradesParts& u = s.upgrades;
-  GameObject& menu =
-      ui.Panel("UpgradesMenu", nullptr, kBottom, {0, 330}, {480, 150}, UiStyle::kPanel);
+  // Right over the start gauge, inside the safe area: one row of titles and levels above the
+  // buttons keeps it low enough to leave the racers in view.
+  GameObject& menu = ui.Panel("UpgradesMenu", &s.hud.root->transform(), kBottom, {0, 307},
+                              {480, 110}, UiStyle::kPanel);
   u.root = &menu;
   Transform& mt = menu.transform();
-  ui.Text("SpeedTitle", &mt, {0.25f, 1}, {0, -22}, {220, 30}, "SPEED", 24);
-  UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {0, -50}, {220, 30}, "1/14", 22);
+  ui.Text("SpeedTitle", &mt, {0.25f, 1}, {-45, -20}, {110, 30}, "SPEED", 24);
+  UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {55, -20}, {90, 30}, "1/14", 22);
   // Each free button shares its buy button's place, built first so that the buy button lies on
   // top: a coin change shows the buy button again before the ad service hides the free one.
   u.speedFree = &ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 64}, "FREE (VIDEO)",
                            UiStyle::kPurple);
   u.speedBuy = &ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 64}, "", UiStyle::kGreen);
-  ui.Text("ScaleTitle", &mt, {0.75f, 1}, {0, -22}, {220, 30}, "GROWTH", 24);
-  UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {0, -50}, {220, 30}, "1/7", 22);
+  ui.Text("ScaleTitle", &mt, {0.75f, 1}, {-45, -20}, {110, 30}, "GROWTH", 24);
+  UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {55, -20}, {90, 30}, "1/7", 22);
   u.scaleFree = &ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 64},
                            "FREE (VIDEO)", UiStyle::kPurple);
   u.scaleBuy =

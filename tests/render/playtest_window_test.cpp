@@ -92,8 +92,8 @@ class PlaytestWindow : public ::testing::Test {
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
 
-  // A game in a phone-shaped window whose ad networks never have a video.
-  void Start() {
+  // A game in a window (phone-shaped unless told) whose ad networks never have a video.
+  void Start(int width = 412, int height = 915) {
     WriteAdsWithoutVideos();
     w = std::make_unique<World>(WorldConfig{9, false});
     GameConfig config;
@@ -103,8 +103,8 @@ class PlaytestWindow : public ::testing::Test {
     SetUpGame(*w, config);
     render::WindowOptions wo;
     wo.vsync = false;
-    wo.width = 412;
-    wo.height = 915;
+    wo.width = width;
+    wo.height = height;
     window = std::make_unique<render::Window>(wo);
     w->SetFrameRenderer(window.get());
     window->SetChainedInput(&finger);
@@ -148,6 +148,55 @@ class PlaytestWindow : public ::testing::Test {
     return small;
   }
 };
+
+// The screen's pieces (each child of the HUD, each element on the bare canvas) that show
+// something, as the boxes they are laid out in; pieces stacked on one spot on purpose (a key over
+// its empty slot, a free upgrade under its buy button) share one box.
+std::string OverlappingPieces(World& w) {
+  std::vector<std::pair<Rect, std::string>> pieces;
+  const Vec2 canvas = w.ui().canvas();
+  for (UiRect* r : w.ui().Elements()) {
+    GameObject& o = r->gameObject();
+    Rect rect = r->CanvasRect();
+    auto* image = o.GetComponent<UiImage>();
+    auto* text = o.GetComponent<UiText>();
+    bool drawn = (image && image->color.a > 0.05f) || (text && !text->text.empty());
+    if (r->layer < 0 || !drawn || rect.w < 0.5f || rect.h < 0.5f ||
+        rect.w * rect.h > 0.4f * canvas.x * canvas.y)
+      continue;
+    Transform* piece = &o.transform();
+    for (Transform* p = piece->parent(); p && p->parent() && p->gameObject().name() != "Hud";
+         p = p->parent())
+      piece = p;
+    if (piece->parent() && piece->parent()->parent()) continue;  // under a full-screen menu
+    Rect box = piece->gameObject().GetComponent<UiRect>()->CanvasRect();
+    bool known = false;
+    for (const auto& [b, name] : pieces) known |= name == piece->gameObject().name();
+    if (!known) pieces.push_back({box, piece->gameObject().name()});
+  }
+  std::string found;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t j = i + 1; j < pieces.size(); ++j) {
+      const Rect &a = pieces[i].first, &b = pieces[j].first;
+      bool stacked = a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+      if (!stacked && Overlap(a, b)) found += pieces[i].second + " and " + pieces[j].second + "; ";
+    }
+  return found;
+}
+
+TEST_F(PlaytestWindow, StartScreenPiecesLieSideBySideOnAPhoneAndInAWindow) {
+  for (auto [width, height] : {std::pair{412, 915}, std::pair{1280, 720}}) {
+    Start(width, height);
+    ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
+    w->Frame(1.0f / 60.0f);
+    ASSERT_TRUE(gm().upgradesMenu->gameObject().activeInHierarchy());
+    ASSERT_TRUE(IsShown(gm().pointer));
+    EXPECT_EQ(OverlappingPieces(*w), "") << width << "x" << height;
+    w->SetInputSource(nullptr);
+    window.reset();
+    w.reset();
+  }
+}
 
 TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
   // Legs grown for a start and shrunk from 14 s on: the bots get home first.
