@@ -9,8 +9,15 @@ VideoOffers::VideoOffers() {
 }
 
 void VideoOffers::onFirstTick() {
-  AdvertisementHelper::Instance(world()).OnRewardedVideoUnavailable.Add([this] { ShowToast(); },
-                                                                        this);
+  AdvertisementHelper& ads = AdvertisementHelper::Instance(world());
+  ads.OnRewardedVideoUnavailable.Add([this] { ShowToast(); }, this);
+  // A video that ran to its end has granted its request before it closes.
+  ads.OnRewardedVideoClosed.Add(
+      [this](const std::string&, bool) {
+        if (AdvertisementHelper::Instance(world()).pendingRequest().id != 0)
+          ShowToast(kClosedEarlyText);
+      },
+      this);
 }
 
 void VideoOffers::onTick() {
@@ -32,8 +39,8 @@ void VideoOffers::onTick() {
   }
 }
 
-void VideoOffers::ShowToast() {
-  if (toastText) toastText->text = kNoVideoText;
+void VideoOffers::ShowToast(const char* text) {
+  if (toastText) toastText->text = text;
   if (toast) toast->SetActive(true);
   CancelInvoke("HideToast");
   Invoke("HideToast", kToastSeconds);

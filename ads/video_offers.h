@@ -1,5 +1,6 @@
-// Keeps video offers honest: the skip-level offer shows only while a video is ready, and a
-// pressed offer that finds no video after all gets a short notice instead of silence.
+// Keeps video offers honest: the skip-level offer shows only while a video is ready, a pressed
+// offer that finds no video after all gets a short notice instead of silence, and so does a
+// video closed before it paid.
 #pragma once
 
 #include "platform/engine.h"
@@ -10,6 +11,7 @@ namespace stilts {
 class VideoOffers : public Behaviour {
  public:
   static constexpr const char* kNoVideoText = "No video right now, try again later";
+  static constexpr const char* kClosedEarlyText = "Video closed early: no reward this time";
   static constexpr float kToastSeconds = 2.5f;
 
   VideoOffers();
@@ -21,7 +23,7 @@ class VideoOffers : public Behaviour {
 
   void onFirstTick() override;
   void onTick() override;
-  void ShowToast();
+  void ShowToast(const char* text = kNoVideoText);
   void HideToast();
 
  private:

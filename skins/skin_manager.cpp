@@ -167,4 +167,12 @@ void SkinManager::ClaimRandomSelectedSkin() {
     popup->ClaimVideoWatched();
 }
 
+std::string SkinManager::HowToUnlock() const {
+  if (!_isWheelChangeEnabled) return "LOCKED: NO NEW SKINS ON OFFER RIGHT NOW";
+  const int stored = Prefs(world()).GetInt(keys::SkinProgression, 0);
+  const int left = std::clamp(REQUIRED_PROGRESSION - stored, 1, REQUIRED_PROGRESSION);
+  return "LOCKED: WIN " + std::to_string(left) + (left == 1 ? " MORE RACE" : " MORE RACES") +
+         " TO UNLOCK A NEW SKIN, THEN WATCH A VIDEO TO CLAIM IT";
+}
+
 }  // namespace stilts

@@ -87,6 +87,8 @@ class SkinManager : public Singleton<SkinManager>, public AwardReceiver {
   /// The claim video paid out.
   void GrantAward(RewardedVideoAwardType kind) override;
   const SkinItem* RandomSelectedSkin() const { return _randomSelectedSkin; }
+  /// How a locked skin is won, in the player's words, from the flag and the wins still needed.
+  std::string HowToUnlock() const;
   /// Listener of the remote-config-ready notification: takes the fresh flag value.
   void IsWheelRewardEnabledLoaded();
   /// First tick: claims and wears the default skin on first launch, then puts the worn skin on

@@ -30,7 +30,12 @@ void SkinButtonController::RefreshSelected() {
 }
 
 void SkinButtonController::OnClick() {
-  if (_skin) _skin->Select(world());
+  if (!_skin) return;
+  if (_skin->IsClaimed(world())) {
+    _skin->Select(world());
+  } else if (SkinPanelController* panel = world().FindComponent<SkinPanelController>()) {
+    panel->TellHowToUnlock();
+  }
 }
 
 void SkinButtonController::onActivated() {
@@ -115,6 +120,7 @@ void SkinPlayerPreviewController::onPhysicsTick() {
 SkinPanelController::SkinPanelController() {
   Expose("ShowSkinPanel", &SkinPanelController::ShowSkinPanel);
   Expose("HideSkinPanel", &SkinPanelController::HideSkinPanel);
+  Expose("HideLockedNote", &SkinPanelController::HideLockedNote);
 }
 
 namespace {
@@ -148,7 +154,19 @@ void SkinPanelController::ShowSkinPanel() {
   Arrange();
 }
 
+void SkinPanelController::TellHowToUnlock() {
+  SetText(lockedNoteText, SkinManager::Instance(world()).HowToUnlock());
+  Show(lockedNote, true);
+  CancelInvoke("HideLockedNote");
+  Invoke("HideLockedNote", kNoteSeconds);
+}
+
+void SkinPanelController::HideLockedNote() {
+  Show(lockedNote, false);
+}
+
 void SkinPanelController::HideSkinPanel() {
+  HideLockedNote();
   if (SkinPlayerPreviewController* p = previewPlayer.get()) p->Hide();
   Show(mainCanvas, true);
   gameObject().SetActive(false);

@@ -30,7 +30,7 @@ class SkinButtonController : public Behaviour {
   void Init(const SkinItem& skin);
   /// Marks the button when its skin is the worn one.
   void RefreshSelected();
-  /// Wears the skin when it is claimed; a locked skin's button does nothing.
+  /// Wears the skin when it is claimed; a locked skin's button has the panel say how it is won.
   void OnClick();
 
   void onActivated() override;
@@ -79,6 +79,10 @@ class SkinPanelController : public Behaviour {
   Ref<GameObject> _buttonsContainer;
   Ref<GameObject> mainCanvas;
   Ref<SkinPlayerPreviewController> previewPlayer;
+  /// Optional: the note that says how a tapped locked skin is won, and its text.
+  Ref<GameObject> lockedNote;
+  Ref<UiText> lockedNoteText;
+  static constexpr float kNoteSeconds = 3.0f;
 
   std::vector<Ref<SkinButtonController>> _allButtons;
 
@@ -86,6 +90,9 @@ class SkinPanelController : public Behaviour {
 
   void ShowSkinPanel();
   void HideSkinPanel();
+  /// Shows how a locked skin is won for a few seconds.
+  void TellHowToUnlock();
+  void HideLockedNote();
   /// Claimed skins from the first button forward, locked skins from the last button backward;
   /// buttons beyond the catalogue are hidden, every skin with a button keeps it shown.
   void Arrange();

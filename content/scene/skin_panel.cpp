@@ -161,8 +161,17 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
       b._selectedMark = mark;
     });
   }
+  // Over the preview's band, right above the buttons: what a tapped locked skin takes.
+  GameObject& note =
+      ui.Panel("SkinLockedNote", &pt, kBottom, {0, gridH + 60}, {520, 80}, kOpaquePanel);
+  note.GetComponent<UiRect>()->raycastTarget = false;
+  UiText& noteText =
+      ui.Text("SkinLockedText", &note.transform(), kCenter, {}, {500, 70}, "", 22, UiStyle::kGold);
+  note.SetActive(false);
   SkinPanelController& controller =
       panel.AddComponentWith<SkinPanelController>([&](SkinPanelController& p) {
+        p.lockedNote = note;
+        p.lockedNoteText = &noteText;
         p._buttonsContainer = grid;
         p.mainCanvas = mainCanvas;
         p.previewPlayer = previewController;

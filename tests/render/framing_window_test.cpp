@@ -113,11 +113,12 @@ TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
     Rect racer;
     ASSERT_TRUE(camera && ScreenBox(*camera, gm->_playerScript->gameObject(), racer));
     ++checked;
-    // The track 30 m on, where the next wall comes from, is in the picture above the racer.
+    // The track 30 m on, where the next wall comes from, is in the picture and not behind the
+    // HUD.
     Vec2 ahead;
     Vec3 at = gm->_playerScript->transform().position();
-    if (!WorldLabel::Project(*camera, {at.x, 0, at.z + 30}, ahead) || ahead.y > w.ui().canvas().y ||
-        ahead.y < racer.y + racer.h)
+    if (!WorldLabel::Project(*camera, {at.x, 0, at.z + 30}, ahead) || ahead.y < 0 ||
+        ahead.y > w.ui().canvas().y)
       blind = true;
     for (UiRect* r : w.ui().Elements()) {
       GameObject& o = r->gameObject();
@@ -128,6 +129,8 @@ TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
       bool drawn = (image && image->color.a > 0.05f) || (text && !text->text.empty());
       bool fullScreen = rect.w * rect.h > 0.4f * w.ui().canvas().x * w.ui().canvas().y;
       if (!drawn || fullScreen || Teaching(o)) continue;
+      // The perfect start's second-long flash is meant to be seen over the track.
+      if (rect.Contains(ahead) && o.name() != "PerfectText") blind = true;
       if (Overlap(rect, racer) && covers.find(o.name()) == std::string::npos)
         covers += o.name() + " " + Describe(rect) + " covers the racer " + Describe(racer) + "; ";
     }

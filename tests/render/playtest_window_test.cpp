@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/video_offers.h"
 #include "app/composition.h"
 #include "content/game.h"
 #include "content/level.h"
@@ -93,8 +94,8 @@ class PlaytestWindow : public ::testing::Test {
   }
 
   // A game in a window (phone-shaped unless told) whose ad networks never have a video.
-  void Start(int width = 412, int height = 915) {
-    WriteAdsWithoutVideos();
+  void Start(int width = 412, int height = 915, bool videos = false) {
+    WriteAds(videos);
     w = std::make_unique<World>(WorldConfig{9, false});
     GameConfig config;
     config.seed = 9;
@@ -110,11 +111,16 @@ class PlaytestWindow : public ::testing::Test {
     window->SetChainedInput(&finger);
     w->SetInputSource(window.get());
   }
-  void WriteAdsWithoutVideos() {
+  // Networks that never have a video, or always one of two seconds that plays.
+  void WriteAds(bool videos) {
     nlohmann::json ads = nlohmann::json::parse(std::ifstream(DefaultAssetDir() + "/ads.json"));
     for (const char* network : {"primary", "fallback"})
       for (auto& [kind, unit] : ads[network].items())
-        if (unit.is_object() && unit.contains("fillRate")) unit["fillRate"] = 0;
+        if (unit.is_object() && unit.contains("fillRate")) {
+          unit["fillRate"] = videos ? 1 : 0;
+          unit["playFailRate"] = 0;
+          unit["videoSeconds"] = 2;
+        }
     std::ofstream(dir / "ads.json") << ads.dump();
   }
 
@@ -301,6 +307,58 @@ TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
   ASSERT_TRUE(RunUntil([&] { return gm().onPlay; }, 3));
   EXPECT_FALSE(IsShown(skins.wheelButton));
   EXPECT_TRUE(IsShown(gm().exitRaceButton));
+}
+
+TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNothing) {
+  Start(412, 915, true);
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return w->time().time > 1.5; }, 3));
+  ASSERT_TRUE(OpenSkinScreen(*w, "skins"));
+  w->Frame(1.0f / 60.0f);
+  SkinPanelController& panel = *w->FindComponent<SkinPanelController>();
+  SkinButtonController* locked = nullptr;
+  for (const Ref<SkinButtonController>& b : panel._allButtons)
+    if (b && b->gameObject().activeInHierarchy() && b->_skin && !b->_skin->IsClaimed(*w))
+      locked = b.get();
+  ASSERT_NE(locked, nullptr);
+  const int worn = Prefs(*w).GetInt(keys::SelectedSkin, 0);
+  TapElement(*w, locked->gameObject());
+  w->Frame(1.0f / 60.0f);
+  ASSERT_TRUE(IsShown(panel.lockedNote));
+  EXPECT_EQ(panel.lockedNoteText->text,
+            "LOCKED: WIN 6 MORE RACES TO UNLOCK A NEW SKIN, THEN WATCH A VIDEO TO CLAIM IT");
+  EXPECT_FALSE(Overlap(RectOf(*panel.lockedNote), RectOf(*panel._buttonsContainer)));
+  EXPECT_EQ(Prefs(*w).GetInt(keys::SelectedSkin, 0), worn) << "a locked skin is not worn";
+  RunUntil([] { return false; }, SkinPanelController::kNoteSeconds + 0.2);
+  EXPECT_FALSE(IsShown(panel.lockedNote)) << "the note goes by itself";
+  // Four wins on, the note counts what is left.
+  Prefs(*w).SetInt(keys::SkinProgression, 5);
+  TapElement(*w, locked->gameObject());
+  EXPECT_EQ(panel.lockedNoteText->text,
+            "LOCKED: WIN 1 MORE RACE TO UNLOCK A NEW SKIN, THEN WATCH A VIDEO TO CLAIM IT");
+  panel.HideSkinPanel();
+
+  // +300 VIDEO closed with its X: nothing paid, and the player is told so.
+  GameObject& offer = Named("CoinRewardButton");
+  GameObject& toast = Named("NoVideoToast");
+  ASSERT_TRUE(RunUntil([&] { return offer.activeInHierarchy(); }, 10));
+  const int coins = gm().coinCount;
+  TapElement(*w, offer);
+  ASSERT_TRUE(RunUntil(
+      [&] { return w->FindByName("AdVideoClose") && Named("AdVideoClose").activeInHierarchy(); },
+      3));
+  TapElement(*w, Named("AdVideoClose"));
+  ASSERT_TRUE(RunUntil([&] { return toast.activeInHierarchy(); }, 1));
+  EXPECT_EQ(Named("NoVideoText").GetComponent<UiText>()->text, VideoOffers::kClosedEarlyText);
+  EXPECT_EQ(gm().coinCount, coins);
+  // Watched to its end, it pays and says nothing of the kind.
+  ASSERT_TRUE(
+      RunUntil([&] { return !toast.activeInHierarchy() && offer.activeInHierarchy(); }, 10));
+  TapElement(*w, offer);
+  ASSERT_TRUE(RunUntil([&] { return gm().coinCount > coins; }, 5));
+  EXPECT_EQ(gm().coinCount, coins + 300);
+  RunUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(toast.activeInHierarchy());
 }
 
 // A person who has read the hint and waits to be told: the finger stays down, and lifts 0.3 s

@@ -76,9 +76,9 @@ Counts Colours(const Frame& f, float x0, float x1, float y0, float y1) {
 
 // The start screen with this saved progress: the colours where the player's racer stands.
 Counts RacerColours(const fs::path& dir, const std::string& name, int wornSkin) {
-  // The chase camera frames the player left of centre, the bots beside it.
+  // Before the start the camera frames the field, the player's racer in its left lane.
   Frame f = Shoot(dir, name, wornSkin, "");
-  return f.rgb.empty() ? Counts{} : Colours(f, 0.22f, 0.40f, 0.42f, 0.56f);
+  return f.rgb.empty() ? Counts{} : Colours(f, 0.12f, 0.27f, 0.43f, 0.56f);
 }
 
 TEST(SkinWindow, WearingAnotherSkinRecoloursThePlayersRacer) {
