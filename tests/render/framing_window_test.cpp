@@ -114,9 +114,10 @@ TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
     ASSERT_TRUE(camera && ScreenBox(*camera, gm->_playerScript->gameObject(), racer));
     ++checked;
     // The track 30 m on, where the next wall comes from, is in the picture and not behind the
-    // HUD.
+    // HUD, once the camera has turned from the field to the track in the first metres.
     Vec2 ahead;
     Vec3 at = gm->_playerScript->transform().position();
+    const bool turned = at.z > 5;
     if (!WorldLabel::Project(*camera, {at.x, 0, at.z + 30}, ahead) || ahead.y < 0 ||
         ahead.y > w.ui().canvas().y)
       blind = true;
@@ -130,7 +131,7 @@ TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
       bool fullScreen = rect.w * rect.h > 0.4f * w.ui().canvas().x * w.ui().canvas().y;
       if (!drawn || fullScreen || Teaching(o)) continue;
       // The perfect start's second-long flash is meant to be seen over the track.
-      if (rect.Contains(ahead) && o.name() != "PerfectText") blind = true;
+      if (rect.Contains(ahead) && o.name() != "PerfectText" && turned) blind = true;
       if (Overlap(rect, racer) && covers.find(o.name()) == std::string::npos)
         covers += o.name() + " " + Describe(rect) + " covers the racer " + Describe(racer) + "; ";
     }
