@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/advertisement_helper.h"
 #include "ads/video_offers.h"
 #include "app/composition.h"
 #include "content/game.h"
@@ -28,6 +29,7 @@
 #include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
+#include "render/synthetic_events.h"
 #include "render/window.h"
 #include "skins/skin_manager.h"
 #include "skins/skin_panel.h"
@@ -321,6 +323,7 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
     if (b && b->gameObject().activeInHierarchy() && b->_skin && !b->_skin->IsClaimed(*w))
       locked = b.get();
   ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(SmallButtons(), "") << "the skin panel";
   const int worn = Prefs(*w).GetInt(keys::SelectedSkin, 0);
   TapElement(*w, locked->gameObject());
   w->Frame(1.0f / 60.0f);
@@ -347,6 +350,7 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
   ASSERT_TRUE(RunUntil(
       [&] { return w->FindByName("AdVideoClose") && Named("AdVideoClose").activeInHierarchy(); },
       3));
+  EXPECT_EQ(SmallButtons(), "") << "the video";
   TapElement(*w, Named("AdVideoClose"));
   ASSERT_TRUE(RunUntil([&] { return toast.activeInHierarchy(); }, 1));
   EXPECT_EQ(Named("NoVideoText").GetComponent<UiText>()->text, VideoOffers::kClosedEarlyText);
@@ -359,6 +363,38 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
   EXPECT_EQ(gm().coinCount, coins + 300);
   RunUntil([] { return false; }, 0.5);
   EXPECT_FALSE(toast.activeInHierarchy());
+}
+
+TEST_F(PlaytestWindow, ASkippedLevelShowsTheLevelThatLoadsAndTheNameFieldKeepsTheSavedName) {
+  Start(412, 915, true);
+  ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
+  ASSERT_TRUE(RunUntil([&] { return AdvertisementHelper::Instance(*w).IsRewardedAdLoaded(); }, 10));
+  // An install that has never won skips the first level with a video: the second one loads, and
+  // the HUD says so.
+  int before = gm().preparations;
+  gm().LevelPassReward();
+  ASSERT_TRUE(RunUntil([&] { return gm().preparations > before; }, 6));
+  w->Frame(1.0f / 60.0f);
+  EXPECT_EQ(gm().loadedLevelIndex, 1);
+  EXPECT_EQ(gm().levelNumberText->text, "LEVEL 2");
+
+  // The name typed through the window is saved; an entry emptied and left shows it again.
+  UiInputField& field = *gm()._playerScript->playerNameField;
+  auto edit = [&](const std::string& typed) {
+    TapElement(*w, field.gameObject());
+    w->Frame(1.0f / 60.0f);
+    ASSERT_EQ(w->ui().currentSelected().get(), &field.gameObject());
+    for (int i = 0; i < 20; ++i) render::synthetic::Press(render::synthetic::Key::Backspace);
+    if (!typed.empty()) render::synthetic::Text(typed);
+    render::synthetic::Press(render::synthetic::Key::Return);
+    w->Frame(1.0f / 60.0f);
+  };
+  edit("Ada");
+  EXPECT_EQ(Prefs(*w).GetString(keys::PlayerName, ""), "Ada");
+  edit("");
+  EXPECT_EQ(Prefs(*w).GetString(keys::PlayerName, ""), "Ada");
+  EXPECT_EQ(field.text, "Ada");
+  EXPECT_EQ(field.placeholder, "Ada");
 }
 
 // A person who has read the hint and waits to be told: the finger stays down, and lifts 0.3 s
