@@ -70,6 +70,7 @@ int RunFrames(const Options& o) {
 int RunRaces(const Options& o, RaceFinger& finger) {
   World world(WorldConfig{o.seed, o.verbose});
   SetUpGame(world, ConfigFrom(o));
+  std::unique_ptr<LevelFileWatch> watch = WatchFrom(o);
   RaceDriver driver(finger, PrintRaceLine);
   driver.watchAds = o.watchAds;
   world.SetInputSource(&driver);
@@ -81,6 +82,7 @@ int RunRaces(const Options& o, RaceFinger& finger) {
       return 1;
     }
     world.Frame(kHeadlessFrame);
+    if (watch) watch->AfterFrame(world, world.time().time);
   }
   // Stop before the next preparation: it would report the start of a race nobody plays. Every
   // saved value was written when it changed.

@@ -82,6 +82,19 @@ TEST_F(Cli, ScriptedRacesReportAndCarryProgressOver) {
   EXPECT_EQ(next["level"], "Level(" + std::to_string(wins + 1) + ")");
 }
 
+// Headless races of a level under design race that file, not the shipped list.
+TEST_F(Cli, HeadlessRacesPlayTheLevelFileNamed) {
+  std::ifstream shipped(std::string(STILTS_SOURCE_DIR) + "/assets/levels/01-first-steps.json");
+  nlohmann::json level = nlohmann::json::parse(shipped);
+  ASSERT_FALSE(level["coins"].empty()) << "the first level has coins to take";
+  level["coins"] = nlohmann::json::array();
+  fs::path file = Write("bare.json", level.dump());
+  Outcome r = Stilts("--headless --autoplay --races 1 --level " + file.string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  nlohmann::json race = nlohmann::json::parse(r.OutLines().at(0));
+  EXPECT_EQ(race["trackCoins"], 0) << r.out;
+}
+
 TEST_F(Cli, BrokenInputScriptNamesFileAndLine) {
   fs::path bad = Write("bad.txt", "0.5 down\n1.0 sideways\n");
   Outcome r = Stilts("--headless --races 1 --input " + bad.string());
