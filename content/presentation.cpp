@@ -64,12 +64,6 @@ Vec2 LabelDeclutter::TextSize(const UiText& t) {
   return {chars * t.fontSize * 0.68f + 8, t.fontSize * 1.15f};
 }
 
-namespace {
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-}  // namespace
-
 void LabelDeclutter::onTick() {
   if (!world().isRendered()) return;
   if (!camera_) camera_ = world().FindComponent<Camera>();
@@ -122,11 +116,11 @@ void LabelDeclutter::onTick() {
       fade = 1 - Clamp01((d - fadeFrom) / std::max(fadeTo - fadeFrom, 0.01f));
       // A bot's label gives way to the player's, to nearer bots' and to the HUD.
       for (const Rect& t : taken_)
-        if (Overlap(r, t)) fade = 0;
+        if (r.Overlaps(t)) fade = 0;
     } else {
       // The player's label is placed first; it hides only where it would cover the HUD.
       for (size_t k = 0; k < hudCount; ++k)
-        if (Overlap(r, taken_[k])) fade = 0;
+        if (r.Overlaps(taken_[k])) fade = 0;
     }
     if (!onScreen) fade = 0;
     text->color = l.color;

@@ -23,6 +23,10 @@ namespace stilts {
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;  // bottom-left corner and size
   bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  /// Shares some area with `o` (touching edges do not count).
+  bool Overlaps(const Rect& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
 };
 
 /// Layout of a UI element.

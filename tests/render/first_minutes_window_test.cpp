@@ -23,10 +23,6 @@
 namespace stilts {
 namespace {
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
 bool Shown(const UiText& t) {
   return !t.text.empty() && t.color.a > 0.02f;
 }
@@ -64,16 +60,16 @@ class FirstMinutes : public ::testing::Test {
     }
     for (size_t i = 0; i < labels.size(); ++i) {
       for (size_t j = i + 1; j < labels.size(); ++j)
-        if (Overlap(labels[i].first, labels[j].first))
+        if (labels[i].first.Overlaps(labels[j].first))
           return labels[i].second + " covers " + labels[j].second;
       for (const auto& t : texts)
-        if (Overlap(labels[i].first, t.first)) return labels[i].second + " covers " + t.second;
+        if (labels[i].first.Overlaps(t.first)) return labels[i].second + " covers " + t.second;
       for (const auto& p : panels)
-        if (Overlap(labels[i].first, p.first)) return labels[i].second + " covers " + p.second;
+        if (labels[i].first.Overlaps(p.first)) return labels[i].second + " covers " + p.second;
     }
     for (size_t i = 0; i < texts.size(); ++i)
       for (size_t j = i + 1; j < texts.size(); ++j)
-        if (Overlap(texts[i].first, texts[j].first))
+        if (texts[i].first.Overlaps(texts[j].first))
           return texts[i].second + " covers " + texts[j].second;
     return {};
   }

@@ -22,10 +22,6 @@
 namespace stilts {
 namespace {
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
 // The canvas box around every drawn part of the object: the corners of each box mesh under it,
 // projected the way the world labels are.
 bool ScreenBox(const Camera& camera, GameObject& root, Rect& box) {
@@ -132,7 +128,7 @@ TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
       if (!drawn || fullScreen || Teaching(o)) continue;
       // The perfect start's second-long flash is meant to be seen over the track.
       if (rect.Contains(ahead) && o.name() != "PerfectText" && turned) blind = true;
-      if (Overlap(rect, racer) && covers.find(o.name()) == std::string::npos)
+      if (rect.Overlaps(racer) && covers.find(o.name()) == std::string::npos)
         covers += o.name() + " " + Describe(rect) + " covers the racer " + Describe(racer) + "; ";
     }
   }

@@ -42,10 +42,6 @@ bool Inside(const Rect& in, const Rect& out) {
          in.y + in.h <= out.y + out.h + 0.5f;
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
 Rect RectOf(const GameObject& o) {
   return o.GetComponent<UiRect>()->CanvasRect();
 }
@@ -187,7 +183,7 @@ std::string OverlappingPieces(World& w) {
     for (size_t j = i + 1; j < pieces.size(); ++j) {
       const Rect &a = pieces[i].first, &b = pieces[j].first;
       bool stacked = a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-      if (!stacked && Overlap(a, b)) found += pieces[i].second + " and " + pieces[j].second + "; ";
+      if (!stacked && a.Overlaps(b)) found += pieces[i].second + " and " + pieces[j].second + "; ";
     }
   return found;
 }
@@ -232,7 +228,7 @@ TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
   for (GameObject* b : shown) EXPECT_TRUE(Inside(RectOf(*b), popup)) << b->name();
   for (size_t i = 0; i < shown.size(); ++i)
     for (size_t j = i + 1; j < shown.size(); ++j)
-      EXPECT_FALSE(Overlap(RectOf(*shown[i]), RectOf(*shown[j])))
+      EXPECT_FALSE(RectOf(*shown[i]).Overlaps(RectOf(*shown[j])))
           << shown[i]->name() << " and " << shown[j]->name();
   EXPECT_EQ(SmallButtons(), "") << "the finish bonus";
 
@@ -273,7 +269,7 @@ TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
     std::string covered;
     Rect button = RectOf(*skins.wheelButton);
     for (UiRect* r : w->ui().Elements())
-      if (r->layer < 0 && r->gameObject().activeInHierarchy() && Overlap(r->CanvasRect(), button))
+      if (r->layer < 0 && r->gameObject().activeInHierarchy() && r->CanvasRect().Overlaps(button))
         covered += r->gameObject().name() + " ";
     return covered;
   };
@@ -330,7 +326,7 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
   ASSERT_TRUE(IsShown(panel.lockedNote));
   EXPECT_EQ(panel.lockedNoteText->text,
             "LOCKED: WIN 6 MORE RACES TO UNLOCK A NEW SKIN, THEN WATCH A VIDEO TO CLAIM IT");
-  EXPECT_FALSE(Overlap(RectOf(*panel.lockedNote), RectOf(*panel._buttonsContainer)));
+  EXPECT_FALSE(RectOf(*panel.lockedNote).Overlaps(RectOf(*panel._buttonsContainer)));
   EXPECT_EQ(Prefs(*w).GetInt(keys::SelectedSkin, 0), worn) << "a locked skin is not worn";
   RunUntil([] { return false; }, SkinPanelController::kNoteSeconds + 0.2);
   EXPECT_FALSE(IsShown(panel.lockedNote)) << "the note goes by itself";
