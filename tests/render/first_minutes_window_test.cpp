@@ -19,6 +19,7 @@
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "render/window.h"
+#include "tests/support/window_fixture.h"
 
 namespace stilts {
 namespace {
@@ -27,20 +28,8 @@ bool Shown(const UiText& t) {
   return !t.text.empty() && t.color.a > 0.02f;
 }
 
-class FirstMinutes : public ::testing::Test {
+class FirstMinutes : public WindowFixture<> {
  protected:
-  std::filesystem::path dir;
-  void SetUp() override {
-    std::string why;
-    if (!render::DisplayAvailable(&why)) GTEST_SKIP() << "no display: " << why;
-    char pattern[] = "/tmp/stilts-first-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-
   // Every pair of shown texts, and every world label against every HUD panel or button: the
   // rectangles of the UI model as the window lays them out this frame.
   static std::string OverlapIn(World& w) {

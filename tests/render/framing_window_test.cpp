@@ -18,6 +18,7 @@
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "render/window.h"
+#include "tests/support/window_fixture.h"
 
 namespace stilts {
 namespace {
@@ -64,20 +65,7 @@ struct Size {
   int width, height;
 };
 
-class Framing : public ::testing::TestWithParam<Size> {
- protected:
-  std::filesystem::path dir;
-  void SetUp() override {
-    std::string why;
-    if (!render::DisplayAvailable(&why)) GTEST_SKIP() << "no display: " << why;
-    char pattern[] = "/tmp/stilts-framing-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-  }
-};
+class Framing : public WindowFixture<::testing::TestWithParam<Size>> {};
 
 TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
   const Size size = GetParam();

@@ -33,6 +33,7 @@
 #include "render/window.h"
 #include "skins/skin_manager.h"
 #include "skins/skin_panel.h"
+#include "tests/support/window_fixture.h"
 
 namespace stilts {
 namespace {
@@ -70,25 +71,17 @@ class TimedFinger : public InputSource {
   size_t next_ = 0;
 };
 
-class PlaytestWindow : public ::testing::Test {
+class PlaytestWindow : public WindowFixture<> {
  protected:
-  std::filesystem::path dir;
   std::unique_ptr<World> w;
   std::unique_ptr<render::Window> window;
   TimedFinger finger;
 
-  void SetUp() override {
-    std::string why;
-    if (!render::DisplayAvailable(&why)) GTEST_SKIP() << "no display: " << why;
-    char pattern[] = "/tmp/stilts-playtest-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
   void TearDown() override {
     if (w) w->SetInputSource(nullptr);
     window.reset();
     w.reset();
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    WindowFixture::TearDown();
   }
 
   // A game in a window (phone-shaped unless told) whose ad networks never have a video.
