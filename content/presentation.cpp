@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/particles.h"
+#include "content/world_label.h"
 #include "core/wallet.h"
 #include "platform/render.h"
 #include "progression/upgrades_menu.h"
@@ -101,13 +102,21 @@ void LabelDeclutter::onTick() {
   });
 
   const size_t hudCount = taken_.size();
+  // The player's racer itself is kept clear of the bots' labels.
+  GameObject* playerRacer = nullptr;
+  for (const Label& l : labels)
+    if (l.player && l.racer) playerRacer = l.racer.get();
+  Rect racerBox;
+  if (playerRacer && WorldLabel::ScreenBox(*camera_, *playerRacer, racerBox))
+    taken_.push_back(racerBox);
   for (int i : order_) {
     Label& l = labels[i];
     UiText* text = l.text.get();
     if (!text || !text->gameObject().activeInHierarchy()) continue;
     auto* rect = text->gameObject().GetComponent<UiRect>();
     if (!rect) continue;
-    rect->size = TextSize(*text);
+    auto* backing = text->gameObject().GetComponent<UiImage>();
+    rect->size = TextSize(*text) + (backing ? Vec2{16, 6} : Vec2{});
     Rect r = rect->CanvasRect();
     bool onScreen = r.x > -r.w && r.x < canvas.x && r.y > -r.h && r.y < canvas.y;
     float fade = 1;
@@ -125,6 +134,7 @@ void LabelDeclutter::onTick() {
     if (!onScreen) fade = 0;
     text->color = l.color;
     text->color.a = l.color.a * fade;
+    if (backing) backing->color.a = fade;
     if (fade > 0.02f) taken_.push_back(r);
   }
 }

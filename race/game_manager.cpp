@@ -67,6 +67,7 @@ void GameManager::onTick() {
 // Level flow
 
 void GameManager::GetReady() {
+  preparing_ = false;
   SettingsStore& prefs = Prefs(world());
   race_.Reset();
   SkinManager::Instance(world()).NewLevelStarted();
@@ -175,17 +176,26 @@ void GameManager::AskForRating() {
   if (review && review->CanRequestReview()) review->RequestReview();
 }
 
-void GameManager::Restart() {
+// Every way to the next race waits a moment for the press to end. The screen that asked stays up
+// meanwhile, and a second press of it must not prepare the race again once it shows: names,
+// bots and skins would change under the player's eyes before the start tap.
+void GameManager::PrepareSoon() {
+  if (preparing_) return;
+  preparing_ = true;
   Invoke("GetReady", 0.1f);
+}
+
+void GameManager::Restart() {
+  PrepareSoon();
 }
 void GameManager::BeforeGetReady() {
-  Invoke("GetReady", 0.1f);
+  PrepareSoon();
 }
 void GameManager::LevelPassWithAd() {
-  Invoke("GetReady", 0.1f);
+  PrepareSoon();
 }
 void GameManager::CloseChestMenu() {
-  Invoke("GetReady", 0.1f);
+  PrepareSoon();
 }
 
 void GameManager::ActivateChestMenu() {

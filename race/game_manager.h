@@ -136,6 +136,9 @@ class GameManager : public Behaviour, public AwardReceiver {
   void AskForRating();
   void CancelNoThanksShow();
   void UpdateStandings();
+  /// GetReady in a moment, once however many presses ask for it meanwhile.
+  void PrepareSoon();
+  bool preparing_ = false;
 };
 
 }  // namespace stilts

@@ -175,6 +175,9 @@ bool BuildPrimitive(std::string_view name, MeshData* out) {
     Disc(m, -0.5f, -1);
   } else if (name == "ramp") {
     Ramp(m);
+  } else if (name == "ring") {
+    // A flat band facing up, a unit across: a marker laid on the track.
+    Lathe(m, {{0.5f, 0, 1, 0, 0}, {0.36f, 0, 1, 0, 1}});
   } else {
     return false;
   }

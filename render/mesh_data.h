@@ -32,8 +32,8 @@ struct MeshData {
   Vec3 boundsMin{}, boundsMax{};
 };
 
-/// Fills `out` with the primitive called `name` ("box", "sphere", "cylinder", "capsule", "ramp");
-/// false for any other name.
+/// Fills `out` with the primitive called `name` ("box", "sphere", "cylinder", "capsule", "ramp",
+/// "ring"); false for any other name.
 bool BuildPrimitive(std::string_view name, MeshData* out);
 
 /// Reads an OBJ file (triangulated; one sub-mesh per material in order of material index).

@@ -1,9 +1,11 @@
 #include <type_traits>
 
 #include "bots/bot_ai.h"
+#include "content/player_marker.h"
 #include "content/racer.h"
 #include "content/scene/scene_parts.h"
 #include "content/world_label.h"
+#include "platform/render.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
 #include "skins/skin_controller.h"
@@ -11,6 +13,9 @@
 namespace stilts {
 
 namespace {
+
+// The player's own colour, worn by no skin and no obstacle.
+constexpr Color kYou{0.1f, 0.85f, 1.0f, 1};
 
 // The tuning both racer kinds share (their fields carry the same names).
 template <class Racer>
@@ -47,6 +52,20 @@ void BuildPlayer(SceneParts& s) {
   RacerParts p = BuildRacerBody(s.w, "Player", "Player", t.startMarks[0], t.body);
   UiText& playerRank = Label(s.ui, "PlayerRank", *p.root, {0, 3.2f, 0}, 30, UiStyle::kGold);
   s.labels.push_back({&playerRank, p.root, true});
+  // A bot may wear the player's skin: the player's racer alone carries "YOU" and a ring.
+  UiText& you = Label(s.ui, "YouMarker", *p.root, {0, 4.3f, 0}, 26, Color::White());
+  you.text = "YOU";
+  auto& pill = you.gameObject().AddComponent<UiImage>();
+  pill.color = kYou;
+  s.labels.push_back({&you, p.root, true});
+  GameObject& ring = s.w.CreateObject("PlayerRing");
+  ring.transform().SetPosition(t.startMarks[0]);
+  ring.transform().SetLocalScale({2.6f, 1, 2.6f});
+  ring.AddComponent<MeshFilter>().mesh = {"ring"};
+  auto& look = ring.AddComponent<MeshRenderer>();
+  look.materials = {Material{"PlayerRing", kYou, ""}};
+  look.castShadows = false;
+  ring.AddComponentWith<PlayerRing>([&](PlayerRing& r) { r.racer = p.root; });
   s.player = &p.root->AddComponentWith<PlayerScript>([&](PlayerScript& ps) {
     ApplyTuning(ps, t.player);
     ps.legsMainObject = p.legs;

@@ -145,13 +145,19 @@ TEST_F(Finish, MenuSequenceRunsOnItsDelayedCalls) {
   EXPECT_FALSE(Shown(gm().raceAgainButton));
   w.Advance(0.3);
   EXPECT_TRUE(Shown(gm().raceAgainButton));
-  // Race again prepares a fresh race after 0.1 s.
+  // Race again prepares a fresh race after 0.1 s; a second press while the menu still shows
+  // does not prepare it again under the start screen.
   int before = gm().preparations;
   gm().Restart();
   w.Advance(0.05);
   EXPECT_EQ(gm().preparations, before);
+  gm().Restart();
   w.Advance(0.1);
   EXPECT_EQ(gm().preparations, before + 1);
+  const std::string shownName = bot(0).playerName;
+  w.Advance(0.3);
+  EXPECT_EQ(gm().preparations, before + 1);
+  EXPECT_EQ(bot(0).playerName, shownName);
   EXPECT_FALSE(player().finished);
   EXPECT_FALSE(gm().touchedStairs);
   EXPECT_EQ(gm().finishRankings[0]->text, "---");

@@ -23,30 +23,6 @@
 namespace stilts {
 namespace {
 
-// The canvas box around every drawn part of the object: the corners of each box mesh under it,
-// projected the way the world labels are.
-bool ScreenBox(const Camera& camera, GameObject& root, Rect& box) {
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-  std::vector<GameObject*> open{&root};
-  while (!open.empty()) {
-    GameObject& o = *open.back();
-    open.pop_back();
-    if (!o.activeInHierarchy()) continue;
-    for (Transform* c : o.transform().children()) open.push_back(&c->gameObject());
-    auto* r = o.GetComponent<MeshRenderer>();
-    if (!r || !r->enabled) continue;
-    for (int k = 0; k < 8; ++k) {
-      Vec3 corner{k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f};
-      Vec2 c;
-      if (!WorldLabel::Project(camera, o.transform().TransformPoint(corner), c)) return false;
-      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-      y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-    }
-  }
-  box = {x0, y0, x1 - x0, y1 - y0};
-  return x1 > x0;
-}
-
 // The first race's lessons are read over the race, and the wall prompt points at the racer.
 bool Teaching(GameObject& o) {
   for (Transform* t = &o.transform(); t; t = t->parent())
@@ -95,7 +71,7 @@ TEST_P(Framing, PlayersRacerStaysClearOfTheHudAllRace) {
     if (!gm || !gm->onPlay || !gm->_playerScript || gm->_playerScript->finished || f % 15) continue;
     Camera* camera = w.FindComponent<Camera>();
     Rect racer;
-    ASSERT_TRUE(camera && ScreenBox(*camera, gm->_playerScript->gameObject(), racer));
+    ASSERT_TRUE(camera && WorldLabel::ScreenBox(*camera, gm->_playerScript->gameObject(), racer));
     ++checked;
     // The track 30 m on, where the next wall comes from, is in the picture and not behind the
     // HUD, once the camera has turned from the field to the track in the first metres.
