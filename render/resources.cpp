@@ -18,6 +18,8 @@ std::unique_ptr<GpuMesh> Upload(const MeshData& data) {
   auto mesh = std::make_unique<GpuMesh>();
   mesh->subMeshes = data.subMeshes;
   mesh->centre = (data.boundsMin + data.boundsMax) * 0.5f;
+  mesh->boundsMin = data.boundsMin;
+  mesh->boundsMax = data.boundsMax;
   for (const Vertex& v : data.vertices)
     mesh->radius = std::max(mesh->radius, Distance({v.px, v.py, v.pz}, mesh->centre));
 

@@ -17,6 +17,7 @@ struct GpuMesh {
   std::vector<SubMesh> subMeshes;
   Vec3 centre{};  // bounding sphere in mesh space
   float radius = 0;
+  Vec3 boundsMin{}, boundsMax{};  // box in mesh space
 };
 
 /// Vertex attribute slots shared by the scene shaders and the mesh layouts.

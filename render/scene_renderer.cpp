@@ -267,6 +267,7 @@ void SceneRenderer::Collect(World& world, const Frame& f) {
   items_.clear();
   stats_ = {};
   Planes view(f.viewProj), light(f.lightViewProj);
+  fade_.Begin(world, f.eye);
   for (const auto& owned : world.objects()) {
     GameObject* o = owned.get();
     if (!o || !o->activeInHierarchy() || o->pendingDestroy()) continue;
@@ -292,6 +293,7 @@ void SceneRenderer::Collect(World& world, const Frame& f) {
     std::copy(std::begin(model.m), std::end(model.m), inst.model);
     NormalMatrix(model, inst.normal);
     float depth = Dot(centre - f.eye, f.forward);
+    const bool seeThrough = inView && fade_.Occludes(*o, model, mesh->boundsMin, mesh->boundsMax);
     for (uint32_t s = 0; s < mesh->subMeshes.size(); ++s) {
       static const Material kDefault{};
       const Material& mat =
@@ -302,11 +304,12 @@ void SceneRenderer::Collect(World& world, const Frame& f) {
       GLuint tex = textures_.white();
       if (!mat.texture.empty())
         if (const GpuTexture* t = textures_.Get(mat.texture, world.log())) tex = t->id;
-      Item item{mesh, s, tex, mat.color.a < 0.998f, inView, casts, depth, inst};
+      const float alpha = mat.color.a * (seeThrough ? OccluderFade::kAlpha : 1);
+      Item item{mesh, s, tex, alpha < 0.998f, inView, casts, depth, inst};
       item.instance.color[0] = mat.color.r;
       item.instance.color[1] = mat.color.g;
       item.instance.color[2] = mat.color.b;
-      item.instance.color[3] = mat.color.a;
+      item.instance.color[3] = alpha;
       items_.push_back(item);
     }
   }

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "render/gl.h"
 #include "render/mat4.h"
+#include "render/occluder_fade.h"
 #include "render/resources.h"
 
 namespace stilts::render {
@@ -29,6 +30,8 @@ class SceneRenderer {
   /// Draws into the framebuffer bound now, which is `width`×`height` pixels with a depth buffer.
   void Draw(World& world, int width, int height);
   const SceneStats& stats() const { return stats_; }
+  /// What stood between the camera and the player's racer in the last frame, drawn see-through.
+  const std::vector<const GameObject*>& fadedOccluders() const { return fade_.faded(); }
 
  private:
   struct Instance {
@@ -82,6 +85,7 @@ class SceneRenderer {
   std::vector<Instance> instances_;
   std::vector<Batch> batches_;
   SceneStats stats_;
+  OccluderFade fade_;
 
   struct SceneUniforms {
     GLint viewProj, lightViewProj, lightDir, lightColor, skyAmbient, groundAmbient, cameraPos,

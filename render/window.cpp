@@ -508,4 +508,9 @@ const FrameTimings& Window::lastFrameTimings() const {
   return impl_->timings;
 }
 
+const std::vector<const GameObject*>& Window::fadedOccluders() const {
+  static const std::vector<const GameObject*> kNone;
+  return impl_->scene ? impl_->scene->fadedOccluders() : kNone;
+}
+
 }  // namespace stilts::render

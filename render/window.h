@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -69,6 +70,9 @@ class Window : public InputSource, public FrameRenderer {
   /// Makes every pass wait for the GPU so FrameTimings splits the frame honestly (benchmarks).
   void SetProfiling(bool on);
   const FrameTimings& lastFrameTimings() const;
+  /// The objects drawn see-through in the last frame because they stood between the camera and
+  /// the player's racer.
+  const std::vector<const GameObject*>& fadedOccluders() const;
 
  private:
   struct Impl;

@@ -9,21 +9,24 @@ using namespace layout;
 
 void BuildHint(SceneParts& s) {
   UiBuilder& ui = s.ui;
+  // Low on the screen, under the racers' feet however long their legs: the lesson is read
+  // without covering what it teaches.
   GameObject& root =
-      ui.Element("FirstRaceHint", &s.hud.root->transform(), kBottom, {0, 200}, {460, 250});
+      ui.Element("FirstRaceHint", &s.hud.root->transform(), kBottom, {0, 62}, {500, 96});
   Transform& rt = root.transform();
   GameObject& pill =
-      ui.Panel("HintPanel", &rt, kTop, {0, -60}, {440, 112}, {0.05f, 0.07f, 0.12f, 0.82f});
+      ui.Panel("HintPanel", &rt, kCenter, {}, {500, 96}, {0.05f, 0.07f, 0.12f, 0.82f});
   pill.GetComponent<UiRect>()->raycastTarget = false;  // touches go through to the race
   UiText& hold =
-      ui.Text("HintHold", &pill.transform(), kTop, {0, -30}, {420, 40}, "HOLD TO GROW", 32);
-  UiText& release = ui.Text("HintRelease", &pill.transform(), kBottom, {0, 30}, {420, 40},
-                            "LET GO TO DUCK UNDER WALLS", 26);
-  GameObject& ring = ui.Element("HintRing", &rt, kBottom, {0, 100}, {70, 70});
+      ui.Text("HintHold", &pill.transform(), kTop, {35, -28}, {410, 40}, "HOLD TO GROW", 30);
+  UiText& release = ui.Text("HintRelease", &pill.transform(), kBottom, {35, 26}, {410, 34},
+                            "LET GO TO DUCK UNDER WALLS", 24);
+  constexpr Vec2 kLeft{0, 0.5f};
+  GameObject& ring = ui.Element("HintRing", &rt, kLeft, {48, -14}, {56, 56});
   auto& ringImage = ring.AddComponent<UiImage>();
   ringImage.sprite = "icon:ring";
   ringImage.color = Color::White();
-  GameObject& finger = ui.Element("HintFinger", &rt, kBottom, {6, 40}, {56, 84});
+  GameObject& finger = ui.Element("HintFinger", &rt, kLeft, {52, 4}, {40, 60});
   finger.GetComponent<UiRect>()->pivot = {0.5f, 0.5f};
   auto& fingerImage = finger.AddComponent<UiImage>();
   fingerImage.sprite = "icon:finger";
