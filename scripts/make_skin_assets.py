@@ -296,8 +296,9 @@ def make_textures():
         mix(deep, sea, v), foam,
         smooth_band(v * 4 + 0.08 * math.sin(u * 4 * 2 * math.pi), 0.12, 0.1)))
 
+    # Cream and cocoa, soft edged: a bee at a glance, never the walls' yellow and black stripes.
     write_png("bee_stripes.png", 32, 32, lambda u, v: mix(
-        (1.0, 0.82, 0.05), (0.07, 0.06, 0.05), smooth_band(v * 4, 0.45, 0.05)))
+        (1.0, 0.93, 0.68), (0.42, 0.24, 0.12), smooth_band(v * 4, 0.4, 0.25)))
 
     write_png("candy_cane.png", 32, 64, lambda u, v: mix(
         (0.98, 0.96, 0.96), (0.9, 0.08, 0.2), smooth_band(v * 5 + u, 0.4, 0.08)))
