@@ -15,20 +15,30 @@ void BuildGauge(SceneParts& s) {
   ui.Panel("Dial", &gauge.transform(), kCenter, {}, {300, 150}, UiStyle::kPanel)
       .GetComponent<UiRect>()
       ->raycastTarget = false;
-  ui.Text("GaugeHint", &gauge.transform(), kTop, {0, -20}, {300, 30}, "TAP TO START", 26);
-  // The perfect band, drawn as a fan of thin bars behind the needle.
-  for (float a = SpeedPointer::kPerfectMin; a <= SpeedPointer::kPerfectMax + 0.01f; a += 2.5f) {
-    GameObject& bar = ui.Panel("PerfectBand", &gauge.transform(), {0.5f, 0.1f}, {}, {10, 112},
-                               {0.3f, 0.9f, 0.4f, 0.55f});
+  // The whole dial is drawn: the needle's swing as a faint fan, the perfect band over it and the
+  // needle with its hub, all below the words, which keep clear of them.
+  ui.Text("GaugeHint", &gauge.transform(), kTop, {0, -22}, {300, 30}, "TAP TO START", 26);
+  constexpr Vec2 kPivot{0.42f, 0.1f};
+  constexpr float kRadius = 92;
+  auto spoke = [&](const char* name, float angle, Vec2 size, Color color) -> GameObject& {
+    GameObject& bar = ui.Panel(name, &gauge.transform(), kPivot, {}, size, color);
     bar.GetComponent<UiRect>()->raycastTarget = false;
     bar.GetComponent<UiRect>()->pivot = {0.5f, 0.0f};
     bar.GetComponent<UiImage>()->rounding = 0;
-    bar.transform().SetLocalEulerAngles({0, 0, a});
-  }
-  GameObject& needle =
-      ui.Panel("Needle", &gauge.transform(), {0.5f, 0.1f}, {}, {8, 120}, UiStyle::kOrange);
-  needle.GetComponent<UiRect>()->raycastTarget = false;
-  needle.GetComponent<UiRect>()->pivot = {0.5f, 0.0f};
+    bar.transform().SetLocalEulerAngles({0, 0, angle});
+    return bar;
+  };
+  const float swingEnd = SpeedPointer::kSwingStart + s.tuning.gaugeMaxAngle;
+  for (float a = SpeedPointer::kSwingStart; a <= swingEnd + 0.01f; a += 2.5f)
+    spoke("Swing", a, {10, kRadius}, {0.85f, 0.9f, 1.0f, 0.22f});
+  for (float a = SpeedPointer::kPerfectMin; a <= SpeedPointer::kPerfectMax + 0.01f; a += 2.5f)
+    spoke("PerfectBand", a, {10, kRadius}, {0.3f, 0.9f, 0.4f, 0.8f});
+  GameObject& needle = spoke("Needle", 0, {8, kRadius + 6}, UiStyle::kOrange);
+  needle.GetComponent<UiImage>()->rounding = 3;
+  GameObject& hub =
+      ui.Panel("NeedleHub", &gauge.transform(), kPivot, {}, {20, 20}, UiStyle::kOrange);
+  hub.GetComponent<UiRect>()->raycastTarget = false;
+  hub.GetComponent<UiImage>()->rounding = 10;
   needle.AddComponentWith<SpeedPointer>([&](SpeedPointer& p) {
     p.speed = s.tuning.gaugeSpeed;
     p.maxAngle = s.tuning.gaugeMaxAngle;
