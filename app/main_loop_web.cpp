@@ -331,6 +331,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_state(void* game) {
   return g->stateText.c_str();
 }
 
+namespace {
+
+// A canvas rectangle on the page, in CSS pixels from the top left.
+void CssRect(const stilts::Rect& r, char* out, size_t size) {
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  auto fit = stilts::render::CanvasFit::For(static_cast<int>(std::lround(cssW)),
+                                            static_cast<int>(std::lround(cssH)));
+  stilts::Vec2 tl = fit.ToPixels({r.x, r.y + r.h}), br = fit.ToPixels({r.x + r.w, r.y});
+  std::snprintf(out, size, "\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f", tl.x, tl.y, br.x - tl.x,
+                br.y - tl.y);
+}
+
+}  // namespace
+
 // For the page's tests: where a UI element named `name` lies on the page, in CSS pixels from
 // the top left ({"x","y","w","h"}), or null when no active element has that name.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_element(void* game, const char* name) {
@@ -339,16 +354,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_element(void* game, const cha
   const stilts::GameObject* o = g->world->FindByName(name);
   const auto* rect = o && o->activeInHierarchy() ? o->GetComponent<stilts::UiRect>() : nullptr;
   if (!rect) return g->stateText.c_str();
-  double cssW = 0, cssH = 0;
-  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
-  auto fit = stilts::render::CanvasFit::For(static_cast<int>(std::lround(cssW)),
-                                            static_cast<int>(std::lround(cssH)));
-  stilts::Rect r = rect->CanvasRect();
-  stilts::Vec2 tl = fit.ToPixels({r.x, r.y + r.h}), br = fit.ToPixels({r.x + r.w, r.y});
   char buf[160];
-  std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}", tl.x, tl.y,
-                br.x - tl.x, br.y - tl.y);
-  g->stateText = buf;
+  CssRect(rect->CanvasRect(), buf, sizeof buf);
+  g->stateText = std::string("{") + buf + "}";
+  return g->stateText.c_str();
+}
+
+// For the page's tests: every button a finger can press now (shown, and the top element at its
+// middle), as [{"name","x","y","w","h"}] in CSS pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_buttons(void* game) {
+  auto* g = static_cast<stilts::WebGame*>(game);
+  stilts::Ui& ui = g->world->ui();
+  g->stateText = "[";
+  for (stilts::UiRect* rect : ui.Elements()) {
+    auto* button = rect->gameObject().GetComponent<stilts::UiButton>();
+    stilts::Rect r = rect->CanvasRect();
+    if (!button || r.w < 0.5f || r.h < 0.5f) continue;
+    if (ui.ButtonAt({r.x + r.w / 2, r.y + r.h / 2}) != button) continue;
+    char buf[160];
+    CssRect(r, buf, sizeof buf);
+    if (g->stateText.size() > 1) g->stateText += ",";
+    g->stateText +=
+        "{\"name\":\"" + stilts::WebGame::JsonSafe(rect->gameObject().name()) + "\"," + buf + "}";
+  }
+  g->stateText += "]";
   return g->stateText.c_str();
 }
 

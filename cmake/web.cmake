@@ -62,7 +62,7 @@ function(stilts_web_executable)
     -sENVIRONMENT=web -Oz -sMALLOC=emmalloc
     -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-    -sEXPORTED_FUNCTIONS=_main,_stilts_state,_stilts_element
+    -sEXPORTED_FUNCTIONS=_main,_stilts_state,_stilts_element,_stilts_buttons
     -sEXPORTED_RUNTIME_METHODS=ccall
     -lidbfs.js
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "content/world_label.h"
 #include "core/saved_progress.h"
 #include "core/tags.h"
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "race/player_script.h"
 #include "race/race_state.h"
 
@@ -18,6 +20,7 @@ constexpr Color kNow{1.0f, 0.82f, 0.15f, 1}, kDone{0.75f, 0.8f, 0.88f, 1};
 void FirstRaceHint::onFirstTick() {
   seen_ = Prefs(world()).GetInt(keys::HintSeen, 0) != 0;
   if (finger) fingerRest_ = finger->transform().localPosition();
+  if (panel) panelAlpha_ = panel->color.a;
   if (root) root->SetActive(false);
 }
 
@@ -44,13 +47,39 @@ void FirstRaceHint::onTick() {
     root->SetActive(false);
     return;
   }
+  Place();
   Animate();
 }
 
+void FirstRaceHint::Place() {
+  if (!world().isRendered() || spots.empty()) return;
+  if (!camera_) camera_ = world().FindComponent<Camera>();
+  auto* rect = root->GetComponent<UiRect>();
+  if (!camera_ || !rect) return;
+  boxes_.clear();
+  for (const Ref<GameObject>& r : racers)
+    if (Rect box; r && WorldLabel::ScreenBox(*camera_, *r, box)) boxes_.push_back(box);
+  shown_ = 0;
+  for (Vec3 spot : spots) {
+    root->transform().SetLocalPosition(spot);
+    Rect at = rect->CanvasRect();
+    bool clear = true;
+    for (const Rect& b : boxes_) clear &= !at.Overlaps(b);
+    if (clear) {
+      shown_ = 1;
+      return;
+    }
+  }
+  root->transform().SetLocalPosition(spots.front());
+}
+
 void FirstRaceHint::Animate() {
-  if (holdLine) holdLine->color = held ? kDone : kNow;
-  if (releaseLine) releaseLine->color = held ? kNow : kDone;
+  auto faded = [&](Color c) { return Color{c.r, c.g, c.b, c.a * shown_}; };
+  if (holdLine) holdLine->color = faded(held ? kDone : kNow);
+  if (releaseLine) releaseLine->color = faded(held ? kNow : kDone);
+  if (panel) panel->color.a = panelAlpha_ * shown_;
   if (!finger) return;
+  if (auto* image = finger->GetComponent<UiImage>()) image->color.a = shown_;
   // Press and hold, then lift: a two-second loop; once the player holds, the finger shows the
   // lift instead (it rises and the ring fades).
   float t = static_cast<float>(std::fmod(world().time().time, 2.0));
@@ -62,7 +91,8 @@ void FirstRaceHint::Animate() {
   if (ring) {
     float grow = down > 0.99f ? std::fmod(t, 0.55f) / 0.55f : 0;
     ring->transform().SetLocalScale({0.6f + grow, 0.6f + grow, 1});
-    if (auto* image = ring->GetComponent<UiImage>()) image->color.a = down > 0.99f ? 1 - grow : 0;
+    if (auto* image = ring->GetComponent<UiImage>())
+      image->color.a = down > 0.99f ? (1 - grow) * shown_ : 0;
   }
 }
 

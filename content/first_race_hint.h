@@ -7,8 +7,11 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 
+#include <vector>
+
 namespace stilts {
 
+class Camera;
 class RaceState;
 class PlayerScript;
 
@@ -19,6 +22,11 @@ class FirstRaceHint : public Behaviour {
   Ref<GameObject> root;
   Ref<UiText> holdLine, releaseLine;
   Ref<GameObject> finger, ring;
+  Ref<UiImage> panel;
+  /// The racers the hint keeps off, and where it may stand (local positions of the root, in
+  /// order of preference).
+  std::vector<Ref<GameObject>> racers;
+  std::vector<Vec3> spots;
 
   bool held = false;
   bool letGoUnderWall = false;
@@ -32,7 +40,13 @@ class FirstRaceHint : public Behaviour {
  private:
   bool UnderWall() const;
   void Animate();
+  /// Moves the hint to the first spot clear of every racer; with none clear it fades out.
+  void Place();
   bool seen_ = false;
+  float shown_ = 1;
+  float panelAlpha_ = 1;
+  Ref<Camera> camera_;
+  std::vector<Rect> boxes_;
   Vec3 fingerRest_{};
 };
 

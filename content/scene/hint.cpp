@@ -40,6 +40,10 @@ void BuildHint(SceneParts& s) {
     h.releaseLine = &release;
     h.finger = finger;
     h.ring = ring;
+    h.panel = pill.GetComponent<UiImage>();
+    h.racers = s.racers;
+    // Under the racers' feet, else just under the HUD's top rows.
+    h.spots = {{0, 62, 0}, {0, 580, 0}};
   });
 }
 

@@ -155,11 +155,14 @@ TEST_P(Framing, PlayersRacerStaysInSightAllRace) {
       Rect rect = r->CanvasRect();
       auto* image = o.GetComponent<UiImage>();
       auto* text = o.GetComponent<UiText>();
-      bool drawn = (image && image->color.a > 0.05f) || (text && !text->text.empty());
+      bool drawn = (image && image->color.a > 0.05f) ||
+                   (text && !text->text.empty() && text->color.a > 0.05f);
       bool fullScreen = rect.w * rect.h > 0.4f * w.ui().canvas().x * w.ui().canvas().y;
       if (!drawn || fullScreen || Teaching(o)) continue;
       // The perfect start's second-long flash is meant to be seen over the track.
-      if (rect.Contains(ahead) && o.name() != "PerfectText" && turned) blind = true;
+      // The hint's upper place is over the track only while long legs fill the lower one.
+      if (rect.Contains(ahead) && o.name() != "PerfectText" && turned && !Under(o, "FirstRaceHint"))
+        blind = true;
       if (rect.Overlaps(racer) && covers.find(o.name()) == std::string::npos)
         covers += o.name() + " " + Describe(rect) + " covers the racer " + Describe(racer) + "; ";
       if (!Under(o, "FirstRaceHint")) continue;
