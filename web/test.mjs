@@ -53,6 +53,43 @@ async function pixels(page, name) {
 }
 const openPage = (query = '') => open(browser, base + query);
 
+// Fingertip-sized: every button a finger can press on a screen is at least 48 CSS px both ways,
+// with 8 px between any two. Each screen is measured once, under its name.
+const walked = {};
+async function measureButtons(page, screen) {
+  const buttons = await page.evaluate(() => Module.buttons());
+  if (!buttons.length || walked[screen]) return;
+  walked[screen] = buttons.length;
+  const small = buttons.filter((b) => b.w < 48 || b.h < 48).map((b) => `${b.name} ${b.w.toFixed(0)}×${b.h.toFixed(0)}`);
+  const close = [];
+  for (let i = 0; i < buttons.length; i++) {
+    for (let j = i + 1; j < buttons.length; j++) {
+      const a = buttons[i], b = buttons[j];
+      const gap = Math.max(b.x - (a.x + a.w), a.x - (b.x + b.w), b.y - (a.y + a.h), a.y - (b.y + b.h));
+      if (gap < 8) close.push(`${a.name}/${b.name} ${gap.toFixed(0)} px`);
+    }
+  }
+  check(!small.length && !close.length, `${screen}: ${buttons.length} buttons a fingertip wide, 8 px apart`,
+    [...small, ...close].join('; '));
+}
+// The screens an autopilot's race passes through after the line, each measured as it shows.
+async function walkEndOfRace(page, until, seconds = 240) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const s = await state(page);
+    const names = (await page.evaluate(() => Module.buttons())).map((b) => b.name);
+    const screen = names.includes('ChestNextButton') || names.includes('CloseChestMenu') ? 'chest room'
+      : names.some((n) => ['ClaimSkinButton', 'SkinNoThanks', 'SkinNextButton'].includes(n)) ? 'skin popup'
+        : names.includes('NextLevelButton') ? 'end of race, win'
+          : names.includes('SkipLevelButton') || names.includes('RaceAgainButton') ? 'end of race, loss'
+            : names.includes('ContinueButton') || names.includes('X2Button') ? 'finish bonus' : '';
+    if (screen) await measureButtons(page, screen);
+    if (until(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out after ${seconds} s at the end of a race; state ${JSON.stringify(s)}`);
+    await sleep(100);
+  }
+}
+
 try {
   // The first visit: start screen, tap, hold.
   let page = await openPage('?seed=5');
@@ -71,6 +108,19 @@ try {
 
   // The name field is typed into through the page's own input, the one a phone's keyboard opens
   // for; Enter ends the edit and the name is the player's.
+  await measureButtons(page, 'start');
+  if (await tapElement(page, 'SkinsButton')) {
+    await sleep(500);
+    await measureButtons(page, 'skin panel');
+    await tapElement(page, 'CloseSkinPanel');
+  }
+  // A video offer opens the video over the screen; its close button skips it.
+  if (await tapElement(page, 'CoinRewardButton')) {
+    await page.waitForFunction(() => Module.element('AdVideoClose'), { timeout: 10000 }).catch(() => {});
+    await measureButtons(page, 'video overlay');
+    await tapElement(page, 'AdVideoClose');
+    await sleep(500);
+  }
   check(await tapElement(page, 'PlayerNameField'), 'the name field shows before the race');
   const typing = await page.waitForFunction(() => {
     const e = document.getElementById('stilts-text');
@@ -97,6 +147,7 @@ try {
   const hudBottom = Math.max(...hud.filter(Boolean).map((r) => r.y + r.h));
   check(hud[0] && hudBottom <= phone.height / 10, "the HUD's top row lies within the top tenth of the screen",
     `bottom at ${hudBottom.toFixed(0)} of ${phone.height} px`);
+  await measureButtons(page, 'race');
   const before = (await gameSeconds(page, 1.5)).legSize;  // the legs settle back to their shortest
   await page.touchscreen.touchStart(worldPoint.x, worldPoint.y);
   const held = (await gameSeconds(page, 0.7)).legSize;
@@ -132,7 +183,7 @@ try {
   await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
   const raceStart = await clocks(page);
   const glStart = await glCounters(page);
-  await waitFor(page, 'the finish', (x) => x.finished, 240);
+  await walkEndOfRace(page, (x) => x.finished);
   const raceEnd = await clocks(page);
   const glEnd = await glCounters(page);
   check(glEnd.queries === glStart.queries, 'no WebGL state is read back during a race',
@@ -140,8 +191,7 @@ try {
   a = await sound(page);
   check(a.effects >= 3 && a.music, 'a race plays its sounds over the music', `${a.effects} effects`);
   check(a.vibrations >= 1, 'a race vibrates', `${a.vibrations} pulses`);
-  s = await waitFor(page, 'a finished race with its coins saved',
-    (x) => x.races >= 1 && x.coins > coinsBefore && !x.behind, 240);
+  s = await walkEndOfRace(page, (x) => x.races >= 1 && x.coins > coinsBefore && !x.behind);
   figures.raceSeconds = Math.round(raceEnd.real - raceStart.real);
   figures.frameMsMean = s.frameMsMean;
   figures.frameMsMax = s.frameMsMax;
@@ -203,12 +253,14 @@ try {
   await page.touchscreen.tap(worldPoint.x, worldPoint.y);
   await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
   await sleep(500);
-  const switched = await tapElement(page, 'PauseButton') && await tapElement(page, 'SettingsButton') &&
+  const paused = await tapElement(page, 'PauseButton');
+  await measureButtons(page, 'pause');
+  const switched = paused && await tapElement(page, 'SettingsButton') && await measureButtons(page, 'settings') !== false &&
     await tapElement(page, 'Toggle0') && await tapElement(page, 'Toggle1') && await tapElement(page, 'Toggle2') &&
     await tapElement(page, 'SettingsBack') && await tapElement(page, 'ResumeButton');
   const off = await sound(page);
   s = await waitFor(page, 'the finish', (x) => x.finished, 240);
-  await sleep(2500);  // the end of race plays its result
+  await walkEndOfRace(page, (x) => x.races >= 1);  // the end of race plays its result
   a = await sound(page);
   check(switched && !s.paused, 'the pause menu switches the sound, the music and the vibration off');
   check(a.effects === off.effects && !a.music && a.musicStarts === 1, 'no sound plays with Sound and Music off',
@@ -218,6 +270,10 @@ try {
 } catch (e) {
   check(false, 'the page test ran to the end', e.message);
 } finally {
+  const screens = Object.keys(walked);
+  const wanted = ['start', 'skin panel', 'video overlay', 'race', 'pause', 'settings'];
+  check(wanted.every((n) => screens.includes(n)) && screens.some((n) => n.startsWith('end of race')),
+    'the button walk measured every screen it reached', screens.join(', '));
   await browser.close();
   server.close();
 }

@@ -38,12 +38,12 @@ void BuildChestRoom(SceneParts& s) {
   chests.reserve(9);
   for (int i = 0; i < 9; ++i) chests.push_back(BuildChest(s, cr, i));
   ChestRoomParts& p = s.chestRoom;
-  p.offerButton = &ui.Button("CloseChestMenu", &cr, kBottom, {0, 140}, {320, 64}, "+3 KEYS (VIDEO)",
+  p.offerButton = &ui.Button("CloseChestMenu", &cr, kBottom, {0, 152}, {320, 72}, "+3 KEYS (VIDEO)",
                              UiStyle::kPurple);
   p.leaveButton =
-      &ui.Button("ChestNextButton", &cr, kBottom, {0, 60}, {300, 64}, "CONTINUE", UiStyle::kGreen);
+      &ui.Button("ChestNextButton", &cr, kBottom, {0, 60}, {300, 72}, "CONTINUE", UiStyle::kGreen);
   p.noThanks =
-      &ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {220, 64}, "no thanks", UiStyle::kPanel);
+      &ui.Button("ChestNoThanks", &cr, kBottom, {0, 60}, {220, 72}, "no thanks", UiStyle::kPanel);
   chestRoom.SetActive(false);
   ChestsScript& room =
       chestRoom.AddComponentWith<ChestsScript>([&](ChestsScript& c) { c.chests = chests; });

@@ -17,11 +17,11 @@ void BuildCoinPopup(SceneParts& s) {
   c.coins =
       &ui.Text("RewardCoins", &pt, kCenter, {0, 15}, {340, 40}, "+10 COINS", 30, UiStyle::kGold);
   c.continueButton =
-      &ui.Button("ContinueButton", &pt, kBottom, {0, 125}, {260, 64}, "CONTINUE", UiStyle::kGreen);
+      &ui.Button("ContinueButton", &pt, kBottom, {0, 135}, {260, 72}, "CONTINUE", UiStyle::kGreen);
   c.x2Button =
-      &ui.Button("X2Button", &pt, kBottom, {0, 125}, {260, 64}, "x2 (VIDEO)", UiStyle::kPurple);
+      &ui.Button("X2Button", &pt, kBottom, {0, 135}, {260, 72}, "x2 (VIDEO)", UiStyle::kPurple);
   c.noThanks =
-      &ui.Button("NoThanks", &pt, kBottom, {0, 48}, {220, 64}, "no thanks", UiStyle::kPanel);
+      &ui.Button("NoThanks", &pt, kBottom, {0, 48}, {220, 72}, "no thanks", UiStyle::kPanel);
   c.root->SetActive(false);
   c.coinReward = &c.root->AddComponentWith<CoinReward>([&](CoinReward& r) {
     r.nextButton = c.continueButton;

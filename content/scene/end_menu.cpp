@@ -19,12 +19,12 @@ void BuildEndMenu(SceneParts& s) {
         &ui.Text("Finish" + std::to_string(n), &em, kTop,
                  {0, -150.0f - 46.0f * static_cast<float>(n)}, {380, 40}, "---", 28);
   m.nextButton =
-      &ui.Button("NextLevelButton", &em, kBottom, {0, 150}, {300, 70}, "NEXT", UiStyle::kGreen);
-  m.chestButton = &ui.Button("ChestMenuButton", &em, kBottom, {0, 150}, {300, 70}, "OPEN CHESTS",
+      &ui.Button("NextLevelButton", &em, kBottom, {0, 150}, {300, 72}, "NEXT", UiStyle::kGreen);
+  m.chestButton = &ui.Button("ChestMenuButton", &em, kBottom, {0, 150}, {300, 72}, "OPEN CHESTS",
                              UiStyle::kGold);
-  m.skipButton = &ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 70},
+  m.skipButton = &ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 72},
                             "SKIP LEVEL (VIDEO)", UiStyle::kPurple);
-  m.againButton = &ui.Button("RaceAgainButton", &em, kBottom, {0, 60}, {300, 64}, "RACE AGAIN",
+  m.againButton = &ui.Button("RaceAgainButton", &em, kBottom, {0, 60}, {300, 72}, "RACE AGAIN",
                              UiStyle::kButton);
 }
 

@@ -25,7 +25,7 @@ GameObject& Icon(UiBuilder& ui, const std::string& name, Transform* parent, Vec2
 void BuildStandings(SceneParts& s) {
   UiBuilder& ui = s.ui;
   Transform& hud = s.hud.root->transform();
-  GameObject& ranks = ui.Panel("Ranks", &hud, kTopLeft, {92, -250}, {170, 150}, UiStyle::kPanel);
+  GameObject& ranks = ui.Panel("Ranks", &hud, kTopLeft, {92, -264}, {170, 150}, UiStyle::kPanel);
   s.hud.ranks = &ranks;
   s.hud.rankTexts.resize(4);
   for (int j = 0; j < 4; ++j)  // entry 3 is the leader, shown on top
@@ -81,7 +81,7 @@ void BuildHud(SceneParts& s) {
   s.hud.levelText = &ui.Text("LevelNumber", &ht, kTop, {0, kRow1}, {200, 44}, "LEVEL 1", 34);
 
   s.hud.pauseButton =
-      &ui.Button("PauseButton", &ht, kTopLeft, {40, kRow1}, {64, 64}, "", UiStyle::kPanel);
+      &ui.Button("PauseButton", &ht, kTopLeft, {44, kRow1 - 4}, {72, 72}, "", UiStyle::kPanel);
   Icon(ui, "PauseIcon", &s.hud.pauseButton->transform(), kCenter, {}, {30, 30}, "icon:pause",
        Color::White());
   for (int i = 0; i < 3; ++i) {
@@ -92,9 +92,9 @@ void BuildHud(SceneParts& s) {
                                    "icon:key", UiStyle::kGold));
   }
   s.hud.exitButton =
-      &ui.Button("ExitRace", &ht, kTopLeft, {60, kRow3}, {100, 64}, "EXIT", UiStyle::kRed);
+      &ui.Button("ExitRace", &ht, kTopLeft, {64, kRow3 - 6}, {110, 72}, "EXIT", UiStyle::kRed);
   s.hud.exitButton->SetActive(false);  // shown once a race runs
-  s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-100, kRow3}, {180, 64},
+  s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-100, kRow3}, {180, 72},
                                       "+300 VIDEO", UiStyle::kPurple);
   BuildStandings(s);
 }

@@ -20,10 +20,10 @@ void BuildPauseMenu(SceneParts& s) {
   GameObject& box = ui.Panel("PauseBox", &rt, kCenter, {0, 20}, {400, 430}, UiStyle::kPanel);
   Transform& bt = box.transform();
   ui.Text("PauseTitle", &bt, kTop, {0, -56}, {360, 60}, "PAUSED", 52);
-  p.resume = &ui.Button("ResumeButton", &bt, kTop, {0, -150}, {300, 70}, "RESUME", UiStyle::kGreen);
+  p.resume = &ui.Button("ResumeButton", &bt, kTop, {0, -150}, {300, 72}, "RESUME", UiStyle::kGreen);
   p.settings =
-      &ui.Button("SettingsButton", &bt, kTop, {0, -240}, {300, 64}, "SETTINGS", UiStyle::kButton);
-  p.quit = &ui.Button("QuitButton", &bt, kTop, {0, -325}, {300, 64}, "QUIT RACE", UiStyle::kRed);
+      &ui.Button("SettingsButton", &bt, kTop, {0, -240}, {300, 72}, "SETTINGS", UiStyle::kButton);
+  p.quit = &ui.Button("QuitButton", &bt, kTop, {0, -330}, {300, 72}, "QUIT RACE", UiStyle::kRed);
 
   p.settingsRoot = &ui.Panel("SettingsPanel", &rt, kCenter, {0, 20}, {400, 430}, UiStyle::kPanel);
   Transform& st = p.settingsRoot->transform();
@@ -32,9 +32,9 @@ void BuildPauseMenu(SceneParts& s) {
   for (int i = 0; i < 3; ++i)
     toggles[i] =
         &ui.Button("Toggle" + std::to_string(i), &st, kTop,
-                   {0, -140.0f - 80.0f * static_cast<float>(i)}, {300, 64}, "", UiStyle::kGreen);
+                   {0, -140.0f - 84.0f * static_cast<float>(i)}, {300, 72}, "", UiStyle::kGreen);
   GameObject& back =
-      ui.Button("SettingsBack", &st, kBottom, {0, 50}, {220, 64}, "BACK", UiStyle::kButton);
+      ui.Button("SettingsBack", &st, kBottom, {0, 50}, {220, 72}, "BACK", UiStyle::kButton);
   RaiseLayer(*p.root, 40);
 
   PauseMenu& menu =

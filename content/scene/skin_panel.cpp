@@ -22,7 +22,7 @@ constexpr Vec2 kTop{0.5f, 1}, kCenter{0.5f, 0.5f}, kBottom{0.5f, 0}, kTopRight{1
     kTopLeft{0, 1};
 constexpr int kColumns = 5;
 constexpr Color kOpaquePanel{0.08f, 0.1f, 0.16f, 0.97f};
-constexpr Vec2 kButtonSize{98, 176};
+constexpr Vec2 kButtonSize{96, 176};
 
 GameObject& Part(UiBuilder& ui, const char* name, Transform& parent, Vec2 pos, Vec2 size) {
   GameObject& o = ui.Panel(name, &parent, kCenter, pos, size, Color::White());
@@ -122,7 +122,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
   ui.Text("SkinPanelTitle", &top.transform(), kCenter, {-60, 10}, {300, 60}, "SKINS", 48,
           UiStyle::kGold);
   GameObject& close = ui.Button("CloseSkinPanel", &top.transform(), kTopRight, {-85, -95},
-                                {140, 64}, "CLOSE", UiStyle::kRed);
+                                {140, 72}, "CLOSE", UiStyle::kRed);
 
   const auto& skins = SkinManager::Instance(w).GetAllSkins();
   const int count = static_cast<int>(skins.size());
@@ -132,7 +132,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
       ui.Panel("SkinButtons", &pt, kBottom, {0, gridH / 2 + 10}, {530, gridH}, kOpaquePanel);
   for (int i = 0; i < count; ++i) {
     const float x =
-        (static_cast<float>(i % kColumns) - (kColumns - 1) / 2.0f) * (kButtonSize.x + 6);
+        (static_cast<float>(i % kColumns) - (kColumns - 1) / 2.0f) * (kButtonSize.x + 12);
     const float y =
         gridH / 2 - 15 - (kButtonSize.y + 12) * (static_cast<float>(i / kColumns) + 0.5f);
     GameObject& button = ui.Button("SkinButton" + std::to_string(i), &grid.transform(), kCenter,
@@ -191,7 +191,7 @@ void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObjec
   // The button first, so the panel and the popup draw over it. It keeps to the HUD's race-button
   // row, clear of the racers on their marks; EXIT takes its place once a race runs.
   GameObject& wheel = ui.Button("SkinsButton", &mainCanvas.transform(), kTopLeft, {90, -140},
-                                {150, 64}, "SKINS", UiStyle::kPurple);
+                                {150, 72}, "SKINS", UiStyle::kPurple);
   SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
   SkinProgressionPopupController& popup = BuildSkinPopup(w, ui, body);
   OnClick(wheel, Bind(panel, "ShowSkinPanel"));

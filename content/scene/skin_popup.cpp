@@ -61,12 +61,12 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const Bo
   UiText& name = ui.Text("UnlockedSkinName", &reveal.transform(), kCenter, {0, -85}, {400, 50}, "",
                          40, UiStyle::kGold);
 
-  GameObject& claim = ui.Button("ClaimSkinButton", &ct, kBottom, {0, 140}, {320, 72},
+  GameObject& claim = ui.Button("ClaimSkinButton", &ct, kBottom, {0, 150}, {320, 72},
                                 "CLAIM (VIDEO)", UiStyle::kPurple);
   GameObject& noThanks =
-      ui.Button("SkinNoThanks", &ct, kBottom, {0, 60}, {220, 64}, "no thanks", UiStyle::kPanel);
+      ui.Button("SkinNoThanks", &ct, kBottom, {0, 60}, {220, 72}, "no thanks", UiStyle::kPanel);
   GameObject& next =
-      ui.Button("SkinNextButton", &ct, kBottom, {0, 140}, {300, 72}, "CONTINUE", UiStyle::kGreen);
+      ui.Button("SkinNextButton", &ct, kBottom, {0, 150}, {300, 72}, "CONTINUE", UiStyle::kGreen);
 
   Animator& animator = popup.AddComponent<Animator>();
   SkinProgressionPopupController& controller =

@@ -20,15 +20,15 @@ void BuildUpgrades(SceneParts& s) {
   UiText& speedLevel = ui.Text("SpeedLevel", &mt, {0.25f, 1}, {55, -20}, {90, 30}, "1/14", 22);
   // Each free button shares its buy button's place, built first so that the buy button lies on
   // top: a coin change shows the buy button again before the ad service hides the free one.
-  u.speedFree = &ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 64}, "FREE (VIDEO)",
+  u.speedFree = &ui.Button("FreeSpeedUpgrade", &mt, {0.25f, 0}, {0, 38}, {200, 70}, "FREE (VIDEO)",
                            UiStyle::kPurple);
-  u.speedBuy = &ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 40}, {200, 64}, "", UiStyle::kGreen);
+  u.speedBuy = &ui.Button("SpeedUpgrade", &mt, {0.25f, 0}, {0, 38}, {200, 70}, "", UiStyle::kGreen);
   ui.Text("ScaleTitle", &mt, {0.75f, 1}, {-45, -20}, {110, 30}, "GROWTH", 24);
   UiText& scaleLevel = ui.Text("ScaleLevel", &mt, {0.75f, 1}, {55, -20}, {90, 30}, "1/7", 22);
-  u.scaleFree = &ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 64},
+  u.scaleFree = &ui.Button("FreeScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 38}, {200, 70},
                            "FREE (VIDEO)", UiStyle::kPurple);
   u.scaleBuy =
-      &ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 40}, {200, 64}, "", UiStyle::kGreen);
+      &ui.Button("ScalingSpeedUpgrade", &mt, {0.75f, 0}, {0, 38}, {200, 70}, "", UiStyle::kGreen);
   // A coin beside each price.
   for (GameObject* buy : {u.speedBuy, u.scaleBuy}) {
     GameObject& coin = ui.Element("PriceCoin", &buy->transform(), kCenter, {-50, 2}, {26, 26});
