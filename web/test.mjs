@@ -57,7 +57,9 @@ const openPage = (query = '') => open(browser, base + query);
 // with 8 px between any two. Each screen is measured once, under its name.
 const walked = {};
 async function measureButtons(page, screen) {
-  const buttons = await page.evaluate(() => Module.buttons());
+  // A touch blocker behind a popup is not a button anyone aims at.
+  const buttons = (await page.evaluate(() => Module.buttons()))
+    .filter((b) => b.w * b.h < 0.4 * phone.width * phone.height);
   if (!buttons.length || walked[screen]) return;
   walked[screen] = buttons.length;
   const small = buttons.filter((b) => b.w < 48 || b.h < 48).map((b) => `${b.name} ${b.w.toFixed(0)}×${b.h.toFixed(0)}`);
@@ -112,6 +114,7 @@ try {
   if (await tapElement(page, 'SkinsButton')) {
     await sleep(500);
     await measureButtons(page, 'skin panel');
+    await pixels(page, 'phone-skin-panel');
     await tapElement(page, 'CloseSkinPanel');
   }
   // A video offer opens the video over the screen; its close button skips it.

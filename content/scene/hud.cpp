@@ -25,7 +25,7 @@ GameObject& Icon(UiBuilder& ui, const std::string& name, Transform* parent, Vec2
 void BuildStandings(SceneParts& s) {
   UiBuilder& ui = s.ui;
   Transform& hud = s.hud.root->transform();
-  GameObject& ranks = ui.Panel("Ranks", &hud, kTopLeft, {92, -264}, {170, 150}, UiStyle::kPanel);
+  GameObject& ranks = ui.Panel("Ranks", &hud, kTopLeft, {92, -250}, {170, 150}, UiStyle::kPanel);
   s.hud.ranks = &ranks;
   s.hud.rankTexts.resize(4);
   for (int j = 0; j < 4; ++j)  // entry 3 is the leader, shown on top
@@ -92,7 +92,7 @@ void BuildHud(SceneParts& s) {
                                    "icon:key", UiStyle::kGold));
   }
   s.hud.exitButton =
-      &ui.Button("ExitRace", &ht, kTopLeft, {64, kRow3 - 6}, {110, 72}, "EXIT", UiStyle::kRed);
+      &ui.Button("ExitRace", &ht, kTopLeft, {64, kRow3 + 2}, {110, 70}, "EXIT", UiStyle::kRed);
   s.hud.exitButton->SetActive(false);  // shown once a race runs
   s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-100, kRow3}, {180, 72},
                                       "+300 VIDEO", UiStyle::kPurple);

@@ -17,7 +17,7 @@ void BuildPauseMenu(SceneParts& s) {
   p.root = &ui.Panel("PauseMenu", nullptr, kCenter, {}, {540, 960}, {0.02f, 0.03f, 0.06f, 0.6f});
   p.root->AddComponent<ScreenFit>().safeArea = false;
   Transform& rt = p.root->transform();
-  GameObject& box = ui.Panel("PauseBox", &rt, kCenter, {0, 20}, {400, 430}, UiStyle::kPanel);
+  GameObject& box = ui.Panel("PauseBox", &rt, kCenter, {0, 20}, {400, 470}, UiStyle::kPanel);
   Transform& bt = box.transform();
   ui.Text("PauseTitle", &bt, kTop, {0, -56}, {360, 60}, "PAUSED", 52);
   p.resume = &ui.Button("ResumeButton", &bt, kTop, {0, -150}, {300, 72}, "RESUME", UiStyle::kGreen);
@@ -25,7 +25,7 @@ void BuildPauseMenu(SceneParts& s) {
       &ui.Button("SettingsButton", &bt, kTop, {0, -240}, {300, 72}, "SETTINGS", UiStyle::kButton);
   p.quit = &ui.Button("QuitButton", &bt, kTop, {0, -330}, {300, 72}, "QUIT RACE", UiStyle::kRed);
 
-  p.settingsRoot = &ui.Panel("SettingsPanel", &rt, kCenter, {0, 20}, {400, 430}, UiStyle::kPanel);
+  p.settingsRoot = &ui.Panel("SettingsPanel", &rt, kCenter, {0, 20}, {400, 470}, UiStyle::kPanel);
   Transform& st = p.settingsRoot->transform();
   ui.Text("SettingsTitle", &st, kTop, {0, -56}, {360, 60}, "SETTINGS", 48);
   GameObject* toggles[3];

@@ -14,8 +14,9 @@ namespace stilts {
 
 namespace {
 
-// The player's own colour, worn by no skin and no obstacle.
-constexpr Color kYou{0.1f, 0.85f, 1.0f, 1};
+// The player's own marks: white, which no skin's body and no obstacle wears.
+constexpr Color kYou = Color::White();
+constexpr Color kYouText{0.1f, 0.12f, 0.19f, 1};
 
 // The tuning both racer kinds share (their fields carry the same names).
 template <class Racer>
@@ -53,7 +54,7 @@ void BuildPlayer(SceneParts& s) {
   UiText& playerRank = Label(s.ui, "PlayerRank", *p.root, {0, 3.2f, 0}, 30, UiStyle::kGold);
   s.labels.push_back({&playerRank, p.root, true});
   // A bot may wear the player's skin: the player's racer alone carries "YOU" and a ring.
-  UiText& you = Label(s.ui, "YouMarker", *p.root, {0, 4.3f, 0}, 26, Color::White());
+  UiText& you = Label(s.ui, "YouMarker", *p.root, {0, 4.3f, 0}, 26, kYouText);
   you.text = "YOU";
   auto& pill = you.gameObject().AddComponent<UiImage>();
   pill.color = kYou;

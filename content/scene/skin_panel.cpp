@@ -190,7 +190,7 @@ void BuildSkinScreens(World& w, UiBuilder& ui, const BodyTuning& body, GameObjec
   SkinManager& skins = SkinManager::Instance(w);
   // The button first, so the panel and the popup draw over it. It keeps to the HUD's race-button
   // row, clear of the racers on their marks; EXIT takes its place once a race runs.
-  GameObject& wheel = ui.Button("SkinsButton", &mainCanvas.transform(), kTopLeft, {90, -140},
+  GameObject& wheel = ui.Button("SkinsButton", &mainCanvas.transform(), kTopLeft, {90, -136},
                                 {150, 72}, "SKINS", UiStyle::kPurple);
   SkinPanelController& panel = BuildSkinPanel(w, ui, body, mainCanvas, camera);
   SkinProgressionPopupController& popup = BuildSkinPopup(w, ui, body);

@@ -105,13 +105,13 @@ TEST(SkinWindow, PanelIconsPictureEachSkinsOwnModel) {
   char tmpl[] = "/tmp/stilts-skin-icons-XXXXXX";
   fs::path dir = mkdtemp(tmpl);
   // Classic and Ocean are claimed, so they lead the panel: Classic's icon on the first button,
-  // Ocean's on the second (canvas x 22..102 and 126..206, y 305..385 of 540 x 960).
+  // Ocean's on the second (canvas x 14..94 and 122..202, y 305..385 of 540 x 960).
   Frame f = Shoot(dir, "panel", 1, "--open skins");
   ASSERT_FALSE(f.rgb.empty());
   // Inset a little: the button faces around the icons are blue too.
   const float top = 1 - 379.0f / 960, bottom = 1 - 311.0f / 960;
-  Counts classic = Colours(f, 28.0f / 540, 96.0f / 540, top, bottom);
-  Counts ocean = Colours(f, 132.0f / 540, 200.0f / 540, top, bottom);
+  Counts classic = Colours(f, 20.0f / 540, 88.0f / 540, top, bottom);
+  Counts ocean = Colours(f, 128.0f / 540, 196.0f / 540, top, bottom);
   EXPECT_GT(classic.orange, 150);
   EXPECT_LT(classic.blue, 20);
   EXPECT_GT(ocean.blue, 150);
