@@ -77,6 +77,19 @@ const char* WrapAt(ImFont* font, float px, const char* start, const char* end, f
   return end;
 }
 
+// The width of the text's widest word at `px`.
+float WidestWord(ImFont* font, float px, const std::string& text) {
+  float widest = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* stop = std::find_if(p, end, [](char c) { return c == ' ' || c == '\n'; });
+    if (stop > p) widest = std::max(widest, font->CalcTextSizeA(px, FLT_MAX, 0, p, stop).x);
+    p = stop + 1;
+  }
+  return widest;
+}
+
 constexpr std::string_view kIconPrefix = "icon:";
 constexpr double kAppearSeconds = 0.22;  // menus fade and slide in over this long
 constexpr float kAppearSlide = 28;       // canvas units a menu rises while it fades in
@@ -427,6 +440,12 @@ void UiRenderer::DrawText(const std::string& text, Color color, float px, TextAl
                           Face face, float x0, float y0, float x1, float y1, bool caret) {
   if ((text.empty() && !caret) || color.a <= 0 || px < 1) return;
   ImFont* font = Pick(face, px);
+  // A word wider than its box (a long name on a small tile) is set smaller until it fits, down
+  // to two thirds of its size, rather than spilling over the box's edges.
+  if (float widest = WidestWord(font, px, text); widest > x1 - x0 && x1 > x0) {
+    px *= std::max((x1 - x0) / widest, 2.0f / 3.0f);
+    font = Pick(face, px);
+  }
   lines_.clear();
   const char* p = text.data();
   const char* end = p + text.size();

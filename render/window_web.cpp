@@ -15,6 +15,7 @@
 #include "render/canvas.h"
 #include "render/gl.h"
 #include "render/resources.h"
+#include "render/model_icons.h"
 #include "render/scene_renderer.h"
 #include "render/ui_renderer.h"
 #include "render/window.h"
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kCanvas = "#canvas";
 // A phone's GPU and memory: half the desktop's shadow map looks the same at phone sizes.
 constexpr int kShadowMapSize = 1024;
+constexpr int kModelIconPixels = 192;  // the largest icon is 180 canvas units
 // Where a cancelled touch goes: off the canvas, so it ends the hold without clicking anything.
 constexpr Vec2 kNowhere{-10000, -10000};
 
@@ -122,6 +124,7 @@ struct Window::Impl {
   std::unique_ptr<MeshCache> meshes;
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<SceneRenderer> scene;
+  std::unique_ptr<ModelIcons> icons;
   std::unique_ptr<UiRenderer> ui;
 
   // Events arrive from the browser between frames; Poll hands them to the world in order.
@@ -150,6 +153,7 @@ struct Window::Impl {
     if (gl > 0) {
       emscripten_webgl_make_context_current(gl);
       ui.reset();
+      icons.reset();
       scene.reset();
       textures.reset();
       meshes.reset();
@@ -318,7 +322,10 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.meshes = std::make_unique<MeshCache>(m.options.assetDir);
   m.textures = std::make_unique<TextureCache>(m.options.assetDir);
   m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
+  // The skin panel's and the popup's pictures of each skin, as the window draws them.
+  m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
   m.ui = std::make_unique<UiRenderer>(*m.textures, m.pixelW, m.pixelH);
+  m.ui->SetModelIcons(m.icons.get());
 }
 
 Window::~Window() = default;
@@ -355,6 +362,7 @@ void Window::Render(World& world) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
   Clock::time_point t0 = Clock::now();
+  m.icons->Render(world);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   m.scene->Draw(world, m.pixelW, m.pixelH);
   if (m.profiling) glFinish();

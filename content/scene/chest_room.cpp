@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "content/chest_look.h"
 #include "content/scene/scene_parts.h"
 #include "platform/render.h"
 #include "progression/chests.h"
@@ -11,19 +12,49 @@ using namespace layout;
 
 namespace {
 
+constexpr Color kWood{0.55f, 0.31f, 0.14f, 1}, kDarkWood{0.4f, 0.22f, 0.09f, 1};
+constexpr Color kBrass{0.95f, 0.74f, 0.22f, 1}, kPlate{0.07f, 0.08f, 0.13f, 0.94f};
+
+GameObject& Decoration(UiBuilder& ui, const std::string& name, Transform& parent, Vec2 anchor,
+                       Vec2 pos, Vec2 size, Color color, float rounding) {
+  GameObject& o = ui.Panel(name, &parent, anchor, pos, size, color);
+  o.GetComponent<UiRect>()->raycastTarget = false;  // the chest itself takes the tap
+  o.GetComponent<UiImage>()->rounding = rounding;
+  return o;
+}
+
 GameObject& BuildChest(SceneParts& s, Transform& room, int i) {
   float x = -150.0f + 150.0f * static_cast<float>(i % 3);
   float y = 170.0f - 150.0f * static_cast<float>(i / 3);
-  GameObject& chest = s.ui.Button("Chest" + std::to_string(i), &room, kCenter, {x, y}, {120, 110},
-                                  "", UiStyle::kOrange);
+  UiBuilder& ui = s.ui;
+  GameObject& chest =
+      ui.Button("Chest" + std::to_string(i), &room, kCenter, {x, y}, {120, 110}, "", kWood);
+  Transform& ct = chest.transform();
+  GameObject& lid = Decoration(ui, "ChestLid", ct, kTop, {0, -20}, {128, 40}, kDarkWood, 10);
+  Decoration(ui, "ChestLidEdge", lid.transform(), kBottom, {0, 2}, {128, 5}, kBrass, 0);
+  for (float side : {-1.0f, 1.0f}) {
+    Decoration(ui, "ChestStrap", ct, kCenter, {side * 38, -12}, {12, 64}, kBrass, 2);
+    Decoration(ui, "ChestLidStrap", lid.transform(), kCenter, {side * 38, 0}, {12, 40}, kBrass, 2);
+  }
+  GameObject& lock = Decoration(ui, "ChestLock", ct, kCenter, {0, 14}, {28, 32}, kBrass, 5);
+  Decoration(ui, "ChestKeyhole", lock.transform(), kCenter, {0, -2}, {6, 12}, kDarkWood, 3);
+  // What the chest paid, white on a dark plate: readable over the wood and the gold alike.
+  GameObject& plate = Decoration(ui, "RewardPlate", ct, kCenter, {0, -8}, {104, 48}, kPlate, 10);
   UiText& reward =
-      s.ui.Text("Reward", &chest.transform(), kCenter, {0, 0}, {110, 40}, "", 30, UiStyle::kGold);
+      ui.Text("Reward", &plate.transform(), kCenter, {}, {100, 44}, "", 32, Color::White());
+  plate.SetActive(false);
   auto& anim = chest.AddComponent<Animation>();
   anim.clips.push_back({"ChestClosed", 0.2f, {0.8f, 0.8f, 1}, {1, 1, 1}, {}, 0, false, false});
   anim.clips.push_back({"RewardFromChest", 0.4f, {1.2f, 1.2f, 1}, {1, 1, 1}, {}, 0, false, false});
   ChestScript& script =
       chest.AddComponentWith<ChestScript>([&](ChestScript& c) { c.rewardText = &reward; });
   OnClick(chest, Bind(script, "GetRewardFromChest"));
+  chest.AddComponentWith<ChestLook>([&](ChestLook& look) {
+    look.chest = &script;
+    look.lid = lid;
+    look.lock = lock;
+    look.plate = plate;
+  });
   return chest;
 }
 

@@ -145,7 +145,7 @@ SkinPanelController& BuildSkinPanel(World& w, UiBuilder& ui, const BodyTuning& b
         .GetComponent<UiRect>()
         ->raycastTarget = false;
     GameObject& icon = BuildSkinIcon(w, ui, body, &bt, kTop, {0, -50}, 80);
-    UiText& name = ui.Text("SkinName", &bt, kBottom, {0, 40}, {96, 30}, "", 18);
+    UiText& name = ui.Text("SkinName", &bt, kBottom, {0, 40}, {80, 30}, "", 18);
     GameObject& lock = ui.Panel("Lock", &bt, kCenter, {}, kButtonSize, {0.05f, 0.06f, 0.1f, 0.45f});
     lock.GetComponent<UiRect>()->raycastTarget = false;
     ui.Panel("Shackle", &lock.transform(), kTopRight, {-20, -16}, {18, 18}, {0.8f, 0.82f, 0.88f, 1})
