@@ -78,12 +78,12 @@ const std::vector<Row>& GameRows() {
        "with --screenshot: also write every Nth frame, FILE's name ending -fN (window)",
        kAtLeastOne, [](Options& o, auto& v) { return Whole(v, o.screenshotEvery, 1L); }},
       {"--open", "SCREEN",
-       "once the first race is ready, open \"skins\" or \"skin-popup\"; \"pause\" pauses a "
-       "running race (with --autoplay)",
-       "skins, skin-popup or pause",
+       "once the first race is ready, open \"skins\", \"skin-popup\" or \"chests\" (the first "
+       "chest opened with a saved key); \"pause\" pauses a running race (with --autoplay)",
+       "skins, skin-popup, chests or pause",
        [](Options& o, const std::string& v) {
          o.open = v;
-         return v == "skins" || v == "skin-popup" || v == "pause";
+         return v == "skins" || v == "skin-popup" || v == "chests" || v == "pause";
        }},
       {"--size", "WxH", "window size (default 540x960)", "WxH, each at least 64",
        [](Options& o, const std::string& v) {

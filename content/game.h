@@ -22,4 +22,8 @@ void CreateRaceServices(World& world);
 /// Registers "Boot" and "SampleScene" (the composition root calls it; tests may call it alone).
 void RegisterScenes(World& world, const std::string& assetDir);
 
+/// Opens the chest room for a picture once the first race is ready, and, once its chests are
+/// out, opens the first one with a saved key as a tap would. False until it is done.
+bool OpenChestRoom(World& world);
+
 }  // namespace stilts

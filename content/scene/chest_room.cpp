@@ -1,10 +1,13 @@
 #include <stdexcept>
 
 #include "content/chest_look.h"
+#include "content/game.h"
 #include "content/scene/scene_parts.h"
 #include "platform/render.h"
 #include "progression/chests.h"
+#include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
+#include "race/player_script.h"
 
 namespace stilts {
 
@@ -25,7 +28,7 @@ GameObject& Decoration(UiBuilder& ui, const std::string& name, Transform& parent
 
 GameObject& BuildChest(SceneParts& s, Transform& room, int i) {
   float x = -150.0f + 150.0f * static_cast<float>(i % 3);
-  float y = 170.0f - 150.0f * static_cast<float>(i / 3);
+  float y = 200.0f - 150.0f * static_cast<float>(i / 3);
   UiBuilder& ui = s.ui;
   GameObject& chest =
       ui.Button("Chest" + std::to_string(i), &room, kCenter, {x, y}, {120, 110}, "", kWood);
@@ -62,7 +65,7 @@ GameObject& BuildChest(SceneParts& s, Transform& room, int i) {
 
 void BuildChestRoom(SceneParts& s) {
   UiBuilder& ui = s.ui;
-  GameObject& chestRoom = ui.Panel("ChestMenu", nullptr, kCenter, {}, {500, 700}, UiStyle::kPanel);
+  GameObject& chestRoom = ui.Panel("ChestMenu", nullptr, kCenter, {}, {500, 760}, UiStyle::kPanel);
   Transform& cr = chestRoom.transform();
   ui.Text("ChestTitle", &cr, kTop, {0, -50}, {400, 50}, "PICK A CHEST", 40, UiStyle::kGold);
   std::vector<Ref<GameObject>> chests;
@@ -84,6 +87,32 @@ void BuildChestRoom(SceneParts& s) {
   s.gm->closeChestMenu = p.offerButton;
   s.gm->chestNextButton = p.leaveButton;
   s.gm->chestNoThanks = p.noThanks;
+}
+
+}  // namespace stilts
+
+namespace stilts {
+
+bool OpenChestRoom(World& w) {
+  GameManager* gm = GameManager::Instance(w);
+  if (!gm || !gm->chestMenu || !gm->finishLine || gm->onPlay) return false;
+  if (!gm->chestMenu->activeSelf()) {
+    // As after a race: the start screen's shop, gauge and name field are away.
+    if (gm->upgradesMenu) gm->upgradesMenu->gameObject().SetActive(false);
+    if (gm->pointer) gm->pointer->SetActive(false);
+    if (gm->_playerScript && gm->_playerScript->playerNameField)
+      gm->_playerScript->playerNameField->gameObject().SetActive(false);
+    gm->ActivateChestMenu();
+    return false;
+  }
+  auto* room = gm->chestMenu->GetComponent<ChestsScript>();
+  if (!room) return true;
+  // Once every chest is out, the first one is opened with a saved key, as a tap would.
+  GameObject* last = room->chests.back().get();
+  if (!last || !last->activeSelf()) return false;
+  if (GameObject* first = room->chests.front().get())
+    if (auto* button = first->GetComponent<UiButton>(); button && gm->keyCount > 0) button->Click();
+  return true;
 }
 
 }  // namespace stilts
