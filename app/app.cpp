@@ -149,10 +149,7 @@ int RunWindowed(Options o, RaceFinger* finger) {
       std::string stem = o.screenshot.substr(0, o.screenshot.rfind('.'));
       if (!window.SaveScreenshot(stem + "-f" + std::to_string(frame) + ".png")) return 1;
     }
-    if (!o.open.empty() && (o.open == "pause"    ? OpenPauseMenu(world)
-                            : o.open == "chests" ? OpenChestRoom(world)
-                                                 : OpenSkinScreen(world, o.open)))
-      o.open.clear();
+    if (!o.open.empty() && OpenScreen(world, o.open)) o.open.clear();
   }
   if (!o.screenshot.empty() && !window.SaveScreenshot(o.screenshot)) return 1;
   return 0;

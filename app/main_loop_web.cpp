@@ -177,6 +177,7 @@ struct WebGame {
   long frameMsCount = 0;
   double tickIntervalMs = 0;  // smoothed time between animation frames
   std::string stateText;
+  std::string open;  // the screen still to open
 
   PlayerScript* Player() {
     if (!player.get())
@@ -211,6 +212,7 @@ struct WebGame {
     // What the cap left over is owed to the next animation frames, not dropped.
     stalledSeconds += std::max(0.0, owed - kStallSeconds);
     owed = std::clamp(owed, -kSlackSeconds, kStallSeconds);
+    if (!open.empty() && OpenScreen(*world, open)) open.clear();
     for (int i = 0; i < n; ++i) {
       bool drawn = i == n - 1;  // only the last frame of a tick reaches the screen
       world->SetFrameRenderer(drawn ? window.get() : nullptr);
@@ -299,6 +301,7 @@ int RunWeb(const WebOptions& o) {
     wo.assetDir = DefaultAssetDir();
     game->window = std::make_unique<render::Window>(wo);
     world.SetInputSource(game->window.get());
+    game->open = o.open;
     if (o.autoplay) {
       // The slowed lesson at the first wall is for a person: the autopilot races at full time.
       if (SettingsStore* prefs = world.Service<SettingsStore>())
@@ -306,6 +309,7 @@ int RunWeb(const WebOptions& o) {
       game->pilot = std::make_unique<Autopilot>();
       game->driver = std::make_unique<RaceDriver>(
           *game->pilot, [](const RaceResult& r) { std::printf("%s\n", ToJsonLine(r).c_str()); });
+      game->driver->leavesMenus = o.menusByHand;
       game->window->SetChainedInput(game->driver.get());
     }
   } catch (const std::exception& e) {
@@ -389,6 +393,11 @@ WebOptions ParseWebArguments(const std::vector<std::string>& args, uint64_t defa
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--autoplay") {
       o.autoplay = true;
+    } else if (args[i] == "--open" && i + 1 < args.size()) {
+      const std::string& screen = args[++i];
+      if (screen == "skins" || screen == "skin-popup" || screen == "chests") o.open = screen;
+    } else if (args[i] == "--menus-by-hand") {
+      o.menusByHand = true;
     } else if (args[i] == "--verbose") {
       o.verbose = true;
     } else if (args[i] == "--seed" && i + 1 < args.size()) {

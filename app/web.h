@@ -9,11 +9,14 @@ namespace stilts {
 
 struct WebOptions {
   uint64_t seed = 1;
-  bool autoplay = false;  // the autopilot plays races and presses the menus (page tests)
+  bool autoplay = false;     // the autopilot plays races and presses the menus (page tests)
+  bool menusByHand = false;  // with autoplay: the page presses the menus after the line
   bool verbose = false;
+  std::string open;  // a screen to open once the first race is ready (see OpenScreen)
 };
 
-/// Reads the page's arguments (from its URL query): --seed N, --autoplay, --verbose. Unknown
+/// Reads the page's arguments (from its URL query): --seed N, --autoplay, --menus-by-hand,
+/// --verbose. Unknown
 /// arguments are ignored: a shared link may carry anything.
 WebOptions ParseWebArguments(const std::vector<std::string>& args, uint64_t defaultSeed);
 

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "ads/advertisement_helper.h"
+#include "content/pause_menu.h"
 #include "content/sample_scene.h"
+#include "content/scene/skin_screens.h"
 #include "core/startup.h"
 #include "data/level_data.h"
 #include "data/tuning.h"
@@ -53,6 +55,12 @@ void ValidateGameData(const std::string& assetDir) {
   for (const auto& f : tuning.levels) LoadLevelData(assetDir + "/" + f);
   for (const auto& f : tuning.alternativeLevels) LoadLevelData(assetDir + "/" + f);
   LoadSkinCatalog(assetDir);
+}
+
+bool OpenScreen(World& world, const std::string& screen) {
+  if (screen == "pause") return OpenPauseMenu(world);
+  if (screen == "chests") return OpenChestRoom(world);
+  return OpenSkinScreen(world, screen);
 }
 
 }  // namespace stilts

@@ -26,4 +26,8 @@ void RegisterScenes(World& world, const std::string& assetDir);
 /// out, opens the first one with a saved key as a tap would. False until it is done.
 bool OpenChestRoom(World& world);
 
+/// Opens the screen named "skins", "skin-popup", "chests" or "pause" the way its opener does
+/// (pictures and page tests); false until it is open. Throws std::invalid_argument for another.
+bool OpenScreen(World& world, const std::string& screen);
+
 }  // namespace stilts

@@ -311,7 +311,11 @@ void RaceDriver::Poll(World& w) {
       return;
     }
   }
-  if (phase_ == Phase::Menus) Menus(w, *gm);
+  if (phase_ != Phase::Menus) return;
+  if (!leavesMenus)
+    Menus(w, *gm);
+  else if (gm->preparations != seenPreparations_)
+    Finish(*gm);
 }
 
 }  // namespace stilts

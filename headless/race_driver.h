@@ -85,6 +85,9 @@ class RaceDriver : public InputSource {
   /// Accept every video offer met (the coin and free-upgrade offers before a race, x2, extra
   /// keys and skip level after it); otherwise no video is ever asked for.
   bool watchAds = false;
+  /// The player takes the menus after the line (a page test walking them): the race is reported
+  /// once the next one is prepared, and no menu button is pressed for it.
+  bool leavesMenus = false;
   /// Before a race, how long the player looks for video offers after the last one.
   static constexpr double kOfferLookSeconds = 3.0;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ads/advertisement_helper.h"
+#include "content/chest_look.h"
 #include "core/saved_progress.h"
 #include "platform/render.h"
 #include "platform/settings_store.h"
@@ -48,6 +49,16 @@ class ChestRoomTest : public ::testing::Test {
       chestsScript->chests.push_back(&chest);
       chests.push_back(&script);
     }
+    // The first chest is drawn as the game draws them.
+    GameObject& first = *chestsScript->chests[0];
+    lock = &w.CreateObject("Lock", &first.transform());
+    plate = &w.CreateObject("Plate", &first.transform());
+    first.AddComponentWith<ChestLook>([&](ChestLook& l) {
+      l.chest = chests[0];
+      l.lid = &w.CreateObject("Lid", &first.transform());
+      l.lock = lock;
+      l.plate = plate;
+    });
   }
 
   void OpenWithKeys(int keys) {
@@ -64,6 +75,8 @@ class ChestRoomTest : public ::testing::Test {
   GameManager* gm = nullptr;
   ChestsScript* chestsScript = nullptr;
   std::vector<ChestScript*> chests;
+  GameObject* lock = nullptr;
+  GameObject* plate = nullptr;
 };
 
 TEST_F(ChestRoomTest, ChestsAppearOneAfterAnotherOnEveryVisit) {
@@ -88,10 +101,16 @@ TEST_F(ChestRoomTest, ChestsAppearOneAfterAnotherOnEveryVisit) {
       EXPECT_EQ(LastClip(c), "ChestClosed");
     }
     EXPECT_EQ(chestsScript->activatedChestsNumber, kChests);
+    // Closed: locked, and no reward shown, not even the one it paid on the last visit.
+    EXPECT_TRUE(lock->activeSelf());
+    EXPECT_FALSE(plate->activeSelf());
 
     // Open a chest, then leave; the next visit must find it closed again.
     chests[0]->GetRewardFromChest();
     ASSERT_TRUE(chests[0]->rewardGived);
+    w.Frame(kFrame);
+    EXPECT_FALSE(lock->activeSelf());
+    EXPECT_TRUE(plate->activeSelf());
     gm->chestMenu->SetActive(false);
   }
 }
