@@ -56,11 +56,16 @@ const openPage = (query = '') => open(browser, base + query);
 // Fingertip-sized: every button a finger can press on a screen is at least 48 CSS px both ways,
 // with 8 px between any two. Each screen is measured once, under its name.
 const walked = {};
+const measured = new Set();
 async function measureButtons(page, screen) {
   // A touch blocker behind a popup is not a button anyone aims at.
   const buttons = (await page.evaluate(() => Module.buttons()))
     .filter((b) => b.w * b.h < 0.4 * phone.width * phone.height);
-  if (!buttons.length || walked[screen]) return;
+  // Each set of buttons a screen shows is measured once (a screen whose buttons come one by one
+  // is measured at each step).
+  const key = `${screen}: ${buttons.map((b) => b.name).sort().join(' ')}`;
+  if (!buttons.length || measured.has(key)) return;
+  measured.add(key);
   walked[screen] = buttons.length;
   const small = buttons.filter((b) => b.w < 48 || b.h < 48).map((b) => `${b.name} ${b.w.toFixed(0)}×${b.h.toFixed(0)}`);
   const close = [];
@@ -74,22 +79,66 @@ async function measureButtons(page, screen) {
   check(!small.length && !close.length, `${screen}: ${buttons.length} buttons a fingertip wide, 8 px apart`,
     [...small, ...close].join('; '));
 }
+// Which screen after the line these buttons belong to, or ''.
+function endScreen(names) {
+  return names.includes('ChestNextButton') || names.includes('CloseChestMenu') || names.includes('ChestNoThanks') ? 'chest room'
+    : names.some((n) => ['ClaimSkinButton', 'SkinNoThanks', 'SkinNextButton'].includes(n)) ? 'skin popup'
+      : names.includes('NextLevelButton') || names.includes('ChestMenuButton') ? 'end of race, win'
+        : names.includes('SkipLevelButton') || names.includes('RaceAgainButton') ? 'end of race, loss'
+          : names.includes('ContinueButton') || names.includes('X2Button') ? 'finish bonus' : '';
+}
 // The screens an autopilot's race passes through after the line, each measured as it shows.
 async function walkEndOfRace(page, until, seconds = 240) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const s = await state(page);
     const names = (await page.evaluate(() => Module.buttons())).map((b) => b.name);
-    const screen = names.includes('ChestNextButton') || names.includes('CloseChestMenu') ? 'chest room'
-      : names.some((n) => ['ClaimSkinButton', 'SkinNoThanks', 'SkinNextButton'].includes(n)) ? 'skin popup'
-        : names.includes('NextLevelButton') ? 'end of race, win'
-          : names.includes('SkipLevelButton') || names.includes('RaceAgainButton') ? 'end of race, loss'
-            : names.includes('ContinueButton') || names.includes('X2Button') ? 'finish bonus' : '';
+    const screen = endScreen(names);
     if (screen) await measureButtons(page, screen);
     if (until(s)) return s;
     if (Date.now() > end) throw new Error(`timed out after ${seconds} s at the end of a race; state ${JSON.stringify(s)}`);
     await sleep(100);
   }
+}
+
+// After the line the page presses each screen's way on itself, never a video, as a newcomer
+// would, measuring every screen as it shows; the autopilot only races. Says how the race ended.
+const onward = ['ContinueButton', 'NoThanks', 'SkinNextButton', 'SkinNoThanks', 'ChestMenuButton', 'ChestNextButton',
+  'ChestNoThanks', 'NextLevelButton', 'RaceAgainButton'];
+async function walkMenusByHand(seed) {
+  const page = await openPage(`?autoplay&menus-by-hand&seed=${seed}`);
+  await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
+  await page.touchscreen.tap(worldPoint.x, worldPoint.y);
+  await waitFor(page, 'the finish', (x) => x.finished, 240);
+  let result = '';
+  const end = Date.now() + 120000;
+  while ((await state(page)).races < 1) {
+    if (Date.now() > end) throw new Error(`the menus after race ${seed} never led to the next race`);
+    const names = (await page.evaluate(() => Module.buttons())).map((b) => b.name);
+    const screen = endScreen(names);
+    if (screen) {
+      await measureButtons(page, screen);
+      if (screen.startsWith('end of race')) result = screen;
+    }
+    const closedChest = names.find((n) => /^Chest\d$/.test(n));
+    const next = screen === 'chest room' && closedChest ? closedChest : onward.find((n) => names.includes(n));
+    if (next) await tapElement(page, next);
+    else await sleep(150);
+  }
+  await page.close();
+  return result;
+}
+
+// A screen opened directly (?open=), as the window's --open does, measured and pictured.
+async function openScreen(screen, element, name) {
+  const page = await openPage(`?open=${screen}&seed=2`);
+  await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
+  const shown = await page.waitForFunction((n) => Module.element(n), { timeout: 20000 }, element).then(() => true, () => false);
+  await sleep(1200);
+  await measureButtons(page, name);
+  await pixels(page, `phone-${screen}`);
+  await page.close();
+  return shown;
 }
 
 try {
@@ -247,6 +296,13 @@ try {
   server.offline(false);
   await page.close();
 
+  // Every screen after the line, pressed by hand: a race the autopilot wins and one it loses
+  // on these seeds (the page test's own order of races sets the level they are run on).
+  const ends = [await walkMenusByHand(4), await walkMenusByHand(9)];
+  console.log(`     races walked by hand: ${ends.join(', ')}`);
+  check(await openScreen('chests', 'ChestMenu', 'chest room'), 'the chest room opens');
+  check(await openScreen('skin-popup', 'SkinProgressionPopup', 'skin popup'), 'the skin popup opens');
+
   // Sound, Music and Vibration switched off in the pause menu take effect at once: the rest of
   // the race is silent and still.
   page = await open(browser, 'about:blank');
@@ -274,7 +330,8 @@ try {
   check(false, 'the page test ran to the end', e.message);
 } finally {
   const screens = Object.keys(walked);
-  const wanted = ['start', 'skin panel', 'video overlay', 'race', 'pause', 'settings'];
+  const wanted = ['start', 'skin panel', 'video overlay', 'race', 'pause', 'settings', 'finish bonus', 'chest room',
+    'skin popup'];
   check(wanted.every((n) => screens.includes(n)) && screens.some((n) => n.startsWith('end of race')),
     'the button walk measured every screen it reached', screens.join(', '));
   await browser.close();
