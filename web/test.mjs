@@ -130,11 +130,13 @@ async function walkMenusByHand(seed) {
 }
 
 // A screen opened directly (?open=), as the window's --open does, measured and pictured.
-async function openScreen(screen, element, name) {
+async function openScreen(screen, ways, name) {
   const page = await openPage(`?open=${screen}&seed=2`);
   await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
-  const shown = await page.waitForFunction((n) => Module.element(n), { timeout: 20000 }, element).then(() => true, () => false);
-  await sleep(1200);
+  // Open once its way on is offered.
+  const shown = await page.waitForFunction((w) => Module.buttons().some((b) => w.includes(b.name)),
+    { timeout: 20000 }, ways).then(() => true, () => false);
+  await sleep(500);
   await measureButtons(page, name);
   await pixels(page, `phone-${screen}`);
   await page.close();
@@ -300,8 +302,8 @@ try {
   // on these seeds (the page test's own order of races sets the level they are run on).
   const ends = [await walkMenusByHand(4), await walkMenusByHand(9)];
   console.log(`     races walked by hand: ${ends.join(', ')}`);
-  check(await openScreen('chests', 'ChestMenu', 'chest room'), 'the chest room opens');
-  check(await openScreen('skin-popup', 'SkinProgressionPopup', 'skin popup'), 'the skin popup opens');
+  check(await openScreen('chests', ['ChestNextButton', 'CloseChestMenu'], 'chest room'), 'the chest room opens');
+  check(await openScreen('skin-popup', ['SkinNextButton', 'SkinNoThanks'], 'skin popup'), 'the skin popup opens');
 
   // Sound, Music and Vibration switched off in the pause menu take effect at once: the rest of
   // the race is silent and still.
