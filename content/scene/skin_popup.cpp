@@ -30,6 +30,8 @@ SkinProgressionPopupController& BuildSkinPopup(World& w, UiBuilder& ui, const Bo
   GameObject& popup =
       ui.Panel("SkinProgressionPopup", nullptr, kCenter, {}, {540, 960}, {0, 0, 0, 0.55f});
   popup.AddComponent<ScreenFit>().safeArea = false;  // the dim covers the whole screen
+  // A tap on the dim is the popup's: nothing under it (the shop before a race) answers it.
+  popup.GetComponent<UiRect>()->coversLowerLayers = true;
   Transform& root = popup.transform();
   GameObject& card = ui.Panel("SkinCard", &root, kCenter, {0, 20}, {460, 640}, UiStyle::kPanel);
   Transform& ct = card.transform();

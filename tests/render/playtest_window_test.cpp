@@ -287,6 +287,19 @@ TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
     return nullptr;
   };
   ASSERT_TRUE(RunUntil([&] { return wayOn() != nullptr; }, 10));
+  // The shop under the popup's dim answers no tap.
+  const UpgradesMenu& shop = *gm().upgradesMenu;
+  int shopButtons = 0;
+  for (const Ref<GameObject>& b :
+       {shop.speedUpgradeButton, shop.freeSpeedUpgradeButton, shop.scalingSpeedUpgradeButton,
+        shop.freeScalingSpeedUpgradeButton}) {
+    if (!b || !b->activeInHierarchy()) continue;
+    ++shopButtons;
+    Rect r = RectOf(*b);
+    EXPECT_NE(w->ui().ButtonAt({r.x + r.w / 2, r.y + r.h / 2}), b->GetComponent<UiButton>())
+        << b->name();
+  }
+  EXPECT_GT(shopButtons, 0);
   TapElement(*w, *wayOn());
   w->Frame(1.0f / 60.0f);
   EXPECT_FALSE(popup.gameObject().activeInHierarchy());
