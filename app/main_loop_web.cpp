@@ -244,23 +244,24 @@ struct WebGame {
   }
 
   std::string State() {
-    char buf[1024];
+    char buf[1100];
     PlayerScript* p = Player();
     GameManager* gm = GameManager::Instance(*world);
-    std::snprintf(buf, sizeof buf,
-                  "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
-                  "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
-                  "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
-                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
-                  "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\"}",
-                  frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
-                  p && p->finished ? "true" : "false", p ? p->size : 0.0f,
-                  store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
-                  store->behind() ? "true" : "false", window->width(), window->height(),
-                  frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
-                  driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
-                  frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
-                  JsonSafe(p ? p->playerName : "").c_str());
+    std::snprintf(
+        buf, sizeof buf,
+        "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
+        "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
+        "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
+        "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
+        "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\","
+        "\"perfectNow\":%s}",
+        frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
+        p && p->finished ? "true" : "false", p ? p->size : 0.0f, store->GetInt(keys::CoinCount, 0),
+        gm ? gm->coinCount : 0, store->syncs(), store->behind() ? "true" : "false", window->width(),
+        window->height(), frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax,
+        tickIntervalMs, driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
+        frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
+        JsonSafe(p ? p->playerName : "").c_str(), gm && gm->isPerfectStart ? "true" : "false");
     return buf;
   }
 };

@@ -108,6 +108,8 @@ const onward = ['ContinueButton', 'NoThanks', 'SkinNextButton', 'SkinNoThanks', 
 async function walkMenusByHand(seed) {
   const page = await openPage(`?autoplay&menus-by-hand&seed=${seed}`);
   await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
+  // A start tap inside the gauge's band, as the note under it asks.
+  await waitFor(page, 'the needle in the band', (x) => x.perfectNow, 30);
   await page.touchscreen.tap(worldPoint.x, worldPoint.y);
   await waitFor(page, 'the finish', (x) => x.finished, 240);
   let result = '';
@@ -133,7 +135,7 @@ async function walkMenusByHand(seed) {
 async function openScreen(screen, ways, name) {
   const page = await openPage(`?open=${screen}&seed=2`);
   await waitFor(page, 'the race scene', (x) => x.scene === 'SampleScene', 30);
-  // Open once its way on is offered.
+  // Open once these buttons show.
   const shown = await page.waitForFunction((w) => Module.buttons().some((b) => w.includes(b.name)),
     { timeout: 20000 }, ways).then(() => true, () => false);
   await sleep(500);
@@ -302,7 +304,7 @@ try {
   // on these seeds (the page test's own order of races sets the level they are run on).
   const ends = [await walkMenusByHand(4), await walkMenusByHand(9)];
   console.log(`     races walked by hand: ${ends.join(', ')}`);
-  check(await openScreen('chests', ['ChestNextButton', 'CloseChestMenu'], 'chest room'), 'the chest room opens');
+  check(await openScreen('chests', ['Chest8'], 'chest room'), 'the chest room opens with its nine chests');
   check(await openScreen('skin-popup', ['SkinNextButton', 'SkinNoThanks'], 'skin popup'), 'the skin popup opens');
 
   // Sound, Music and Vibration switched off in the pause menu take effect at once: the rest of
