@@ -138,7 +138,7 @@ async function openScreen(screen, ways, name) {
   // Open once these buttons show.
   const shown = await page.waitForFunction((w) => Module.buttons().some((b) => w.includes(b.name)),
     { timeout: 20000 }, ways).then(() => true, () => false);
-  await sleep(500);
+  await sleep(1500);  // the menu has faded in
   await measureButtons(page, name);
   await pixels(page, `phone-${screen}`);
   await page.close();
