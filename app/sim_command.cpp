@@ -35,6 +35,7 @@ double ProcessCpuSeconds() {
 }
 
 void PrintTable(const SimReport& r, double cpuSeconds) {
+  CheckReportCounts(r);
   if (r.player != PlayerKind::Autopilot) std::printf("player: %s\n", PlayerKindName(r.player));
   if (r.shardCount > 1) std::printf("shard %d of %d\n", r.shardIndex, r.shardCount);
   for (const LevelStats& l : r.levels) {

@@ -33,7 +33,14 @@ std::string ToJsonLine(const RaceResult& r) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void CheckReportCounts(const SimReport& r) {
+  for (const LevelStats& l : r.levels)
+    if (std::string why = LevelCountsError(l); !why.empty())
+      throw std::runtime_error("the report is not written: " + why);
+}
+
 std::string ToJsonLine(const SimReport& r) {
+  CheckReportCounts(r);
   nlohmann::ordered_json j;
   j["seed"] = r.seed;
   j["player"] = PlayerKindName(r.player);

@@ -59,11 +59,13 @@ RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir
 
 void AddRace(LevelStats& st, const RaceResult& res) {
   ++st.races;
-  st.wins += res.result == "won";
-  if (res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
+  // A stuck race has no winner worth counting: every race is either won by one racer or stuck.
+  const bool stuck = res.anyStuck || res.result == "stuck";
+  st.stuckRaces += stuck;
+  if (!stuck && res.winnerIndex == 0) ++st.wins;
+  if (!stuck && res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
   if (res.result != "stuck") st.raceTimes.push_back(res.raceSeconds);
   st.coinsPaid += res.coinsPaid;
-  st.stuckRaces += res.anyStuck || res.result == "stuck";
 }
 
 void DeriveLevelFigures(LevelStats& st) {
@@ -161,6 +163,22 @@ void Add(long long& sum, long long value, const std::string& what) {
 
 }  // namespace
 
+std::string LevelCountsError(const LevelStats& l) {
+  const std::string which = "level " + std::to_string(l.index);
+  if (l.races < 0 || l.wins < 0 || l.stuckRaces < 0 || l.coinsPaid < 0 ||
+      std::any_of(l.botWins.begin(), l.botWins.end(), [](int b) { return b < 0; }))
+    return which + " has a negative count";
+  long long counted = static_cast<long long>(l.wins) + l.stuckRaces;
+  for (int b : l.botWins) counted += b;
+  if (counted != l.races)
+    return which + " counts " + std::to_string(counted - l.stuckRaces) + " winners and " +
+           std::to_string(l.stuckRaces) + " stuck races in " + std::to_string(l.races) +
+           " races; each race has one winner or is stuck";
+  if (l.raceTimes.size() > static_cast<size_t>(l.races))
+    return which + " counts more race times than its " + std::to_string(l.races) + " races";
+  return {};
+}
+
 void CheckShardCounts(const SimReport& r) {
   auto fail = [](const std::string& why) { throw std::invalid_argument(why); };
   if (r.racesPerLevel < 1 || r.racesPerLevel > limits::kSimRaces)
@@ -190,15 +208,7 @@ void CheckShardCounts(const SimReport& r) {
     if (l.races != share)
       fail(which + " counts " + std::to_string(l.races) + " races; its shard ran " +
            std::to_string(share));
-    long long winners = l.wins;
-    for (int b : l.botWins) winners += b;
-    if (l.wins < 0 || l.stuckRaces < 0 || l.coinsPaid < 0 ||
-        std::any_of(l.botWins.begin(), l.botWins.end(), [](int b) { return b < 0; }))
-      fail(which + " has a negative count");
-    if (winners > l.races || l.stuckRaces > l.races ||
-        l.raceTimes.size() > static_cast<size_t>(l.races))
-      fail(which + " counts more winners, stuck races or race times than its " +
-           std::to_string(l.races) + " races");
+    if (std::string why = LevelCountsError(l); !why.empty()) fail(why);
     for (double t : l.raceTimes)
       if (!std::isfinite(t) || t < 0 || t > limits::kRaceSeconds)
         fail(which + " has a race time outside 0 to " +

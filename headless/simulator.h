@@ -84,8 +84,12 @@ void AddRace(LevelStats& level, const RaceResult& race);
 /// Fills a level's rates, mean and p90 from its sums (sorting its race times first).
 void DeriveLevelFigures(LevelStats& level);
 
+/// Why a level's counts cannot come from its races (a negative count, winners and stuck races
+/// that do not add up to the races, more race times than races); empty when they can.
+std::string LevelCountsError(const LevelStats& level);
+
 /// Throws std::invalid_argument when a report's counts cannot come from the run and shard it
-/// names: a negative count, more wins or stuck races than races, race counts other than the
+/// names: a level's LevelCountsError, race counts other than the
 /// shard's share, more frames than its races may take, a time outside a race's.
 void CheckShardCounts(const SimReport& shard);
 

@@ -134,7 +134,7 @@ TEST_F(SimCli, MergeRefusesMixedRunsImpossibleCountsAndFilesThatAreNotReports) {
       {tampered("build.json", [](auto& j) { j["version"] = "0.9"; }), "build"},
       {tampered("wins.json", [&](auto& j) { level(j)["wins"] = -50; }), "negative count"},
       {tampered("bots.json", [&](auto& j) { level(j)["botWins"][1] = 999; }),
-       "more winners, stuck races or race times than its 1 races"},
+       "winners and 0 stuck races in 1 races"},
       {tampered("races.json", [&](auto& j) { level(j)["races"] = 7; }),
        "counts 7 races; its shard ran 1"},
       {tampered("frames.json", [](auto& j) { j["simulatedFrames"] = INT64_MAX; }),

@@ -57,6 +57,31 @@ TEST(Simulator, AutopilotFinishesEveryLevelAndSomeoneWins) {
   }
 }
 
+// Race 51 of level 13 on seed 1: the player crosses first, and a bot's collider then reaches the
+// finish line's trigger first, so `winner` names the bot. The race still has one winner.
+TEST(Simulator, ARaceCountsTheFirstInTheFinishingOrderAsItsOneWinner) {
+  RaceResult r = SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), 13, RaceSeed(1, 13, 51));
+  ASSERT_EQ(r.result, "won");
+  ASSERT_FALSE(r.finishOrder.empty());
+  EXPECT_EQ(r.winnerIndex, 0);
+  EXPECT_EQ(r.place, 1);
+  LevelStats level;
+  level.index = 13;
+  AddRace(level, r);
+  EXPECT_EQ(level.wins, 1);
+  EXPECT_EQ(level.botWins, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(LevelCountsError(level), "");
+
+  // A level whose winners and stuck races do not add up to its races is never written.
+  SimReport report;
+  report.levels = {level};
+  report.levels[0].botWins[1] = 1;
+  EXPECT_THROW(ToJsonLine(report), std::runtime_error);
+  report.levels[0].botWins[1] = 0;
+  report.levels[0].stuckRaces = 1;
+  EXPECT_THROW(ToJsonLine(report), std::runtime_error);
+}
+
 SimOptions SmallRun(int threads) {
   SimOptions o;
   o.racesPerLevel = 2;
