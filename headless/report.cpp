@@ -52,6 +52,8 @@ std::string ToJsonLine(const SimReport& r) {
   j["races"] = r.races;
   j["threads"] = r.threads;
   j["wallSeconds"] = r.wallSeconds;
+  j["startedAt"] = r.startedAt;
+  j["endedAt"] = r.endedAt;
   j["simulatedSeconds"] = r.simulatedSeconds;
   j["simulatedFrames"] = r.simulatedFrames;
   j["levels"] = nlohmann::json::array();
@@ -71,6 +73,8 @@ std::string ToJsonLine(const SimReport& r) {
     e["raceTimes"] = l.raceTimes;
     j["levels"].push_back(e);
   }
+  j["cpuSeconds"] = r.cpuSeconds;
+  j["gameSecondsPerCpuSecond"] = r.simulatedSeconds / std::max(r.cpuSeconds, 1e-9);
   return j.dump();
 }
 
@@ -133,6 +137,9 @@ SimReport SimReportFromJson(const std::string& text, const std::string& source) 
     r.races = Count(j, "races");
     r.threads = Count(j, "threads");
     r.wallSeconds = Real(j, "wallSeconds");
+    r.startedAt = Real(j, "startedAt");
+    r.endedAt = Real(j, "endedAt");
+    r.cpuSeconds = Real(j, "cpuSeconds");
     r.simulatedFrames = Whole(j, "simulatedFrames");
     r.simulatedSeconds = static_cast<double>(r.simulatedFrames) / 60.0;
     const nlohmann::json& levels = j.at("levels");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 
 #include "content/game.h"
@@ -85,6 +86,14 @@ void DeriveLevelFigures(LevelStats& st) {
   st.p90RaceSeconds = times[std::min(k, times.size() - 1)];
 }
 
+namespace {
+
+double UnixSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 SimReport RunSimulation(const SimOptions& o) {
   if (!o.setUp)
     throw std::logic_error("RunSimulation: SimOptions::setUp is empty; pass SetUpSimulatedRace");
@@ -92,6 +101,8 @@ SimReport RunSimulation(const SimOptions& o) {
     throw std::invalid_argument("RunSimulation: shard " + std::to_string(o.shardIndex) + "/" +
                                 std::to_string(o.shardCount) + " is not one of 0..n-1 of n");
   auto start = std::chrono::steady_clock::now();
+  const double startedAt = UnixSeconds();
+  const std::clock_t cpuAtStart = std::clock();
   ValidateGameData(o.assetDir);
   std::vector<int> levels;
   if (o.level >= 0)
@@ -139,6 +150,10 @@ SimReport RunSimulation(const SimOptions& o) {
   for (LevelStats& st : report.levels) DeriveLevelFigures(st);
   report.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  report.startedAt = startedAt;
+  report.endedAt = UnixSeconds();
+  // The process's CPU time over all its threads.
+  report.cpuSeconds = static_cast<double>(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
   return report;
 }
 
@@ -193,6 +208,9 @@ void CheckShardCounts(const SimReport& r) {
   if (r.threads < 0 || r.threads > limits::kSimThreads || !std::isfinite(r.wallSeconds) ||
       r.wallSeconds < 0)
     fail("threads or wall time out of range");
+  if (!std::isfinite(r.startedAt) || !std::isfinite(r.endedAt) || r.startedAt < 0 ||
+      r.endedAt < r.startedAt || !std::isfinite(r.cpuSeconds) || r.cpuSeconds < 0)
+    fail("start, end or CPU time out of range");
   if (r.levels.empty() || r.levels.size() > limits::kLevels)
     fail("has " + std::to_string(r.levels.size()) + " levels");
   std::vector<int> indices;
@@ -265,10 +283,14 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
   whole.dataHash = first.dataHash;
   whole.version = first.version;
   whole.levels.resize(first.levels.size());
+  whole.startedAt = first.startedAt;
+  whole.endedAt = first.endedAt;
   for (const SimReport& s : shards) {
     whole.races += s.races;
     whole.threads += s.threads;
-    whole.wallSeconds = std::max(whole.wallSeconds, s.wallSeconds);
+    whole.startedAt = std::min(whole.startedAt, s.startedAt);
+    whole.endedAt = std::max(whole.endedAt, s.endedAt);
+    whole.cpuSeconds += s.cpuSeconds;
     Add(whole.simulatedFrames, s.simulatedFrames, "simulated frames");
     for (size_t l = 0; l < s.levels.size(); ++l) {
       const LevelStats& from = s.levels[l];
@@ -283,6 +305,7 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
     }
   }
   whole.simulatedSeconds = static_cast<double>(whole.simulatedFrames) / 60.0;
+  whole.wallSeconds = whole.endedAt - whole.startedAt;
   for (LevelStats& st : whole.levels) DeriveLevelFigures(st);
   return whole;
 }

@@ -65,6 +65,10 @@ struct SimReport {
   int races = 0;
   int threads = 0;
   double wallSeconds = 0;
+  /// When the run started and ended (seconds since 1970 by the machine's clock) and the CPU
+  /// seconds it took: a merge reports the span of its shards and the sum of their CPU time.
+  double startedAt = 0, endedAt = 0;
+  double cpuSeconds = 0;
   /// Game time of all races: frames of 1/60 s, counted whole so shards add up exactly.
   long long simulatedFrames = 0;
   double simulatedSeconds = 0;
@@ -95,7 +99,8 @@ void CheckShardCounts(const SimReport& shard);
 
 /// Combines the reports of the shards 0..n-1 of one run into the report of the whole run. Throws
 /// std::invalid_argument when they are not exactly the shards of one run (a shard missing or
-/// twice, another run identity) or a sum overflows.
+/// twice, another run identity) or a sum overflows. Its wall time runs from the earliest start
+/// to the latest end, whether the shards ran side by side or one after another.
 SimReport MergeShards(const std::vector<SimReport>& shards);
 
 /// One race of `level` from a fresh install, in a world of its own, played by `player` (seeded

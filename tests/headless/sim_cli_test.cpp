@@ -141,6 +141,9 @@ TEST_F(SimCli, MergeRefusesMixedRunsImpossibleCountsAndFilesThatAreNotReports) {
        "frames; its 1 races take at most 18000"},
       {tampered("float.json", [](auto& j) { j["races"] = 1e300; }), "not a whole number"},
       {tampered("time.json", [&](auto& j) { level(j)["raceTimes"] = {-1}; }), "race time"},
+      {tampered("ended.json",
+                [](nlohmann::json& j) { j["endedAt"] = j["startedAt"].get<double>() - 1; }),
+       "start, end or CPU time out of range"},
       {tampered("split.json",
                 [](auto& j) {
                   j["shard"]["count"] = INT32_MAX;

@@ -95,8 +95,9 @@ SimOptions SmallRun(int threads) {
 
 std::string WithoutWallTimeAndThreads(const SimReport& r) {
   auto j = nlohmann::json::parse(ToJsonLine(r));
-  j.erase("wallSeconds");
-  j.erase("threads");
+  for (const char* time :
+       {"wallSeconds", "startedAt", "endedAt", "cpuSeconds", "gameSecondsPerCpuSecond", "threads"})
+    j.erase(time);
   return j.dump();
 }
 
@@ -117,6 +118,20 @@ TEST(Simulator, ShardsMergeIntoExactlyTheWholeRun) {
   // Given in any order.
   std::swap(shards[0], shards[2]);
   EXPECT_EQ(WithoutWallTimeAndThreads(MergeShards(shards)), WithoutWallTimeAndThreads(whole));
+
+  // Shards that ran one after another: the merge's wall time is the whole span, not the
+  // longest shard, and its CPU time the sum.
+  for (int i = 0; i < 3; ++i) {
+    shards[i].startedAt = 1000 + 4 * i;
+    shards[i].endedAt = 1000 + 4 * i + 3.5;
+    shards[i].cpuSeconds = 2 + i;
+  }
+  const SimReport merged = MergeShards(shards);
+  EXPECT_DOUBLE_EQ(merged.wallSeconds, 11.5);
+  EXPECT_DOUBLE_EQ(merged.startedAt, 1000);
+  EXPECT_DOUBLE_EQ(merged.cpuSeconds, 9);
+  auto j = nlohmann::json::parse(ToJsonLine(merged));
+  EXPECT_DOUBLE_EQ(j["gameSecondsPerCpuSecond"].get<double>(), merged.simulatedSeconds / 9);
 
   // Shards that do not make one run are refused.
   SimReport otherSeed = shards[1];
