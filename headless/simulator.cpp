@@ -269,10 +269,8 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
   if (shards.empty()) throw std::invalid_argument("no shard reports to merge");
   const SimReport& first = shards.front();
   const int n = first.shardCount;
-  if (n < 1 || static_cast<size_t>(n) > shards.size())
-    throw std::invalid_argument("a run split " + std::to_string(n) + " ways needs " +
-                                std::to_string(n) + " reports; " + std::to_string(shards.size()) +
-                                " given");
+  // Checked before anything is sized by n: CheckShardCounts bounds it.
+  CheckShardCounts(first);
   std::vector<int> seen(static_cast<size_t>(n), 0);
   const RunIdentity run = first.identity();
   for (const SimReport& s : shards) {
