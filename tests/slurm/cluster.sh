@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A throwaway single-node Slurm cluster in a folder of its own, for tests (sourced, not run).
 #
 #   cluster_start DIR   munged, slurmctld and slurmd under DIR, on free ports; returns once the
@@ -21,8 +22,8 @@ cluster_fail() {
 
 # A TCP port nothing listens on (bash's /dev/tcp: a refused connection means free).
 cluster_free_port() {
-  local port tries
-  for tries in $(seq 1 200); do
+  local port
+  for _ in $(seq 1 200); do
     port=$((20000 + RANDOM % 40000))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
@@ -96,8 +97,7 @@ EOF
   : >"$cluster_dir/plugstack.conf"
   export SLURM_CONF=$cluster_dir/slurm.conf
 
-  local waited
-  for waited in $(seq 1 50); do
+  for _ in $(seq 1 50); do
     [ -S "$cluster_dir/munge/socket" ] && break
     sleep 0.1
   done
@@ -107,7 +107,7 @@ EOF
   cluster_ctld=$!
   slurmd -D >>"$cluster_dir/slurmd.log" 2>&1 &
   cluster_pids+=($!)
-  for waited in $(seq 1 300); do
+  for _ in $(seq 1 300); do
     case "$(sinfo -h -n "$host" -o %T 2>/dev/null)" in
       idle) return 0 ;;
       drain* | down*) cluster_fail "the node is $(sinfo -h -n "$host" -o '%T: %E')"; return 1 ;;

@@ -103,21 +103,23 @@ cluster_start "$work/cluster"
 echo "cluster up: $(since "$t") s"
 
 sim_script=$(readme_block '#SBATCH --job-name=stilts-sim')
+# shellcheck disable=SC2016 # the line as the README has it
 sim_submit=$(readme_block 'array=$(sbatch --parsable stilts-sim.sh)')
-small='--races 2 --level all --seed 1'
-sim_script=$(replace "$sim_script" '--races 200 --level all --seed 1' "$small")
+small=(--races 2 --level all --seed 1)
+sim_script=$(replace "$sim_script" '--races 200 --level all --seed 1' "${small[*]}")
 
 # Runs the simulator's recipe in a folder of its own; leaves $array and $merge set.
 run_sim() {
   mkdir "$work/$1"
   cd "$work/$1"
   printf '%s\n' "$sim_script" >stilts-sim.sh
+  array='' merge=''
   eval "$sim_submit"
   [[ $array =~ ^[0-9]+$ && $merge =~ ^[0-9]+$ ]] || fail "sbatch gave no job ids ($array, $merge)"
 }
 
 # The whole run, split four ways, against one process.
-"$stilts" sim $small --json >"$work/single.json"
+"$stilts" sim "${small[@]}" --json >"$work/single.json"
 t=$(now)
 first_running=''
 run_sim good
@@ -185,18 +187,18 @@ unset STILTS_FAULT
 # The generator's array, two levels over two tasks, gathered in gen/, against one process.
 mkdir "$work/generate"
 cd "$work/generate"
-small_band='--win 0..1 --bot-max 1 --seconds 1..299 --races 8..8'
+small_band=(--win 0..1 --bot-max 1 --seconds 1..299 --races 8..8)
 gen_script=$(readme_block '#SBATCH --job-name=stilts-generate')
 gen_script=$(replace "$gen_script" '#SBATCH --array=0-3' '#SBATCH --array=0-1')
-gen_script=$(replace "$gen_script" '--count 24' "--count 2 $small_band")
+gen_script=$(replace "$gen_script" '--count 24' "--count 2 ${small_band[*]}")
 printf '%s\n' "$gen_script" >stilts-generate.sh
 t=$(now)
 job=$(sbatch --parsable stilts-generate.sh)
-"$stilts" generate --seed 31 --count 2 $small_band --out single --threads "$(nproc)" --json >single.json
+"$stilts" generate --seed 31 --count 2 "${small_band[@]}" --out single --threads "$(nproc)" --json >single.json
 wait_jobs "$job"
 expect_states "$job" '0 COMPLETED 1 COMPLETED' 'the generator'
 diff -r single gen >/dev/null || fail "the generated levels differ from one process's: $(diff -rq single gen)"
-echo "generate: $(ls gen | wc -l) levels gathered in $(since "$t") s"
+echo "generate: $(find gen -name '*.json' | wc -l) levels gathered in $(since "$t") s"
 
 # The tuner over a list of two shipped levels, one per task, into tuned/.
 mkdir "$work/tune"
@@ -204,7 +206,7 @@ cd "$work/tune"
 assets=$(dirname "$readme")/assets
 printf '%s\n' "$assets/levels/01-first-steps.json" "$assets/levels/02-low-bars.json" >levels.txt
 tune_script=$(readme_block '#SBATCH --job-name=stilts-tune')
-tune_script=$(replace "$tune_script" ' --json' " $small_band --confirm 16 --json")
+tune_script=$(replace "$tune_script" ' --json' " ${small_band[*]} --confirm 16 --json")
 printf '%s\n' "$tune_script" >stilts-tune.sh
 tune_submit=$(readme_block 'sbatch stilts-generate.sh' | grep 'stilts-tune.sh') ||
   fail "README.md: no submission of stilts-tune.sh beside the generator's"
@@ -212,10 +214,10 @@ t=$(now)
 job=$(eval "${tune_submit/sbatch /sbatch --parsable }")
 mkdir single
 while read -r level; do
-  "$stilts" tune "$level" --out "single/$(basename "$level")" --threads "$(nproc)" $small_band \
+  "$stilts" tune "$level" --out "single/$(basename "$level")" --threads "$(nproc)" "${small_band[@]}" \
     --confirm 16 --json >/dev/null
 done <levels.txt
 wait_jobs "$job"
 expect_states "$job" '0 COMPLETED 1 COMPLETED' 'the tuner'
 diff -r single tuned >/dev/null || fail "the tuned levels differ from one process's: $(diff -rq single tuned)"
-echo "tune: $(ls tuned | wc -l) levels tuned in $(since "$t") s"
+echo "tune: $(find tuned -name '*.json' | wc -l) levels tuned in $(since "$t") s"
