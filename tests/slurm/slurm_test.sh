@@ -184,12 +184,23 @@ for fault in fails half killed; do
 done
 unset STILTS_FAULT
 
+# The killed shard run again on its own, as the README says, completes the run.
+rerun=$(sbatch --parsable --array=2 stilts-sim.sh)
+wait_jobs "$rerun"
+expect_states "$rerun" '2 COMPLETED' 'the rerun of shard 2'
+"$stilts" sim merge --json shard*.json >merged.json
+diff <(without_times "$work/single.json") <(without_times merged.json) >/dev/null ||
+  fail "the run with shard 2 run again differs from the single run's"
+echo "killed: shard 2 run again, the merge is the single run's"
+
 # The generator's array, two levels over two tasks, gathered in gen/, against one process.
 mkdir "$work/generate"
 cd "$work/generate"
 small_band=(--win 0..1 --bot-max 1 --seconds 1..299 --races 8..8)
 gen_script=$(readme_block '#SBATCH --job-name=stilts-generate')
 gen_script=$(replace "$gen_script" '#SBATCH --array=0-3' '#SBATCH --array=0-1')
+# shellcheck disable=SC2016 # the script's text, expanded by the job
+gen_script=$(replace "$gen_script" '"$SLURM_ARRAY_TASK_ID/4"' '"$SLURM_ARRAY_TASK_ID/2"')
 gen_script=$(replace "$gen_script" '--count 24' "--count 2 ${small_band[*]}")
 printf '%s\n' "$gen_script" >stilts-generate.sh
 t=$(now)
