@@ -172,10 +172,13 @@ try {
   }
   // A video offer opens the video over the screen; its close button skips it.
   if (await tapElement(page, 'CoinRewardButton')) {
-    await page.waitForFunction(() => Module.element('AdVideoClose'), { timeout: 10000 }).catch(() => {});
+    const video = await page.waitForFunction(() => Module.element('AdVideoClose'), { timeout: 30000 })
+      .then(() => true, () => false);
     await measureButtons(page, 'video overlay');
     await tapElement(page, 'AdVideoClose');
-    await sleep(500);
+    const closed = await page.waitForFunction(() => !Module.element('AdVideoTouchBlocker') && !Module.element('AdVideoClose'),
+      { timeout: 10000 }).then(() => true, () => false);
+    check(video && closed, 'a video offer opens the video, and its close button closes it');
   }
   check(await tapElement(page, 'PlayerNameField'), 'the name field shows before the race');
   const typing = await page.waitForFunction(() => {
