@@ -101,6 +101,13 @@ async function walkEndOfRace(page, until, seconds = 240) {
   }
 }
 
+// The player's racer carries "YOU", on screen where the racer is.
+async function checkYouMarker(page, when) {
+  const you = await page.evaluate(() => Module.element('YouMarker'));
+  const onScreen = you && you.x >= 0 && you.y >= 0 && you.x + you.w <= phone.width && you.y + you.h <= phone.height;
+  check(onScreen, `"YOU" marks the player's racer ${when}`, you ? `at ${you.x.toFixed(0)},${you.y.toFixed(0)}` : 'not shown');
+}
+
 // After the line the page presses each screen's way on itself, never a video, as a newcomer
 // would, measuring every screen as it shows; the autopilot only races. Says how the race ended.
 const onward = ['ContinueButton', 'NoThanks', 'SkinNextButton', 'SkinNoThanks', 'ChestMenuButton', 'ChestNextButton',
@@ -164,6 +171,7 @@ try {
   // The name field is typed into through the page's own input, the one a phone's keyboard opens
   // for; Enter ends the edit and the name is the player's.
   await measureButtons(page, 'start');
+  await checkYouMarker(page, 'on the start screen');
   if (await tapElement(page, 'SkinsButton')) {
     await sleep(500);
     await measureButtons(page, 'skin panel');
@@ -207,6 +215,7 @@ try {
   check(hud[0] && hudBottom <= phone.height / 10, "the HUD's top row lies within the top tenth of the screen",
     `bottom at ${hudBottom.toFixed(0)} of ${phone.height} px`);
   await measureButtons(page, 'race');
+  await checkYouMarker(page, 'in the race');
   const before = (await gameSeconds(page, 1.5)).legSize;  // the legs settle back to their shortest
   await page.touchscreen.touchStart(worldPoint.x, worldPoint.y);
   const held = (await gameSeconds(page, 0.7)).legSize;
