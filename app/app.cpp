@@ -104,7 +104,6 @@ void InstallWindowAudio([[maybe_unused]] World& world) {
 // the same every run); otherwise it follows the wall clock.
 int RunWindowed(Options o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
-  CurrentWorld current(world);  // the window reports its errors to this world's log
   SetUpGame(world, ConfigFrom(o));
   InstallWindowAudio(world);
   render::WindowOptions wo;
@@ -112,6 +111,7 @@ int RunWindowed(Options o, RaceFinger* finger) {
   wo.height = o.height;
   wo.vsync = !o.frames;
   wo.assetDir = DefaultAssetDir();
+  wo.log = &world.log();
   render::Window window(wo);
   // Service SDK workers run beside the frames in real time, as on a device.
   world.SetRealTimeWorkers(!o.frames);

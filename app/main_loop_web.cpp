@@ -265,7 +265,6 @@ struct WebGame {
 
 void TickThunk(void* game) {
   WebGame& g = *static_cast<WebGame*>(game);
-  CurrentWorld current(*g.world);  // the page reports its errors to this world's log
   g.Tick();
 }
 
@@ -297,6 +296,7 @@ int RunWeb(const WebOptions& o) {
     render::WindowOptions wo;
     wo.vsync = false;  // the browser paces frames
     wo.assetDir = DefaultAssetDir();
+    wo.log = &world.log();
     game->window = std::make_unique<render::Window>(wo);
     world.SetInputSource(game->window.get());
     if (o.autoplay) {

@@ -59,6 +59,9 @@ class Camera : public Component {
   /// Moves the picture sideways by this share of the half width (an off-axis view), so a
   /// camera that looks at one racer can frame the field beside it. Negative moves it left.
   float lensShiftX = 0;
+  /// Moves the picture up or down by this share of the half height without turning the camera:
+  /// negative puts what it looks at lower on the screen, with more of the view above it.
+  float lensShiftY = 0;
 
   /// Tangent of half the vertical view angle for a view of `aspect` (width / height): a view
   /// narrower than 9:16 opens up vertically so it sees as wide as a 9:16 one.

@@ -239,12 +239,14 @@ Mat4 SceneRenderer::FitShadow(const Frame& f, float nearPlane, float fovY, float
   float tanY = std::tan(fovY * kDeg2Rad * 0.5f), tanX = tanY * aspect;
   float n = nearPlane, d = std::max(kShadowDistance, n + 1);
   float mid = (n + d) * 0.5f;
-  Vec3 centre = f.eye + f.forward * mid;
+  // A shifted lens sees along the axis through the middle of the picture, not along forward.
+  Vec3 axis = f.forward - f.right * (f.shiftX * tanX) - f.up * (f.shiftY * tanY);
+  Vec3 centre = f.eye + axis * mid;
   float radius = 0;
   for (float z : {n, d})
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f}) {
-        Vec3 corner = f.eye + f.forward * z + f.right * (sx * tanX * z) + f.up * (sy * tanY * z);
+        Vec3 corner = f.eye + axis * z + f.right * (sx * tanX * z) + f.up * (sy * tanY * z);
         radius = std::max(radius, Distance(corner, centre));
       }
   radius = std::ceil(radius);
@@ -399,7 +401,10 @@ void SceneRenderer::SkyPass(const Frame& f) {
   glUseProgram(skyProgram_);
   glUniform3f(ku_.right, f.right.x, f.right.y, f.right.z);
   glUniform3f(ku_.up, f.up.x, f.up.y, f.up.z);
-  glUniform3f(ku_.forward, f.forward.x, f.forward.y, f.forward.z);
+  // The ray through a pixel of a shifted lens is the unshifted one through the pixel that far
+  // back, so the horizon stays where the ground meets it.
+  Vec3 axis = f.forward - f.right * (f.shiftX * f.tanX) - f.up * (f.shiftY * f.tanY);
+  glUniform3f(ku_.forward, axis.x, axis.y, axis.z);
   glUniform2f(ku_.tan, f.tanX, f.tanY);
   glUniform3fv(ku_.zenith, 1, kZenith);
   glUniform3fv(ku_.horizon, 1, kHorizon);
@@ -471,7 +476,7 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   Frame f{};
   float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
   Camera* cam = world.FindComponent<Camera>();
-  float fov = 60, nearPlane = 0.1f, farPlane = 500, shift = 0;
+  float fov = 60, nearPlane = 0.1f, farPlane = 500, shiftX = 0, shiftY = 0;
   Quat rot = Quat::Identity();
   if (cam) {
     f.eye = cam->transform().position();
@@ -479,18 +484,23 @@ void SceneRenderer::Draw(World& world, int width, int height) {
     fov = Clamp(std::atan(cam->TanHalfY(aspect)) * 2 / kDeg2Rad, 1.0f, 179.0f);
     nearPlane = std::max(cam->nearPlane, 0.001f);
     farPlane = std::max(cam->farPlane, nearPlane * 1.01f);
-    shift = cam->lensShiftX;
+    shiftX = cam->lensShiftX;
+    shiftY = cam->lensShiftY;
   }
   f.right = rot * Vec3::Right();
   f.up = rot * Vec3::Up();
   f.forward = rot * Vec3::Forward();
   f.tanY = std::tan(fov * kDeg2Rad * 0.5f);
   f.tanX = f.tanY * aspect;
+  f.shiftX = shiftX;
+  f.shiftY = shiftY;
   f.viewProj = Mat4::Perspective(fov, aspect, nearPlane, farPlane) *
                Mat4::View(f.eye, f.right, f.up, f.forward);
-  // Off-axis: x in clip space moves by `shift` × w. The sky ignores it (it has no features).
-  if (shift != 0)
-    for (int c = 0; c < 4; ++c) f.viewProj.at(0, c) += shift * f.viewProj.at(3, c);
+  // Off-axis: x and y in clip space move by the shift × w.
+  for (int c = 0; c < 4; ++c) {
+    f.viewProj.at(0, c) += shiftX * f.viewProj.at(3, c);
+    f.viewProj.at(1, c) += shiftY * f.viewProj.at(3, c);
+  }
   if (shadowSize_ > 0) f.lightViewProj = FitShadow(f, nearPlane, fov, aspect, &f.shadowTexelWorld);
 
   if (cam) {

@@ -57,6 +57,7 @@ class SceneRenderer {
     Vec3 eye, right, up, forward;
     Mat4 viewProj, lightViewProj;
     float tanX, tanY;
+    float shiftX, shiftY;  // the lens shift, in shares of the half width and height
     float shadowTexelWorld;
   };
 

@@ -69,9 +69,9 @@ bool SoftwareRasteriser() {
          std::strstr(r, "Software");
 }
 
-void Report(const std::string& line) {
-  if (World* w = World::CurrentOrNull())
-    w->log().Error(line);
+void Report(Log* log, const std::string& line) {
+  if (log)
+    log->Error(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -464,7 +464,7 @@ bool Window::quitRequested() const {
 bool Window::SaveScreenshot(const std::string& pngPath) {
   Impl& m = *impl_;
   if (!m.rendered || !m.targetW) {
-    Report("screenshot not saved: no frame has been rendered yet");
+    Report(m.options.log, "screenshot not saved: no frame has been rendered yet");
     return false;
   }
   SDL_GL_MakeCurrent(m.window, m.gl);
@@ -482,7 +482,7 @@ bool Window::SaveScreenshot(const std::string& pngPath) {
     for (size_t x = 3; x < stride; x += 4) rows[y * stride + x] = 255;
   }
   if (!stbi_write_png(pngPath.c_str(), w, h, 4, rows.data(), static_cast<int>(stride))) {
-    Report("screenshot not saved: cannot write " + pngPath);
+    Report(m.options.log, "screenshot not saved: cannot write " + pngPath);
     return false;
   }
   return true;

@@ -25,6 +25,8 @@ struct WindowOptions {
   std::string title = "Stilts";
   /// Folder that OBJ, texture and sprite paths are relative to; empty for the build's assets/.
   std::string assetDir;
+  /// Where the window's errors go (an unsaved screenshot); stderr when none.
+  Log* log = nullptr;
 };
 
 /// True when a window can be opened (SDL video starts and a GL 3.3 core context can be made);

@@ -34,9 +34,9 @@ constexpr int kShadowMapSize = 1024;
 // Where a cancelled touch goes: off the canvas, so it ends the hold without clicking anything.
 constexpr Vec2 kNowhere{-10000, -10000};
 
-void Report(const std::string& line) {
-  if (World* w = World::CurrentOrNull())
-    w->log().Error(line);
+void Report(Log* log, const std::string& line) {
+  if (log)
+    log->Error(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -377,9 +377,9 @@ bool Window::quitRequested() const {
 }
 
 bool Window::SaveScreenshot(const std::string&) {
-  Report(
-      "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
-      "kept after it is shown)");
+  Report(m.options.log,
+         "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
+         "kept after it is shown)");
   return false;
 }
 

@@ -23,9 +23,6 @@ void BuildPresentation(SceneParts& s) {
       d.labels.push_back({l.text, l.racer, l.text ? l.text->color : Color::White(), l.player});
   });
   Camera* camera = s.camera ? s.camera->GetComponent<Camera>() : nullptr;
-  // The chase camera sits behind the middle of the field and the player's racer runs in its
-  // left lane: a slight off-axis lens gives the bots to its right a little more room.
-  if (camera) camera->lensShiftX = -0.08f;
   auto& particles = w.CreateObject("Particles").AddComponent<ParticleSystem>();
   root.AddComponentWith<FeedbackDirector>([&](FeedbackDirector& f) {
     f.race = s.race;
