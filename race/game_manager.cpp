@@ -48,6 +48,13 @@ void GameManager::onCreated() {
   world().Slot<InstanceSlot>().instance = this;
   gameObject().AdoptComponent(std::move(madeRace_));
   world().time().targetFrameRate = 60;
+  Ref<GameManager> self(this);
+  // The coin video is offered between races while a video is ready.
+  AdvertisementHelper::OnRewardedButtonRefresh(world()).Add(
+      [self](bool loaded) {
+        if (self) Show(self->coinRewardButton, loaded && !self->onPlay);
+      },
+      this);
   UpdateCoinCount(0);
 }
 
