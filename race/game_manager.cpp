@@ -11,9 +11,9 @@
 #include "platform/store_review.h"
 #include "race/camera_script.h"
 #include "race/player_script.h"
+#include "race/race_skins.h"
 #include "services/cloud_services_helper.h"
 #include "services/progression_analytics.h"
-#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -76,7 +76,7 @@ void GameManager::onTick() {
 void GameManager::GetReady() {
   SettingsStore& prefs = Prefs(world());
   race_.Reset();
-  SkinManager::Instance(world()).NewLevelStarted();
+  if (RaceSkins* skins = RaceSkins::Of(world())) skins->NewLevelStarted();
 
   LoadLevel(LevelToPrepare(prefs));
   ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs));

@@ -11,8 +11,6 @@
 namespace stilts {
 
 class SettingsStore;
-struct SkinData;
-class SkinItem;
 
 class PlayerScript : public Racer {
  public:
@@ -31,9 +29,6 @@ class PlayerScript : public Racer {
   float currentMaxSpeedMultiplier = 1.0f;
   bool isBoosted = false;
   bool isWonLevel = false;
-  /// The worn skin's catalogue id, -1 for none; looked up when applied, so a replaced skin
-  /// manager leaves nothing dangling.
-  int32_t _activeSkinId = -1;
   /// Coins a track coin pays when this racer takes it (tuning "coinValue").
   int coinValue = 1;
   /// Coins paid for track coins since the scene was built; tools count a race by the
@@ -59,8 +54,8 @@ class PlayerScript : public Racer {
   void SetMaxSpeed(int i) override;
   void SetScaleUpSpeedPlus(int i) override;
   void ToggleBooster(bool toggle);
-  void EventManager_OnSkinChange(const SkinData& skinData);
-  void SetSkin();
+  /// The worn skin changed: the racer wears it (through the world's skins, if it has any).
+  void EventManager_OnSkinChange();
   void ApplySelectedSkin();
 
   // End of race
