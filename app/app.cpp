@@ -204,6 +204,7 @@ int RunCommand(const std::vector<std::string>& args) {
     if (o.sim) return RunSimCommand(o);
     if (o.tune) return RunTuneCommand(o.designArgs);
     if (o.generate) return RunGenerateCommand(o.designArgs);
+    if (o.levels) return RunLevelsCommand(o.designArgs);
     // Every input problem is reported before the game starts.
     if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {
