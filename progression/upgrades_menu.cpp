@@ -64,8 +64,9 @@ void UpgradesMenu::onCreated() {
 }
 
 void UpgradesMenu::VideoReadinessChanged(bool loaded) {
-  // A free upgrade is offered between races only; one already offered stays through a race.
-  if (!loaded || !gM || !gM->onPlay) SetFreeButtons(loaded);
+  // Without a race manager there is no shop to refresh. A free upgrade is offered between races
+  // only; one already offered stays through a race.
+  if (gM && (!loaded || !gM->onPlay)) SetFreeButtons(loaded);
 }
 
 void UpgradesMenu::onActivated() {

@@ -377,7 +377,7 @@ bool Window::quitRequested() const {
 }
 
 bool Window::SaveScreenshot(const std::string&) {
-  Report(m.options.log,
+  Report(impl_->options.log,
          "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
          "kept after it is shown)");
   return false;
