@@ -20,6 +20,7 @@
 #include "data/data_node.h"
 #include "data/limits.h"
 #include "headless/autopilot.h"
+#include "headless/human_player.h"
 #include "headless/input_script.h"
 #include "headless/race_driver.h"
 #include "headless/report.h"
@@ -161,6 +162,10 @@ int RunWindowed(Options o, RaceFinger* finger) {
 // The finger for races: the autopilot, a script, or none (a person plays).
 std::unique_ptr<RaceFinger> MakeFinger(const Options& o) {
   if (o.autoplay) return std::make_unique<Autopilot>();
+  // One person plays every race of the run, as one device's owner does.
+  if (o.headless && o.playerGiven && o.player == PlayerKind::Human)
+    return o.profile ? std::make_unique<HumanPlayer>(o.seed, o.profile->Person(o.seed))
+                     : std::make_unique<HumanPlayer>(o.seed);
   if (!o.inputFile.empty()) return std::make_unique<ScriptFinger>(LoadInputScript(o.inputFile));
   return nullptr;
 }
@@ -207,8 +212,8 @@ int RunCommand(const std::vector<std::string>& args) {
     // Every input problem is reported before the game starts.
     if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {
-      if (o.inputFile.empty() && !o.autoplay) {
-        std::fprintf(stderr, "stilts: --races needs --input FILE or --autoplay\n");
+      if (o.inputFile.empty() && !o.autoplay && !o.playerGiven) {
+        std::fprintf(stderr, "stilts: --races needs --input FILE, --autoplay or --player\n");
         return 2;
       }
       return RunRaces(o, *MakeFinger(o));

@@ -49,6 +49,7 @@ void LevelFileWatch::Install(World& world, GameManager& gm) {
   (void)world;
   if (gm.levels.empty()) return;
   gm.levels[kSlot] = level_;
+  if (gm.levelFiles.size() > kSlot) gm.levelFiles[kSlot] = LevelFileId(file_);
   gm.LoadLevelOverride = kSlot;
   // The HUD names the level on screen: its number in the list means nothing for a file.
   gm.levelTitle = Upper(name_);
