@@ -36,7 +36,6 @@ bool Whole(const std::string& s, T& out, T min) {
   return ec == std::errc() && p == s.data() + s.size() && out >= min;
 }
 
-
 // The options both tools share: the band, the players, the search and its threads.
 struct DesignArgs {
   TuneOptions tune;

@@ -48,7 +48,8 @@ bool Path(std::string& field, const std::string& v) {
 bool SetPlayer(Options& o, const std::string& v) {
   const size_t colon = v.find(':');
   std::optional<PlayerKind> kind = ParsePlayerKind(v.substr(0, colon));
-  if (!kind || (colon != std::string::npos && (*kind != PlayerKind::Human || colon + 1 == v.size())))
+  if (!kind ||
+      (colon != std::string::npos && (*kind != PlayerKind::Human || colon + 1 == v.size())))
     return false;
   o.player = *kind;
   o.profileFile = colon == std::string::npos ? "" : v.substr(colon + 1);
@@ -71,7 +72,9 @@ const std::vector<Row>& GameRows() {
        "headless races: the human model plays, one person drawn from PROFILE by --seed; with "
        "--watch: the human model of the verdict",
        "human or human:PROFILE",
-       [](Options& o, const std::string& v) { return SetPlayer(o, v) && o.player == PlayerKind::Human; }},
+       [](Options& o, const std::string& v) {
+         return SetPlayer(o, v) && o.player == PlayerKind::Human;
+       }},
       {"--autoplay", nullptr, "the autopilot plays the player's racer", nullptr,
        [](Options& o, auto&) { return o.autoplay = true; }},
       {"--level", "FILE", "play this level file (saved progress kept in memory)", kPath,

@@ -42,6 +42,8 @@ LevelFileWatch::LevelFileWatch(std::string file, bool watch)
 void LevelFileWatch::Take(std::shared_ptr<const LevelData> record) {
   // An unnamed level goes by its file's name.
   name_ = record->name.empty() ? std::filesystem::path(file_).stem().string() : record->name;
+  record_ = record;
+  ++loads_;
   level_ = MakeLevelTemplate(std::move(record));
 }
 

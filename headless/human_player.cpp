@@ -29,8 +29,7 @@ namespace {
 
 // What a person can be: a reaction faster than 0.1 s is a guess, a look-ahead under 3 m sees no
 // wall in time. Draws outside are brought to the edge.
-constexpr double kReactionLo = 0.1, kReactionHi = 0.8, kNoiseHi = 1.0, kLookLo = 3,
-                 kLookHi = 80;
+constexpr double kReactionLo = 0.1, kReactionHi = 0.8, kNoiseHi = 1.0, kLookLo = 3, kLookHi = 80;
 
 }  // namespace
 

@@ -36,7 +36,8 @@ const char* PlayerKindName(PlayerKind kind) {
 bool ParsePlayerSpec(const std::string& text, PlayerChoice& out, std::string& error) {
   const size_t colon = text.find(':');
   std::optional<PlayerKind> kind = ParsePlayerKind(text.substr(0, colon));
-  if (!kind || *kind == PlayerKind::Rhythm || (colon != std::string::npos && *kind != PlayerKind::Human)) {
+  if (!kind || *kind == PlayerKind::Rhythm ||
+      (colon != std::string::npos && *kind != PlayerKind::Human)) {
     error = "expected autopilot, human or human:PROFILE";
     return false;
   }
