@@ -1,9 +1,6 @@
 #include "app/sim_command.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,16 +22,10 @@ namespace stilts {
 
 namespace {
 
-// The process's CPU time, user and system, over all threads: the throughput goal is game seconds
-// per CPU second, which a loaded machine or a thread count does not skew the way wall time does.
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-void PrintTable(const SimReport& r, double cpuSeconds) {
+// The throughput goal is game seconds per CPU second, which a loaded machine or a thread count
+// does not skew the way wall time does.
+void PrintTable(const SimReport& r) {
+  CheckReportCounts(r);
   if (r.player != PlayerKind::Autopilot) std::printf("player: %s\n", PlayerKindName(r.player));
   if (r.shardCount > 1) std::printf("shard %d of %d\n", r.shardIndex, r.shardCount);
   for (const LevelStats& l : r.levels) {
@@ -49,9 +40,8 @@ void PrintTable(const SimReport& r, double cpuSeconds) {
   }
   std::printf("%d races on %d threads in %.2f s: %.0f simulated seconds per wall second\n", r.races,
               r.threads, r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
-  if (cpuSeconds > 0)
-    std::printf("%.2f CPU s: %.0f game seconds per CPU second\n", cpuSeconds,
-                r.simulatedSeconds / std::max(cpuSeconds, 1e-9));
+  std::printf("%.2f CPU s: %.0f game seconds per CPU second\n", r.cpuSeconds,
+              r.simulatedSeconds / std::max(r.cpuSeconds, 1e-9));
 }
 
 std::string RaceOrNever(int race) {
@@ -184,7 +174,7 @@ int RunMergeCommand(const Options& o) {
   if (o.json)
     std::printf("%s\n", ToJsonLine(whole).c_str());
   else
-    PrintTable(whole, 0);  // the shards' CPU time is not in their files
+    PrintTable(whole);
   return 0;
 }
 
@@ -220,17 +210,11 @@ int RunSimCommand(const Options& o) {
   std::mutex m;
   s.progress = ProgressBar(m);
   if (o.player == PlayerKind::Rhythm) return RunRhythmsCommand(s);
-  double cpuBefore = ProcessCpuSeconds();
   SimReport report = RunSimulation(s);
-  double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
-  if (o.json) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(ToJsonLine(report));
-    j["cpuSeconds"] = cpuSeconds;
-    j["gameSecondsPerCpuSecond"] = report.simulatedSeconds / std::max(cpuSeconds, 1e-9);
-    std::printf("%s\n", j.dump().c_str());
-  } else {
-    PrintTable(report, cpuSeconds);
-  }
+  if (o.json)
+    std::printf("%s\n", ToJsonLine(report).c_str());
+  else
+    PrintTable(report);
   return 0;
 }
 

@@ -134,13 +134,16 @@ TEST_F(SimCli, MergeRefusesMixedRunsImpossibleCountsAndFilesThatAreNotReports) {
       {tampered("build.json", [](auto& j) { j["version"] = "0.9"; }), "build"},
       {tampered("wins.json", [&](auto& j) { level(j)["wins"] = -50; }), "negative count"},
       {tampered("bots.json", [&](auto& j) { level(j)["botWins"][1] = 999; }),
-       "more winners, stuck races or race times than its 1 races"},
+       "winners and 0 stuck races in 1 races"},
       {tampered("races.json", [&](auto& j) { level(j)["races"] = 7; }),
        "counts 7 races; its shard ran 1"},
       {tampered("frames.json", [](auto& j) { j["simulatedFrames"] = INT64_MAX; }),
        "frames; its 1 races take at most 18000"},
       {tampered("float.json", [](auto& j) { j["races"] = 1e300; }), "not a whole number"},
       {tampered("time.json", [&](auto& j) { level(j)["raceTimes"] = {-1}; }), "race time"},
+      {tampered("ended.json",
+                [](nlohmann::json& j) { j["endedAt"] = j["startedAt"].get<double>() - 1; }),
+       "start, end or CPU time out of range"},
       {tampered("split.json",
                 [](auto& j) {
                   j["shard"]["count"] = INT32_MAX;
