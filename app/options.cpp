@@ -185,6 +185,9 @@ std::string UsageText() {
        stilts sim [sim options]    run the balancing simulator
        stilts sim merge [--json] FILE...
                                    combine --shard reports (JSON) into the whole run's
+       stilts calibrate SUMMARY.json [--out PROFILE.json] [--hold-out LEVEL,...]
+                                   fit the human model's players to the devices' logs
+                                   (stilts calibrate --help for the rest)
 
 options:
 )";
