@@ -1,6 +1,7 @@
 #include "headless/players.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "data/data_node.h"
@@ -56,6 +57,16 @@ bool ParsePlayerSpec(const std::string& text, PlayerChoice& out, std::string& er
     return false;
   }
   return true;
+}
+
+std::string ProfileName(const PlayerChoice& choice) {
+  if (!choice.profile) return "";
+  const HumanProfile& p = *choice.profile;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "reaction %.6g±%.6g noise %.6g±%.6g look %.6g±%.6g",
+                p.reaction.mean, p.reaction.spread, p.timingNoise.mean, p.timingNoise.spread,
+                p.lookAhead.mean, p.lookAhead.spread);
+  return buf;
 }
 
 const std::vector<Rhythm>& ScriptedRhythms() {

@@ -49,6 +49,10 @@ class RhythmFinger : public RaceFinger {
   Rhythm r_;
 };
 
+/// The profile's numbers in one short line ("reaction 0.3±0.05 noise 0.2±0.04 look 20±5"), which
+/// tells two runs' populations apart; empty without a profile.
+std::string ProfileName(const PlayerChoice& choice);
+
 /// The player for one race; `seed` seeds the human model (the others draw from the world) and,
 /// with a profile, picks the person from it.
 std::unique_ptr<RaceFinger> MakePlayer(const PlayerChoice& choice, uint64_t seed);

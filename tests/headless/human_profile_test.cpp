@@ -94,6 +94,17 @@ TEST(HumanProfile, CommandsRacePeopleFromTheProfile) {
   nlohmann::json slow = sim("human:" + profile, 1), plain = sim("human", 2);
   EXPECT_EQ(slow["raceTimes"], sim("human:" + profile, 3)["raceTimes"]);
   EXPECT_NE(slow["raceTimes"], plain["raceTimes"]);
+  // Shards of two populations are not one run.
+  const std::string a = (dir.path / "a.json").string(), b = (dir.path / "b.json").string();
+  ASSERT_EQ(
+      RunStilts("sim --races 1 --level 0 --json --shard 0/2 --player human:" + profile + " > " + a)
+          .exitCode,
+      0);
+  ASSERT_EQ(RunStilts("sim --races 1 --level 0 --json --shard 1/2 --player human > " + b).exitCode,
+            0);
+  ProgramOutcome mixed = RunStilts("sim merge " + a + " " + b);
+  EXPECT_EQ(mixed.exitCode, 1);
+  EXPECT_NE(mixed.err.find("profile"), std::string::npos) << mixed.err;
 
   ProgramOutcome races = RunStilts("--headless --races 2 --seed 4 --player human:" + profile +
                                    " --data-dir " + (dir.path / "device").string());
