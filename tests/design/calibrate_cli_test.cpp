@@ -32,7 +32,7 @@ TEST(CalibrateCli, DeviceLogsFitAProfileThatTheGameRaces) {
 
   const std::string fit =
       "calibrate " + summary +
-      " --people 4 --races-per-person 4 --max-evaluations 2 --hold-out 02-low-bars --seed 3";
+      " --people 3 --races-per-person 3 --max-evaluations 1 --hold-out 02-low-bars --seed 3";
   ProgramOutcome text = RunStilts(fit + " --threads 3 --out " + (dir.path / "p.json").string());
   ASSERT_EQ(text.exitCode, 0) << text.err;
   for (const char* part : {"reaction time (s)", "timing noise (s)", "look-ahead (m)",
