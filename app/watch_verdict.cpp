@@ -1,7 +1,9 @@
 #include "app/watch_verdict.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "app/composition.h"
@@ -42,6 +44,12 @@ bool WatchVerdict::AfterFrame(World& world, const LevelFileWatch& watch, double 
   (live_.Running() ? racing_ : idle_).push_back(frameSeconds);
   if (watch.loads() != loads_ && watch.record()) {
     loads_ = watch.loads();
+    // The watch looks twice a second: the time to a save's verdict counts from the write
+    // itself. The first load is no save.
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(watch.file(), ec);
+    const auto age = std::filesystem::file_time_type::clock::now() - written;
+    sinceSave_ = ec || loads_ == 1 ? 0 : std::max(0.0, std::chrono::duration<double>(age).count());
     live_.Start(watch.record());
     line_.ShowPending(world);
   }
@@ -50,7 +58,7 @@ bool WatchVerdict::AfterFrame(World& world, const LevelFileWatch& watch, double 
   if (!v) return false;
   line_.Show(world, v->line, v->outside);
   char took[48];
-  std::snprintf(took, sizeof took, " (%.2f s after the save)", v->seconds);
+  std::snprintf(took, sizeof took, " (%.2f s after the save)", sinceSave_ + v->seconds);
   last_ = v->line + " · " + (v->InBand() ? std::string("IN BAND") : v->outside.front()) + took;
   return true;
 }

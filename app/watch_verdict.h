@@ -29,6 +29,7 @@ class WatchVerdict {
   LiveVerdict live_;
   VerdictLine line_;
   int loads_ = 0;
+  double sinceSave_ = 0;  // how long before the run began the file was written
   std::string last_;
   std::vector<double> racing_, idle_;
 };

@@ -31,6 +31,7 @@ class LevelFileWatch {
   /// Times the file loaded (the first read counts), and the level it last loaded as: a tool
   /// that follows the file (the live verdict) races this record when the count moves.
   int loads() const { return loads_; }
+  const std::string& file() const { return file_; }
   const std::shared_ptr<const LevelData>& record() const { return record_; }
 
  private:
