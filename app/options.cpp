@@ -68,9 +68,9 @@ const std::vector<Row>& GameRows() {
       {"--input", "FILE",
        "scripted finger: lines \"<seconds> down|up\" from the moment a race is ready", kPath,
        [](Options& o, auto& v) { return Path(o.inputFile, v); }},
-      {"--player", "human[:PROFILE]",
-       "headless races: the human model plays, one person drawn from PROFILE by --seed; with "
-       "--watch: the human model of the verdict",
+      {"--player", "human[:P]",
+       "the human model plays headless races (one person of profile P per --seed) and the "
+       "--watch verdict",
        "human or human:PROFILE",
        [](Options& o, const std::string& v) {
          return SetPlayer(o, v) && o.player == PlayerKind::Human;
