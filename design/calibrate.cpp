@@ -62,12 +62,16 @@ class Simulation {
       player.profile = fixed;
       int reached = 0;
       for (int race = 0; race < o_.racesPerPerson; ++race) {
-        const uint64_t raceSeed = Mix(who, static_cast<uint64_t>(race) + 1);
         // Past the last level the game picks one at random, as here.
         const int level =
-            reached < levels_ ? reached : static_cast<int>(Mix(raceSeed, 7) % levels_);
-        RaceResult r = SimulateRace(o_.setUp, o_.assetDir, level, raceSeed, nullptr, false, player);
+            reached < levels_ ? reached : static_cast<int>(Mix(who, race + 7u) % levels_);
         LevelTally& t = mine[static_cast<size_t>(level)];
+        // Seeded by the person, the level and the attempt on it, not by the race's place in the
+        // career: two candidates whose careers part still race the same k-th try at a level, so
+        // their difference is the candidates' and not the dice's.
+        const uint64_t raceSeed =
+            Mix(Mix(who, static_cast<uint64_t>(level) + 1), static_cast<uint64_t>(t.attempts));
+        RaceResult r = SimulateRace(o_.setUp, o_.assetDir, level, raceSeed, nullptr, false, player);
         ++t.attempts;
         if (r.result == "won") {
           ++t.wins;
@@ -251,7 +255,9 @@ CalibrateResult Calibrate(const std::vector<ObservedLevel>& obs, const Calibrate
     std::tie(f.rateLo, f.rateHi) = Wilson(l.wins, l.attempts);
     f.simulatedAttempts = at[s].attempts;
     f.predicted = at[s].attempts ? static_cast<double>(at[s].wins) / at[s].attempts : 0;
-    double var = f.predicted * (1 - f.predicted) / std::max<double>(at[s].attempts, 1);
+    // The smoothed rate: a level the careers seldom reach is uncertain, not certain at 0.
+    const double smooth = at[s].Rate();
+    double var = smooth * (1 - smooth) / (static_cast<double>(at[s].attempts) + 1);
     for (int i = 0; i < kParams; ++i)
       for (int k = 0; k < kParams; ++k) var += slope[i][s] * cov[i][k] * slope[k][s];
     const double half = kZ95 * std::sqrt(var);
