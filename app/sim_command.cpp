@@ -160,15 +160,24 @@ int RunRhythmsCommand(SimOptions s) {
 
 int RunMergeCommand(const Options& o) {
   std::vector<SimReport> shards;
+  std::string firstError;
   for (const std::string& file : o.mergeFiles) {
     std::string why;
     std::optional<std::string> text = TryReadSmallFile(file, limits::kSimReportBytes, why);
-    if (!text) {
-      std::fprintf(stderr, "stilts: sim merge: cannot read %s: %s\n",
-                   Printable(file, limits::kEchoBytes).c_str(), why.c_str());
-      return 1;
+    try {
+      if (!text) throw std::invalid_argument("cannot read " + file + ": " + why);
+      shards.push_back(SimReportFromJson(*text, file));
+    } catch (const std::invalid_argument& e) {
+      if (firstError.empty()) firstError = e.what();
     }
-    shards.push_back(SimReportFromJson(*text, file));
+  }
+  // A shard left half-written or unreadable: the shards the others leave uncovered are the
+  // tasks to run again.
+  if (!firstError.empty()) {
+    std::string missing = MissingShards(shards);
+    std::fprintf(stderr, "stilts: sim merge: %s%s\n", Printable(firstError, 1000).c_str(),
+                 missing.empty() ? "" : ("; " + missing).c_str());
+    return 1;
   }
   SimReport whole = MergeShards(shards);
   if (o.json)

@@ -246,14 +246,32 @@ void CheckShardCounts(const SimReport& r) {
          std::to_string(races) + " races take at most " + std::to_string(maxFrames));
 }
 
+std::string MissingShards(const std::vector<SimReport>& shards) {
+  if (shards.empty()) return {};
+  const int n = shards.front().shardCount;
+  if (n < 1 || n > limits::kSimShards) return {};
+  std::vector<bool> seen(static_cast<size_t>(n));
+  for (const SimReport& s : shards)
+    if (s.shardCount == n && s.shardIndex >= 0 && s.shardIndex < n) seen[s.shardIndex] = true;
+  std::string names;
+  int missing = 0;
+  constexpr int kNamed = 10;
+  for (int i = 0; i < n; ++i) {
+    if (seen[i]) continue;
+    if (++missing <= kNamed)
+      names += (missing > 1 ? ", " : "") + std::to_string(i) + "/" + std::to_string(n);
+  }
+  if (missing > kNamed) names += " and " + std::to_string(missing - kNamed) + " more";
+  if (missing == 0) return {};
+  return (missing == 1 ? "shard " + names + " is" : "shards " + names + " are") + " missing";
+}
+
 SimReport MergeShards(const std::vector<SimReport>& shards) {
   if (shards.empty()) throw std::invalid_argument("no shard reports to merge");
   const SimReport& first = shards.front();
   const int n = first.shardCount;
-  if (n < 1 || static_cast<size_t>(n) > shards.size())
-    throw std::invalid_argument("a run split " + std::to_string(n) + " ways needs " +
-                                std::to_string(n) + " reports; " + std::to_string(shards.size()) +
-                                " given");
+  // Checked before anything is sized by n: CheckShardCounts bounds it.
+  CheckShardCounts(first);
   std::vector<int> seen(static_cast<size_t>(n), 0);
   const RunIdentity run = first.identity();
   for (const SimReport& s : shards) {
@@ -271,10 +289,8 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
     CheckShardCounts(s);
     if (seen[s.shardIndex]++) throw std::invalid_argument(which + " is given twice");
   }
-  for (int i = 0; i < n; ++i)
-    if (!seen[i])
-      throw std::invalid_argument("shard " + std::to_string(i) + "/" + std::to_string(n) +
-                                  " is missing");
+  if (std::string missing = MissingShards(shards); !missing.empty())
+    throw std::invalid_argument(missing);
 
   SimReport whole;
   whole.seed = first.seed;

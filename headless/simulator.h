@@ -98,6 +98,10 @@ std::string LevelCountsError(const LevelStats& level);
 /// shard's share, more frames than its races may take, a time outside a race's.
 void CheckShardCounts(const SimReport& shard);
 
+/// "shard 2/4 is missing" (or "shards 1/4, 2/4 are missing") for the shards of the first
+/// report's run that none of `shards` is; empty when none is missing.
+std::string MissingShards(const std::vector<SimReport>& shards);
+
 /// Combines the reports of the shards 0..n-1 of one run into the report of the whole run. Throws
 /// std::invalid_argument when they are not exactly the shards of one run (a shard missing or
 /// twice, another run identity) or a sum overflows. Its wall time runs from the earliest start

@@ -160,6 +160,15 @@ TEST_F(SimCli, MergeRefusesMixedRunsImpossibleCountsAndFilesThatAreNotReports) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
   }
+  // A shard file left half-written is named, and so is the shard it leaves missing.
+  std::ofstream(dir / "half.json") << s1.dump().substr(0, s1.dump().size() / 2);
+  Outcome half = Stilts("sim merge s0.json half.json");
+  EXPECT_EQ(half.exitCode, 1);
+  EXPECT_NE(half.err.find("half.json is not a simulator report written with --json"),
+            std::string::npos)
+      << half.err;
+  EXPECT_NE(half.err.find("; shard 1/2 is missing\n"), std::string::npos) << half.err;
+  EXPECT_TRUE(half.out.empty());
   // A split of 2^31-1 is refused before anything is allocated for it, given alone too.
   tampered("huge.json", [](auto& j) { j["shard"]["count"] = INT32_MAX; });
   Outcome huge = Stilts("sim merge huge.json");

@@ -82,6 +82,35 @@ TEST(Simulator, ARaceCountsTheFirstInTheFinishingOrderAsItsOneWinner) {
   EXPECT_THROW(ToJsonLine(report), std::runtime_error);
 }
 
+// Each race counts once: for its winner, or as stuck, never both.
+TEST(Simulator, EachRaceCountsOneWinnerOrIsStuck) {
+  struct Case {
+    const char* what;
+    const char* result;
+    int winner;
+    bool anyStuck;
+    int wins, bot2Wins, stuck;
+  } cases[] = {
+      {"the player first", "won", 0, false, 1, 0, 0},
+      {"bot 2 first", "lost", 2, false, 0, 1, 0},
+      {"won while a bot fell off", "won", 0, true, 0, 0, 1},
+      {"the player stuck, a bot in", "stuck", 1, true, 0, 0, 1},
+      {"nobody in", "stuck", -1, false, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    RaceResult race;
+    race.result = c.result;
+    race.winnerIndex = c.winner;
+    race.anyStuck = c.anyStuck;
+    LevelStats level;
+    AddRace(level, race);
+    EXPECT_EQ(level.wins, c.wins) << c.what;
+    EXPECT_EQ(level.botWins[1], c.bot2Wins) << c.what;
+    EXPECT_EQ(level.stuckRaces, c.stuck) << c.what;
+    EXPECT_EQ(LevelCountsError(level), "") << c.what;
+  }
+}
+
 SimOptions SmallRun(int threads) {
   SimOptions o;
   o.racesPerLevel = 2;
