@@ -8,11 +8,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/calibrate_command.h"
 #include "app/composition.h"
 #include "app/design_command.h"
 #include "app/events_command.h"
 #include "app/options.h"
 #include "app/sim_command.h"
+#include "app/watch_verdict.h"
 #include "content/game.h"
 #include "content/level_watch.h"
 #include "content/pause_menu.h"
@@ -20,6 +22,7 @@
 #include "data/data_node.h"
 #include "data/limits.h"
 #include "headless/autopilot.h"
+#include "headless/human_player.h"
 #include "headless/input_script.h"
 #include "headless/race_driver.h"
 #include "headless/report.h"
@@ -124,21 +127,32 @@ int RunWindowed(Options o, RaceFinger* finger) {
     window.SetChainedInput(driver.get());
   }
   std::unique_ptr<LevelFileWatch> watch = WatchFrom(o);
+  std::unique_ptr<WatchVerdict> verdict = o.watch ? std::make_unique<WatchVerdict>(o) : nullptr;
   auto last = std::chrono::steady_clock::now();
   const auto began = last;
-  long shotAt = -1;
+  long shotAt = -1, verdictShotAt = -1;
   for (long frame = 0; !window.quitRequested(); ++frame) {
     if (o.frames && frame >= *o.frames) break;
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     world.Frame(o.frames ? kHeadlessFrame : std::clamp(dt, 0.001f, 0.1f));
+    const double frameSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
     // A saved file is looked for on the wall clock: a designer saves in real time.
     if (watch) {
       int saves = watch->saves();
       watch->AfterFrame(world, std::chrono::duration<double>(now - began).count());
       // Each save gets a picture of its own a moment later: "out.png" becomes "out-1.png"...
       if (watch->saves() != saves) shotAt = frame + 30;
+      if (verdict && verdict->AfterFrame(world, *watch, frameSeconds)) {
+        std::fprintf(stderr, "stilts: verdict: %s\n", verdict->lastLine().c_str());
+        verdictShotAt = frame + 2;  // once the line is drawn
+      }
+      if (frame == verdictShotAt && !o.screenshot.empty()) {
+        std::string stem = o.screenshot.substr(0, o.screenshot.rfind('.'));
+        window.SaveScreenshot(stem + "-verdict-" + std::to_string(watch->loads()) + ".png");
+      }
       if (frame == shotAt && !o.screenshot.empty()) {
         std::string stem = o.screenshot.substr(0, o.screenshot.rfind('.'));
         window.SaveScreenshot(stem + "-" + std::to_string(watch->saves()) + ".png");
@@ -153,6 +167,7 @@ int RunWindowed(Options o, RaceFinger* finger) {
         (o.open == "pause" ? OpenPauseMenu(world) : OpenSkinScreen(world, o.open)))
       o.open.clear();
   }
+  if (verdict) std::fprintf(stderr, "stilts: %s\n", verdict->FrameTimes().c_str());
   if (!o.screenshot.empty() && !window.SaveScreenshot(o.screenshot)) return 1;
   return 0;
 }
@@ -161,6 +176,10 @@ int RunWindowed(Options o, RaceFinger* finger) {
 // The finger for races: the autopilot, a script, or none (a person plays).
 std::unique_ptr<RaceFinger> MakeFinger(const Options& o) {
   if (o.autoplay) return std::make_unique<Autopilot>();
+  // One person plays every race of the run, as one device's owner does.
+  if (o.headless && o.playerGiven && o.player == PlayerKind::Human)
+    return o.profile ? std::make_unique<HumanPlayer>(o.seed, o.profile->Person(o.seed))
+                     : std::make_unique<HumanPlayer>(o.seed);
   if (!o.inputFile.empty()) return std::make_unique<ScriptFinger>(LoadInputScript(o.inputFile));
   return nullptr;
 }
@@ -190,6 +209,8 @@ namespace {
 
 int RunCommand(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "events") return RunEventsCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "calibrate")
+    return RunCalibrateCommand({args.begin() + 1, args.end()});
   Options o;
   std::string error;
   if (!ParseOptions(args, o, error)) {
@@ -208,8 +229,8 @@ int RunCommand(const std::vector<std::string>& args) {
     // Every input problem is reported before the game starts.
     if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {
-      if (o.inputFile.empty() && !o.autoplay) {
-        std::fprintf(stderr, "stilts: --races needs --input FILE or --autoplay\n");
+      if (o.inputFile.empty() && !o.autoplay && !o.playerGiven) {
+        std::fprintf(stderr, "stilts: --races needs --input FILE, --autoplay or --player\n");
         return 2;
       }
       return RunRaces(o, *MakeFinger(o));

@@ -26,7 +26,7 @@ constexpr const char* kTuneUsage =
     "       (--slot: the level index it races as; default its place in the list, else 1)\n"
     "       stilts tune --tuning [band] [search] [--json]   the player's drive over every level\n"
     "band:   --win LO..HI (0.25..0.55)  --bot-max X (0.55)  --seconds LO..HI (20..40)\n"
-    "        --player autopilot|human (who plays the band; autopilot)\n"
+    "        --player autopilot|human|human:PROFILE (who plays the band; autopilot)\n"
     "        --also PLAYER:LO..HI (another player's win range too; repeatable)\n"
     "search: --search coordinate|evolution  --seed S  --threads T (8)  --budget RACES\n"
     "        --races FIRST..MOST (64..256 per candidate)  --confirm N (200 on fresh seeds)\n";
@@ -35,13 +35,6 @@ template <class T>
 bool Whole(const std::string& s, T& out, T min) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && out >= min;
-}
-
-bool ParsePlayer(const std::string& name, PlayerChoice& out) {
-  std::optional<PlayerKind> k = ParsePlayerKind(name);
-  if (!k || *k == PlayerKind::Rhythm) return false;
-  out.kind = *k;
-  return true;
 }
 
 // The options both tools share: the band, the players, the search and its threads.
@@ -83,18 +76,25 @@ bool ParseDesignArgs(const std::vector<std::string>& args, DesignArgs& d, std::s
         return false;
       }
     } else if (a == "--player") {
-      if (!value(v) || !ParsePlayer(v, t.targets.front().player)) {
-        if (error.empty()) error = "--player " + v + ": expected autopilot or human";
+      std::string why;
+      if (!value(v)) return false;
+      if (!ParsePlayerSpec(v, t.targets.front().player, why)) {
+        error = "--player " + v + ": " + why;
         return false;
       }
     } else if (a == "--also") {
       if (!value(v)) return false;
-      size_t colon = v.find(':');
+      // The range follows the last colon: a profile's path may hold colons of its own.
+      size_t colon = v.rfind(':');
       Target extra;
       extra.band.winOnly = true;
-      if (colon == std::string::npos || !ParsePlayer(v.substr(0, colon), extra.player) ||
-          !ParseRange(v.substr(colon + 1), extra.band.win)) {
-        error = "--also " + v + ": expected PLAYER:LO..HI, e.g. human:0.2..";
+      std::string why;
+      if (colon == std::string::npos || !ParseRange(v.substr(colon + 1), extra.band.win)) {
+        error = "--also " + v + ": expected PLAYER:LO..HI, e.g. human:0.2.. or human:FILE:0.3..0.6";
+        return false;
+      }
+      if (!ParsePlayerSpec(v.substr(0, colon), extra.player, why)) {
+        error = "--also " + v + ": " + why;
         return false;
       }
       also.push_back(extra);

@@ -1,6 +1,7 @@
 #include "data/level_data.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "data/data_cache.h"
 #include "data/data_node.h"
@@ -159,6 +160,10 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
     finish["pieces"].Fail("the finish section must carry the racer onto the stairs");
   level.accelerateLines = ReadPieces(finish, "accelerateLines", kRampColor, kFinishPieces);
   return level;
+}
+
+std::string LevelFileId(const std::string& path) {
+  return std::filesystem::path(path).stem().string();
 }
 
 }  // namespace stilts

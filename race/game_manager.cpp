@@ -79,7 +79,8 @@ void GameManager::GetReady() {
   if (RaceSkins* skins = RaceSkins::Of(world())) skins->NewLevelStarted();
 
   LoadLevel(LevelToPrepare(prefs));
-  ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs));
+  ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs),
+                                                        loadedLevelFile);
   ResetRacers();
 
   // EXIT belongs to a running race: on the screen before one it would only prepare it again.
@@ -137,6 +138,9 @@ void GameManager::LoadLevel(int i) {
                      CloudServicesHelper::Instance(world()).AreAlternativeLevelsEnabled();
   world().Instantiate(alternative ? alternativeLevels[0] : levels[index]);
   loadedLevelIndex = index;
+  const auto& files = alternative ? alternativeLevelFiles : levelFiles;
+  const size_t at = alternative ? 0 : static_cast<size_t>(index);
+  loadedLevelFile = at < files.size() ? files[at] : std::string();
 
   SetText(levelNumberText, levelTitle.empty()
                                ? "LEVEL " + std::to_string(progress::ShownLevelNumber(prefs))

@@ -42,6 +42,11 @@ class GameManager : public Behaviour, public AwardReceiver {
   bool& winnerReached = race_.winnerReached;
   std::vector<Template> levels;
   std::vector<Template> alternativeLevels;
+  /// The files of `levels` and `alternativeLevels`, by name without the folder and ".json":
+  /// what the event log names a raced level by.
+  std::vector<std::string> levelFiles, alternativeLevelFiles;
+  /// The file of the level LoadLevel built (empty when the lists name none).
+  std::string loadedLevelFile;
   std::vector<Ref<GameObject>> bots;
   Ref<GameObject> player;
   Ref<GameObject>& winner = race_.winner;

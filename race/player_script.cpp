@@ -260,7 +260,7 @@ void PlayerScript::Lose(const std::string& levelName) {
   Show(gM->skipNextLevelButton, true);
   Show(gM->success, false);
   Show(gM->fail, true);
-  ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName);
+  ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName, gM->loadedLevelFile);
 }
 
 void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
@@ -282,7 +282,7 @@ void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
   }
   Show(gM->success, true);
   Show(gM->fail, false);
-  ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName);
+  ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName, gM->loadedLevelFile);
   progress::AdvanceDisplayedLevel(prefs);
   int reached = progress::ReachedLevel(prefs);
   if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
