@@ -274,6 +274,11 @@ void TickThunk(void* game) {
 int RunWeb(const WebOptions& o) {
   auto* game = new WebGame;  // lives as long as the page: the browser's loop outlives main
   try {
+    // The window first: its shaders compile in the browser's GPU process while the game sets up.
+    render::WindowOptions wo;
+    wo.vsync = false;  // the browser paces frames
+    wo.assetDir = DefaultAssetDir();
+    game->window = std::make_unique<render::Window>(wo);
     game->world = std::make_unique<World>(WorldConfig{o.seed, o.verbose});
     World& world = *game->world;
     GameConfig config;
@@ -294,10 +299,6 @@ int RunWeb(const WebOptions& o) {
     }
     world.SetService<Haptics>(std::make_unique<BrowserHaptics>(world.Service<Haptics>()->on()));
 
-    render::WindowOptions wo;
-    wo.vsync = false;  // the browser paces frames
-    wo.assetDir = DefaultAssetDir();
-    game->window = std::make_unique<render::Window>(wo);
     world.SetInputSource(game->window.get());
     if (o.autoplay) {
       // The slowed lesson at the first wall is for a person: the autopilot races at full time.

@@ -32,7 +32,7 @@ void BuildPauseMenu(SceneParts& s) {
   for (int i = 0; i < PauseMenu::kToggles; ++i)
     toggles[i] =
         &ui.Button("Toggle" + std::to_string(i), &st, kTop,
-                   {0, -140.0f - 80.0f * static_cast<float>(i)}, {300, 64}, "", UiStyle::kGreen);
+                   {0, -140.0f - 80.0f * static_cast<float>(i)}, {350, 64}, "", UiStyle::kGreen);
   GameObject& back =
       ui.Button("SettingsBack", &st, kBottom, {0, 50}, {220, 64}, "BACK", UiStyle::kButton);
   RaiseLayer(*p.root, 40);
