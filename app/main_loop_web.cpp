@@ -175,6 +175,8 @@ struct WebGame {
   // Wall time of the game frames that were drawn (logic, physics and the WebGL calls).
   double frameMsSum = 0, frameMsMax = 0;
   long frameMsCount = 0;
+  long long drawCallsSum = 0;  // over the drawn frames: the scene's, the sky's and the UI's
+  int drawCallsMax = 0;
   double tickIntervalMs = 0;  // smoothed time between animation frames
   std::string stateText;
 
@@ -217,6 +219,11 @@ struct WebGame {
       double t0 = emscripten_get_now();
       world->Frame(static_cast<float>(kFrameSeconds));
       if (drawn) {
+        const render::FrameTimings& ft = window->lastFrameTimings();
+        // The sky is one more call beside the 3D pass's batches.
+        int calls = ft.drawCalls + 1 + ft.uiDrawCalls;
+        drawCallsSum += calls;
+        drawCallsMax = std::max(drawCallsMax, calls);
         double ms = emscripten_get_now() - t0;
         frameMsSum += ms;
         frameMsMax = std::max(frameMsMax, ms);
@@ -250,7 +257,8 @@ struct WebGame {
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
                   "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
                   "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
-                  "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\"}",
+                  "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\","
+                  "\"drawCallsSum\":%lld,\"drawCallsMax\":%d}",
                   frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
                   p && p->finished ? "true" : "false", p ? p->size : 0.0f,
                   store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
@@ -258,7 +266,7 @@ struct WebGame {
                   frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
                   driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
                   frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
-                  JsonSafe(p ? p->playerName : "").c_str());
+                  JsonSafe(p ? p->playerName : "").c_str(), drawCallsSum, drawCallsMax);
     return buf;
   }
 };

@@ -268,6 +268,9 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   ++frame_;
 
   ImGui::Render();
+  const ImDrawData* data = ImGui::GetDrawData();
+  drawCalls_ = 0;
+  for (int i = 0; i < data->CmdListsCount; ++i) drawCalls_ += data->CmdLists[i]->CmdBuffer.Size;
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

@@ -38,6 +38,7 @@ struct FrameTimings {
   double uiMs = 0;       // UI model through ImGui
   double presentMs = 0;  // copy to the window and swap
   int drawCalls = 0;     // instanced batches of the 3D pass
+  int uiDrawCalls = 0;   // the UI's draw commands
   int meshObjects = 0;   // objects with a mesh seen by the 3D pass
   int uiElements = 0;
 };

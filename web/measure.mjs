@@ -39,6 +39,10 @@ async function measure(dir) {
       ? +((b.s.frameMsSum - a.s.frameMsSum) / Math.max(1, b.s.drawn - a.s.drawn)).toFixed(2)
       : b.s.frameMsMean;
     f.drawnFrameMsMax = b.s.frameMsMax;
+    if (b.s.drawCallsSum !== undefined) {
+      f.drawCallsPerFrame = +((b.s.drawCallsSum - a.s.drawCallsSum) / Math.max(1, b.s.drawn - a.s.drawn)).toFixed(1);
+      f.drawCallsMax = b.s.drawCallsMax;
+    }
     f.animationFrameMs = +((b.real - a.real) * 1000 / Math.max(1, qb.frames - qa.frames)).toFixed(1);
     f.glQueriesPerAnimationFrame = +((qb.queries - qa.queries) / Math.max(1, qb.frames - qa.frames)).toFixed(2);
     await waitFor(page, 'the race saved', (x) => x.races >= 1 && !x.behind, 60);
