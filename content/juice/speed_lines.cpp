@@ -67,10 +67,10 @@ void SpeedLines::onTick() {
     Transform& t = s.object->transform();
     t.SetPosition(eye + turn * local);
     t.SetRotation(turn);
-    t.SetLocalScale({0.035f, 0.035f, s.length});
+    t.SetLocalScale({0.05f, 0.05f, s.length});
     // Faint where they appear far ahead, full as they rush past.
     float fade = Clamp01((kFar - s.depth) / 6.0f);
-    s.renderer->materials[0].color = {1, 1, 1, 0.55f * strength_ * fade};
+    s.renderer->materials[0].color = {1, 1, 1, 0.65f * strength_ * fade};
     s.object->SetActive(true);
   }
 }
