@@ -1,5 +1,9 @@
-// An opened chest throws a burst over the chest room, in the real scene with a drawn frame.
+// Feedback around the menus in the real scene with a drawn frame: an opened chest throws a burst
+// over the chest room, and the settings' Reduce motion stops the view's effects at once.
 #include "content/juice/ui_burst.h"
+#include "content/juice/view_fx.h"
+#include "content/pause_menu.h"
+#include "platform/render.h"
 
 #include "tests/support/race_fixture.h"
 
@@ -10,13 +14,13 @@ struct Drawn : FrameRenderer {
   void Render(World&) override {}
 };
 
-class ChestBurst : public RaceFixture {
+class JuiceMenus : public RaceFixture {
  protected:
   Drawn drawn;
   UiBurst& burst() { return *w.FindComponent<UiBurst>(); }
 };
 
-TEST_F(ChestBurst, OpeningAChestBurstsOverItOnceAndThePiecesGo) {
+TEST_F(JuiceMenus, OpeningAChestBurstsOverItOnceAndThePiecesGo) {
   Boot([](SettingsStore& prefs) { prefs.SetInt(keys::KeyCount, 3); });
   w.SetFrameRenderer(&drawn);
   gm().ActivateChestMenu();
@@ -45,6 +49,33 @@ TEST_F(ChestBurst, OpeningAChestBurstsOverItOnceAndThePiecesGo) {
   w.Frame(kFrame);
   w.Frame(kFrame);
   EXPECT_EQ(burst().alive(), 0);
+}
+
+TEST_F(JuiceMenus, ReduceMotionStopsAShakeAndAWiderViewUnderWay) {
+  Boot();
+  w.SetFrameRenderer(&drawn);
+  TapWorld();
+  w.Advance(1.0);
+  ViewFx& view = *w.FindComponent<ViewFx>();
+  Camera& camera = *w.FindComponent<Camera>();
+  const Vec3 at = camera.transform().position();
+  view.Shake();
+  view.Kick();
+  w.Frame(kFrame);
+  EXPECT_GT(camera.fovKick, 1.0f);
+  EXPECT_GT(Length(camera.viewShake), 0.0f);
+  EXPECT_NE(camera.ViewPosition().x, camera.transform().position().x) << "the view moves";
+
+  w.FindComponent<PauseMenu>()->ToggleReduceMotion();
+  w.Frame(kFrame);
+  EXPECT_EQ(camera.fovKick, 0);
+  EXPECT_EQ(Length(camera.viewShake), 0);
+  view.Shake();
+  view.Kick();
+  w.Frame(kFrame);
+  EXPECT_EQ(camera.fovKick, 0) << "nothing starts while it is on";
+  EXPECT_EQ(Length(camera.viewShake), 0);
+  EXPECT_GT(Distance(camera.transform().position(), at), 0.1f) << "the camera still follows";
 }
 
 }  // namespace
