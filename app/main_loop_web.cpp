@@ -219,9 +219,7 @@ struct WebGame {
       double t0 = emscripten_get_now();
       world->Frame(static_cast<float>(kFrameSeconds));
       if (drawn) {
-        const render::FrameTimings& ft = window->lastFrameTimings();
-        // The sky is one more call beside the 3D pass's batches.
-        int calls = ft.drawCalls + 1 + ft.uiDrawCalls;
+        int calls = window->lastFrameTimings().drawCalls;
         drawCallsSum += calls;
         drawCallsMax = std::max(drawCallsMax, calls);
         double ms = emscripten_get_now() - t0;

@@ -70,7 +70,6 @@ void RunFrames(benchmark::State& state, bool profiled) {
   state.counters["mesh_objects"] = scene.meshObjects;
   state.counters["draw_calls"] = win.lastFrameTimings().drawCalls;
   state.counters["ui_elements"] = win.lastFrameTimings().uiElements;
-  state.counters["ui_draw_calls"] = win.lastFrameTimings().uiDrawCalls;
 }
 
 void BM_RenderFrame(benchmark::State& state) {

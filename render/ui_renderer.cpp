@@ -268,10 +268,10 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   ++frame_;
 
   ImGui::Render();
-  const ImDrawData* data = ImGui::GetDrawData();
+  ImDrawData* data = ImGui::GetDrawData();
   drawCalls_ = 0;
   for (int i = 0; i < data->CmdListsCount; ++i) drawCalls_ += data->CmdLists[i]->CmdBuffer.Size;
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 float UiRenderer::Press(const UiButton& button, bool down, float dt) {

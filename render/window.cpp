@@ -451,8 +451,9 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1),        ms(t1, t2), ms(t2, t3),           st.batches,
-               m.ui->drawCalls(), st.objects, m.ui->elementsDrawn()};
+  // The sky is one call beside the 3D pass's batches.
+  m.timings = {ms(t0, t1), ms(t1, t2),           ms(t2, t3), st.batches + 1 + m.ui->drawCalls(),
+               st.objects, m.ui->elementsDrawn()};
   m.Pace(world);
 }
 

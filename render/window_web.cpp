@@ -378,7 +378,8 @@ void Window::Render(World& world) {
   m.rendered = true;
   // The browser presents the drawing buffer when this animation frame returns.
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1), ms(t1, t2),           0, st.batches, m.ui->drawCalls(),
+  // The sky is one call beside the 3D pass's batches.
+  m.timings = {ms(t0, t1), ms(t1, t2),           0, st.batches + 1 + m.ui->drawCalls(),
                st.objects, m.ui->elementsDrawn()};
 }
 
