@@ -9,7 +9,7 @@ namespace stilts {
 
 bool WorldLabel::Project(const Camera& cam, Vec3 p, Vec2& canvas) {
   Transform& t = cam.transform();
-  Vec3 v = t.rotation().Inverse() * (p - t.position());
+  Vec3 v = t.rotation().Inverse() * (p - cam.ViewPosition());
   if (v.z < 0.1f) return false;
   const Ui& ui = cam.world().ui();
   Vec2 size = ui.canvas();

@@ -214,7 +214,10 @@ void PlayerScript::onContactEnter(const Contact& c) {
   GameObject* other = c.otherObject();
   if (other && finished && other->CompareTag(tags::kFinishCube))
     PlaySound(world(), Sound::StairStep);
-  if (other && other->CompareTag(tags::kUpperObstacle)) Vibrate(world(), Haptic::WallHit);
+  if (other && other->CompareTag(tags::kUpperObstacle)) {
+    Vibrate(world(), Haptic::WallHit);
+    OnWallHit.Raise();
+  }
   if (other && other->CompareTag(tags::kFinishCube)) TouchStairs(*other);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/listener_list.h"
 #include "platform/input.h"
 #include "race/racer.h"
 
@@ -34,6 +35,9 @@ class PlayerScript : public Racer {
   /// Coins paid for track coins since the scene was built; tools count a race by the
   /// difference.
   int trackCoinsCollected = 0;
+  /// Raised when the legs or the body meet an overhead wall (the moment the vibrator pulses),
+  /// after the physics step; for the view's feedback, which must not write the racer.
+  ListenerList<> OnWallHit;
 
   void ResetForRace() override;
   void onCreated() override;

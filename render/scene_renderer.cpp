@@ -175,18 +175,10 @@ struct Planes {
 
 SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shadowMapSize)
     : meshes_(meshes), textures_(textures), shadowSize_(shadowMapSize) {
-  sceneProgram_ = LinkProgram(kSceneVs, kSceneFs, "scene");
-  depthProgram_ = LinkProgram(kDepthVs, kDepthFs, "shadow");
-  skyProgram_ = LinkProgram(kSkyVs, kSkyFs, "sky");
-  auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
-  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),     u("uLightColor"),
-         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),    u("uFogColor"),
-         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"), u("uShadowsOn"),
-         u("uShadowFade"), u("uTex"),           u("uShadowMap"),    u("uTextured")};
-  auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
-  ku_ = {k("uRight"),  k("uUp"),      k("uForward"), k("uTan"),
-         k("uZenith"), k("uHorizon"), k("uGround")};
-  depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
+  // All three go to the driver before anything is read back; FinishPrograms waits for them.
+  pending_[0] = StartProgram(kSceneVs, kSceneFs, "scene");
+  pending_[1] = StartProgram(kDepthVs, kDepthFs, "shadow");
+  pending_[2] = StartProgram(kSkyVs, kSkyFs, "sky");
 
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceBuffer_);
@@ -222,7 +214,29 @@ SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shad
   batches_.reserve(128);
 }
 
+void SceneRenderer::FinishPrograms() {
+  if (!pending_[0].program && !pending_[1].program && !pending_[2].program) return;
+  try {
+    sceneProgram_ = FinishProgram(pending_[0]);
+    depthProgram_ = FinishProgram(pending_[1]);
+    skyProgram_ = FinishProgram(pending_[2]);
+  } catch (...) {
+    for (PendingProgram& p : pending_) DropProgram(p);
+    throw;
+  }
+  auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
+  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),     u("uLightColor"),
+         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),    u("uFogColor"),
+         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"), u("uShadowsOn"),
+         u("uShadowFade"), u("uTex"),           u("uShadowMap"),    u("uTextured")};
+  auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
+  ku_ = {k("uRight"),  k("uUp"),      k("uForward"), k("uTan"),
+         k("uZenith"), k("uHorizon"), k("uGround")};
+  depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
+}
+
 SceneRenderer::~SceneRenderer() {
+  for (PendingProgram& p : pending_) DropProgram(p);
   glDeleteProgram(sceneProgram_);
   glDeleteProgram(depthProgram_);
   glDeleteProgram(skyProgram_);
@@ -469,6 +483,7 @@ void SceneRenderer::ColorPass(const Frame& f, bool transparent) {
 }
 
 void SceneRenderer::Draw(World& world, int width, int height) {
+  FinishPrograms();
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
   glFrontFace(GL_CW);  // see mesh_data.h: our left-handed meshes wind clockwise on screen
@@ -479,7 +494,7 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   float fov = 60, nearPlane = 0.1f, farPlane = 500, shiftX = 0, shiftY = 0;
   Quat rot = Quat::Identity();
   if (cam) {
-    f.eye = cam->transform().position();
+    f.eye = cam->ViewPosition();
     rot = Normalized(cam->transform().rotation());
     fov = Clamp(std::atan(cam->TanHalfY(aspect)) * 2 / kDeg2Rad, 1.0f, 179.0f);
     nearPlane = std::max(cam->nearPlane, 0.001f);

@@ -396,6 +396,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
   m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
   m.ui->SetModelIcons(m.icons.get());
+  // After the UI's fonts are baked, so the driver compiled the scene's shaders meanwhile.
+  m.scene->FinishPrograms();
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }
@@ -449,7 +451,9 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1), ms(t1, t2), ms(t2, t3), st.batches, st.objects, m.ui->elementsDrawn()};
+  // The sky is one call beside the 3D pass's batches.
+  m.timings = {ms(t0, t1), ms(t1, t2),           ms(t2, t3), st.batches + 1 + m.ui->drawCalls(),
+               st.objects, m.ui->elementsDrawn()};
   m.Pace(world);
 }
 
