@@ -53,7 +53,10 @@ void PrintJson(const Summary& s) {
   out["crashLog"] = {{"lines", s.errorLineCount}, {"latest", s.errorLines}};
   out["events"] = s.events;
   out["unreadableLines"] = s.unreadable;
-  std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  // JSON escapes the C0 controls only; the log's text goes to a terminal as often as a pipe.
+  std::cout << EscapeTerminalControls(
+                   out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace))
+            << "\n";
 }
 
 void PrintText(const Summary& s, const std::string& dir) {

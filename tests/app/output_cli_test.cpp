@@ -1,0 +1,45 @@
+// What the binary prints and writes: the event summary on a terminal, the help, screenshots and
+// the store on a full disk or with a schema of someone else's.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/program_run.h"
+
+namespace stilts {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputCli, EventsEscapeC1AndBidiControlsInTextAndJson) {
+  TempDir dir("stilts-events");
+  {
+    std::ofstream out(dir.path / "events.jsonl");
+    for (const char* level : {"Level(\xC2\x85nel)",
+                              "Level(\xC2\x9B"
+                              "2J)",
+                              "Level(\xE2\x80\xAE"
+                              "5)",
+                              "Level(\xE2\x81\xA6x)"})
+      out << nlohmann::json{{"service", "game_analytics"},
+                            {"event", "progression"},
+                            {"parameters", {{"progression", level}, {"status", "start"}}}}
+                 .dump()
+          << "\n";
+  }
+  for (const char* json : {"", " --json"}) {
+    ProgramOutcome r = RunStilts("events --data-dir " + dir.path.string() + json);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* raw : {"\xC2\x85", "\xC2\x9B", "\xE2\x80\xAE", "\xE2\x81\xA6"})
+      EXPECT_EQ(r.out.find(raw), std::string::npos) << json << ": " << r.out;
+    for (const char* shown : {"\\u0085nel", "\\u009b2J", "\\u202e5", "\\u2066x"})
+      EXPECT_NE(r.out.find(shown), std::string::npos) << json << ": " << r.out;
+    if (*json) {
+      auto levels = nlohmann::json::parse(r.out)["levels"];
+      EXPECT_TRUE(levels.contains(std::string("Level(\xE2\x80\xAE") + "5)"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stilts
