@@ -30,6 +30,10 @@ constexpr const char* kTuneUsage =
     "search: --search coordinate|evolution  --seed S  --threads T (8)  --budget RACES\n"
     "        --races FIRST..MOST (64..256 per candidate)  --confirm N (200 on fresh seeds)\n";
 
+constexpr const char* kGenerateUsage =
+    "usage: stilts generate --seed N [--count K] [--shard I/M] --out DIR [--busy 0..1]\n"
+    "                       [band] [search] [--json]   (band and search as for stilts tune)\n";
+
 template <class T>
 bool Whole(const std::string& s, T& out, T min) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -222,6 +226,13 @@ int RetuneAll(DesignArgs& d, const std::string& out) {
 
 }  // namespace
 
+std::string TuneUsage() {
+  return kTuneUsage;
+}
+std::string GenerateUsage() {
+  return kGenerateUsage;
+}
+
 int RunTuneCommand(const std::vector<std::string>& args) {
   DesignArgs d;
   std::string error;
@@ -285,13 +296,10 @@ int RunTuneCommand(const std::vector<std::string>& args) {
 }
 
 int RunGenerateCommand(const std::vector<std::string>& args) {
-  constexpr const char* kUsage =
-      "usage: stilts generate --seed N [--count K] [--shard I/M] --out DIR [--busy 0..1]\n"
-      "                       [band] [search] [--json]   (band and search as for stilts tune)\n";
   DesignArgs d;
   std::string error;
   if (!ParseDesignArgs(args, d, error)) {
-    std::fprintf(stderr, "stilts generate: %s\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "stilts generate: %s\n%s", error.c_str(), kGenerateUsage);
     return 2;
   }
   int count = 1, shard = 0, shards = 1;
@@ -316,18 +324,19 @@ int RunGenerateCommand(const std::vector<std::string>& args) {
       ok = slash != std::string::npos && Whole(v.substr(0, slash), shard, 0) &&
            Whole(v.substr(slash + 1), shards, 1) && shard < shards;
     } else if (a == "--help") {
-      std::printf("%s", kUsage);
+      std::printf("%s", kGenerateUsage);
       return 0;
     } else {
       ok = false;
     }
     if (!ok) {
-      std::fprintf(stderr, "stilts generate: bad option or value at %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "stilts generate: bad option or value at %s\n%s", a.c_str(),
+                   kGenerateUsage);
       return 2;
     }
   }
   if (dir.empty()) {
-    std::fprintf(stderr, "stilts generate: --out DIR is needed\n%s", kUsage);
+    std::fprintf(stderr, "stilts generate: --out DIR is needed\n%s", kGenerateUsage);
     return 2;
   }
   std::error_code ec;

@@ -10,5 +10,8 @@ namespace stilts {
 int RunTuneCommand(const std::vector<std::string>& args);
 /// `stilts generate --seed N [--count K] --out DIR [...]` (args after "generate").
 int RunGenerateCommand(const std::vector<std::string>& args);
+/// The usage lines of `stilts tune` and of `stilts generate`, as their --help prints them.
+std::string TuneUsage();
+std::string GenerateUsage();
 
 }  // namespace stilts

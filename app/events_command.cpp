@@ -87,6 +87,10 @@ void PrintText(const Summary& s, const std::string& dir) {
 
 }  // namespace
 
+std::string EventsUsage() {
+  return kUsage;
+}
+
 int RunEventsCommand(const std::vector<std::string>& args) {
   std::string dir;
   bool json = false;

@@ -41,5 +41,18 @@ TEST(OutputCli, EventsEscapeC1AndBidiControlsInTextAndJson) {
   }
 }
 
+TEST(OutputCli, HelpListsTheDesignToolsAndTheEventLogWithTheirUsage) {
+  ProgramOutcome help = RunStilts("--help");
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  for (const char* tool : {"tune", "generate", "events"}) {
+    ProgramOutcome own = RunStilts(std::string(tool) + " --help");
+    ASSERT_EQ(own.exitCode, 0) << tool << own.err;
+    // Each tool's own usage, word for word, so the two never drift apart.
+    std::string first = own.out.substr(0, own.out.find('\n'));
+    EXPECT_TRUE(first.starts_with(std::string("usage: stilts ") + tool)) << first;
+    EXPECT_NE(help.out.find(own.out), std::string::npos) << tool << "\n" << help.out;
+  }
+}
+
 }  // namespace
 }  // namespace stilts
