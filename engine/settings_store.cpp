@@ -348,7 +348,7 @@ class SqliteStore final : public MapStore {
         return std::string(t ? t : "");
       };
       if (foreign.empty() && !(text(0) == "table" && text(1) == "settings"))
-        foreign = "a " + text(0) + " \"" + OneLine(text(1)) + "\"";
+        foreign = (text(0) == "index" ? "an " : "a ") + text(0) + " \"" + OneLine(text(1)) + "\"";
     }
     Check(rc == SQLITE_DONE ? SQLITE_OK : rc, "read the schema");
     rows.reset();
