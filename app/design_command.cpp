@@ -52,10 +52,8 @@ bool ParsePlayer(const std::string& name, PlayerChoice& out) {
   return true;
 }
 
-// The most races per candidate and level, and on fresh seeds: a count that keeps a run's
-// results in memory well under a gigabyte.
-constexpr int kMostRaces = 10000;
-constexpr long kMostBudget = 100000000;
+constexpr int kMostRaces = limits::kTuneRaces;
+constexpr long kMostBudget = limits::kTuneBudget;
 
 // LO..HI inside `limit`, an open end taking the limit's: refused when empty, not finite or
 // outside the limit.
@@ -79,12 +77,7 @@ std::string Expected(const std::string& what, Range limit) {
   return "expected " + what + buf;
 }
 
-// The options both tools share: the band, the players, the search and its threads.
-struct DesignArgs {
-  TuneOptions tune;
-  bool json = false;
-  std::vector<std::string> rest;  // what the shared options did not take
-};
+}  // namespace
 
 bool ParseDesignArgs(const std::vector<std::string>& args, DesignArgs& d, std::string& error) {
   TuneOptions& t = d.tune;
@@ -192,6 +185,8 @@ bool ParseDesignArgs(const std::vector<std::string>& args, DesignArgs& d, std::s
   t.bench.assetDir = DefaultAssetDir();
   return true;
 }
+
+namespace {
 
 // The document in the file's own key order: a tuned file differs from the designer's only in
 // the values that moved. Checked by the data reader first, for its limits and its errors.
