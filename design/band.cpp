@@ -73,8 +73,7 @@ bool Settled(const Band& b, const LevelStats& s, double z) {
   auto clearRate = [&](double rate, double edge) {
     return edge <= 0 || edge >= 1 || clear(rate, edge, RateError(rate, s.races));
   };
-  if (!clearRate(s.playerWinRate, b.win.lo) || !clearRate(s.playerWinRate, b.win.hi))
-    return false;
+  if (!clearRate(s.playerWinRate, b.win.lo) || !clearRate(s.playerWinRate, b.win.hi)) return false;
   if (b.winOnly) return true;
   if (!clearRate(BotMax(s), b.botMax)) return false;
   // Race times vary by a few seconds; their mean's error shrinks the same way.
