@@ -1,5 +1,6 @@
 #include "app/design_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -81,7 +82,7 @@ std::string Expected(const std::string& what, Range limit) {
 
 bool ParseDesignArgs(const std::vector<std::string>& args, DesignArgs& d, std::string& error) {
   TuneOptions& t = d.tune;
-  t.bench.threads = std::min(8, static_cast<int>(std::thread::hardware_concurrency()));
+  t.bench.threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
   std::vector<Target> also;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -436,7 +437,7 @@ int RunGenerateCommand(const std::vector<std::string>& args) {
       const std::string& v = d.rest[++i];
       size_t slash = v.find('/');
       ok = slash != std::string::npos && Whole(v.substr(0, slash), shard, 0) &&
-           Whole(v.substr(slash + 1), shards, 1) && shard < shards;
+           Whole(v.substr(slash + 1), shards, 1) && shards <= limits::kSimShards && shard < shards;
     } else if (a == "--force") {
       force = ok = true;
     } else if (a == "--help") {

@@ -20,7 +20,8 @@ TEST(DesignCli, MistakesAreOneLineErrorsWithTheUsage) {
   for (const char* args :
        {"tune", "tune --tuning a.json", "tune a.json --win 0.6..0.2",
         "tune a.json --also robot:0.2..", "tune a.json --search grid", "tune a.json --threads 0",
-        "generate --seed 1", "generate --seed 1 --out d --shard 3/2", "--watch"}) {
+        "generate --seed 1", "generate --seed 1 --out d --shard 3/2",
+        "generate --seed 1 --out d --shard 0/2000000000", "--watch"}) {
     ProgramOutcome r = RunStilts(args);
     EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.err;
     EXPECT_NE(r.err.find("stilts"), std::string::npos) << args;
