@@ -54,5 +54,24 @@ TEST(OutputCli, HelpListsTheDesignToolsAndTheEventLogWithTheirUsage) {
   }
 }
 
+TEST(OutputCli, AScreenshotThatCannotBeWrittenSaysWhyWithoutVerbose) {
+  TempDir dir("stilts-shot");
+  struct Case {
+    std::string path, says;
+  } cases[] = {
+      {(dir.path / "missing/shot.png").string(), "no folder " + (dir.path / "missing").string()},
+      {dir.path.string(), "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    ProgramOutcome r =
+        RunStilts("--frames 3 --size 360x640 --screenshot " + c.path, "SDL_VIDEODRIVER=offscreen");
+    if (r.err.find("no display") != std::string::npos) GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.exitCode, 1) << c.path;
+    EXPECT_NE(r.err.find("stilts: screenshot not saved: cannot write " + c.path + ": " + c.says),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace stilts
