@@ -266,7 +266,18 @@ int RunCommand(const std::vector<std::string>& args) {
     return 2;
   }
   if (o.help) {
-    std::cout << UsageText();
+    // Longer than stdout's buffer: written and checked here, where the reason is still known.
+    const std::string text = UsageText();
+    std::cout.flush();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+      const int err = errno;
+      std::fprintf(stderr, "stilts: cannot write to standard output: %s\n",
+                   err ? std::strerror(err) : "write error");
+      std::clearerr(stdout);
+      return 1;
+    }
     return 0;
   }
   try {
