@@ -175,6 +175,8 @@ struct WebGame {
   // Wall time of the game frames that were drawn (logic, physics and the WebGL calls).
   double frameMsSum = 0, frameMsMax = 0;
   long frameMsCount = 0;
+  long long drawCallsSum = 0;  // over the drawn frames: the scene's, the sky's and the UI's
+  int drawCallsMax = 0;
   double tickIntervalMs = 0;  // smoothed time between animation frames
   std::string stateText;
   std::string open;  // the screen still to open
@@ -219,6 +221,9 @@ struct WebGame {
       double t0 = emscripten_get_now();
       world->Frame(static_cast<float>(kFrameSeconds));
       if (drawn) {
+        int calls = window->lastFrameTimings().drawCalls;
+        drawCallsSum += calls;
+        drawCallsMax = std::max(drawCallsMax, calls);
         double ms = emscripten_get_now() - t0;
         frameMsSum += ms;
         frameMsMax = std::max(frameMsMax, ms);
@@ -247,28 +252,28 @@ struct WebGame {
     char buf[1100];
     PlayerScript* p = Player();
     GameManager* gm = GameManager::Instance(*world);
-    std::snprintf(
-        buf, sizeof buf,
-        "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
-        "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
-        "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
-        "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
-        "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\","
-        "\"perfectNow\":%s}",
-        frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
-        p && p->finished ? "true" : "false", p ? p->size : 0.0f, store->GetInt(keys::CoinCount, 0),
-        gm ? gm->coinCount : 0, store->syncs(), store->behind() ? "true" : "false", window->width(),
-        window->height(), frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax,
-        tickIntervalMs, driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
-        frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
-        JsonSafe(p ? p->playerName : "").c_str(), gm && gm->isPerfectStart ? "true" : "false");
+    std::snprintf(buf, sizeof buf,
+                  "{\"frames\":%ld,\"scene\":\"%s\",\"onPlay\":%s,\"finished\":%s,"
+                  "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
+                  "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
+                  "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
+                  "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\","
+                  "\"drawCallsSum\":%lld,\"drawCallsMax\":%d,\"perfectNow\":%s}",
+                  frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
+                  p && p->finished ? "true" : "false", p ? p->size : 0.0f,
+                  store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
+                  store->behind() ? "true" : "false", window->width(), window->height(),
+                  frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
+                  driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
+                  frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
+                  JsonSafe(p ? p->playerName : "").c_str(), drawCallsSum, drawCallsMax,
+                  gm && gm->isPerfectStart ? "true" : "false");
     return buf;
   }
 };
 
 void TickThunk(void* game) {
   WebGame& g = *static_cast<WebGame*>(game);
-  CurrentWorld current(*g.world);  // the page reports its errors to this world's log
   g.Tick();
 }
 
@@ -277,8 +282,14 @@ void TickThunk(void* game) {
 int RunWeb(const WebOptions& o) {
   auto* game = new WebGame;  // lives as long as the page: the browser's loop outlives main
   try {
+    // The window first: its shaders compile in the browser's GPU process while the game sets up.
     game->world = std::make_unique<World>(WorldConfig{o.seed, o.verbose});
     World& world = *game->world;
+    render::WindowOptions wo;
+    wo.vsync = false;  // the browser paces frames
+    wo.assetDir = DefaultAssetDir();
+    wo.log = &world.log();
+    game->window = std::make_unique<render::Window>(wo);
     GameConfig config;
     config.seed = o.seed;
     config.echoLog = o.verbose;
@@ -297,10 +308,6 @@ int RunWeb(const WebOptions& o) {
     }
     world.SetService<Haptics>(std::make_unique<BrowserHaptics>(world.Service<Haptics>()->on()));
 
-    render::WindowOptions wo;
-    wo.vsync = false;  // the browser paces frames
-    wo.assetDir = DefaultAssetDir();
-    game->window = std::make_unique<render::Window>(wo);
     world.SetInputSource(game->window.get());
     game->open = o.open;
     if (o.autoplay) {
