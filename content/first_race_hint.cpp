@@ -59,6 +59,9 @@ void FirstRaceHint::Place() {
   boxes_.clear();
   for (const Ref<GameObject>& r : racers)
     if (Rect box; r && WorldLabel::ScreenBox(*camera_, *r, box)) boxes_.push_back(box);
+  for (const Ref<GameObject>& o : keepClearOf)
+    if (auto* r = o && o->activeInHierarchy() ? o->GetComponent<UiRect>() : nullptr)
+      if (Rect box = r->CanvasRect(); box.w > 0.5f && box.h > 0.5f) boxes_.push_back(box);
   shown_ = 0;
   for (Vec3 spot : spots) {
     root->transform().SetLocalPosition(spot);

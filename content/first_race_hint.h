@@ -26,6 +26,8 @@ class FirstRaceHint : public Behaviour {
   /// The racers the hint keeps off, and where it may stand (local positions of the root, in
   /// order of preference).
   std::vector<Ref<GameObject>> racers;
+  /// UI elements the hint keeps clear of while they show (the perfect start's pop).
+  std::vector<Ref<GameObject>> keepClearOf;
   std::vector<Vec3> spots;
 
   bool held = false;

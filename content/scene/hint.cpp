@@ -42,6 +42,7 @@ void BuildHint(SceneParts& s) {
     h.ring = ring;
     h.panel = pill.GetComponent<UiImage>();
     h.racers = s.racers;
+    if (s.gauge.perfectText) h.keepClearOf = {&s.gauge.perfectText->gameObject()};
     // Under the racers' feet, else just under the HUD's top rows.
     h.spots = {{0, 62, 0}, {0, 580, 0}};
   });
