@@ -36,6 +36,9 @@ void BuildPauseMenu(SceneParts& s) {
   GameObject& back =
       ui.Button("SettingsBack", &st, kBottom, {0, 50}, {220, 72}, "BACK", UiStyle::kButton);
   RaiseLayer(*p.root, 40);
+  // The settings lie over the pause box: no tap through them reaches RESUME or QUIT.
+  RaiseLayer(*p.settingsRoot, 41);
+  p.settingsRoot->GetComponent<UiRect>()->coversLowerLayers = true;
 
   PauseMenu& menu =
       s.w.CreateObject("PauseController").AddComponentWith<PauseMenu>([&](PauseMenu& m) {
