@@ -107,7 +107,6 @@ void InstallWindowAudio([[maybe_unused]] World& world) {
 // the same every run); otherwise it follows the wall clock.
 int RunWindowed(Options o, RaceFinger* finger) {
   World world(WorldConfig{o.seed, o.verbose});
-  CurrentWorld current(world);  // the window reports its errors to this world's log
   SetUpGame(world, ConfigFrom(o));
   InstallWindowAudio(world);
   render::WindowOptions wo;
@@ -115,6 +114,7 @@ int RunWindowed(Options o, RaceFinger* finger) {
   wo.height = o.height;
   wo.vsync = !o.frames;
   wo.assetDir = DefaultAssetDir();
+  wo.log = &world.log();
   render::Window window(wo);
   // Service SDK workers run beside the frames in real time, as on a device.
   world.SetRealTimeWorkers(!o.frames);
@@ -225,6 +225,7 @@ int RunCommand(const std::vector<std::string>& args) {
     if (o.sim) return RunSimCommand(o);
     if (o.tune) return RunTuneCommand(o.designArgs);
     if (o.generate) return RunGenerateCommand(o.designArgs);
+    if (o.levels) return RunLevelsCommand(o.designArgs);
     // Every input problem is reported before the game starts.
     if (!o.inputFile.empty()) LoadInputScript(o.inputFile);
     if (o.headless && o.races) {

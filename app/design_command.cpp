@@ -11,6 +11,7 @@
 #include "content/game.h"
 #include "data/data_node.h"
 #include "data/tuning.h"
+#include "design/fairness.h"
 #include "design/generator.h"
 #include "design/tuner.h"
 
@@ -375,6 +376,62 @@ int RunGenerateCommand(const std::vector<std::string>& args) {
   }
   if (d.json) std::printf("%s\n", all.dump().c_str());
   return kept > 0 ? 0 : 1;
+}
+
+int RunLevelsCommand(const std::vector<std::string>& args) {
+  constexpr const char* kUsage =
+      "usage: stilts levels [LEVEL.json...]   (default: the shipped levels, in order)\n"
+      "  each level's bars: how high the lowest and the highest of them hang over the floor\n"
+      "  (from a bar's bottom to the highest floor under its depth)\n";
+  const std::string assets = DefaultAssetDir();
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (a == "--help") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
+    if (a.starts_with("-")) {
+      std::fprintf(stderr, "stilts levels: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+    files.push_back(a);
+  }
+  const Tuning tuning = LoadTuning(assets);
+  if (files.empty())
+    for (const std::string& f : tuning.levels) files.push_back(assets + "/" + f);
+  std::printf("racer %.2f m tall grown, %.2f m at its shortest\n",
+              RacerHeight(tuning.body, tuning.player.maxSize),
+              RacerHeight(tuning.body, tuning.player.minSize));
+  float least = 1e9f, most = -1e9f;
+  int index = 0;
+  for (const std::string& file : files) {
+    LevelData level;
+    try {
+      level = LoadLevelData(file);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "stilts levels: %s\n", e.what());
+      return 1;
+    }
+    float low = 1e9f, high = -1e9f;
+    int bars = 0;
+    for (const PieceData& bar : level.obstacles) {
+      const BarRoom room = RoomUnder(level, bar);
+      if (!room.floored) continue;
+      low = std::min(low, room.least);
+      high = std::max(high, room.least);
+      ++bars;
+    }
+    if (bars == 0) {
+      std::printf("%3d  %-22s no bar over the track\n", ++index, level.name.c_str());
+      continue;
+    }
+    least = std::min(least, low);
+    most = std::max(most, high);
+    std::printf("%3d  %-22s %2d bars  %.2f-%.2f m over the floor\n", ++index, level.name.c_str(),
+                bars, low, high);
+  }
+  if (least <= most) std::printf("every bar: %.2f-%.2f m over its floor\n", least, most);
+  return 0;
 }
 
 }  // namespace stilts

@@ -1,4 +1,4 @@
-// `stilts tune` and `stilts generate`: the level designer's tools on the simulator.
+// `stilts tune`, `stilts generate` and `stilts levels`: the level designer's tools.
 #pragma once
 
 #include <string>
@@ -10,5 +10,7 @@ namespace stilts {
 int RunTuneCommand(const std::vector<std::string>& args);
 /// `stilts generate --seed N [--count K] --out DIR [...]` (args after "generate").
 int RunGenerateCommand(const std::vector<std::string>& args);
+/// `stilts levels [LEVEL.json...]`: how high each level's bars hang over their floor.
+int RunLevelsCommand(const std::vector<std::string>& args);
 
 }  // namespace stilts

@@ -185,6 +185,8 @@ std::string UsageText() {
        stilts sim [sim options]    run the balancing simulator
        stilts sim merge [--json] FILE...
                                    combine --shard reports (JSON) into the whole run's
+       stilts levels [LEVEL.json...]
+                                   the room under every bar of the shipped levels (or these)
        stilts calibrate SUMMARY.json [--out PROFILE.json] [--hold-out LEVEL,...]
                                    fit the human model's players to the devices' logs
                                    (stilts calibrate --help for the rest)
@@ -200,8 +202,8 @@ options:
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   size_t i = 0;
   // The design tools parse their own options (app/design_command.cpp).
-  if (!args.empty() && (args[0] == "tune" || args[0] == "generate")) {
-    (args[0] == "tune" ? o.tune : o.generate) = true;
+  if (!args.empty() && (args[0] == "tune" || args[0] == "generate" || args[0] == "levels")) {
+    (args[0] == "tune" ? o.tune : args[0] == "generate" ? o.generate : o.levels) = true;
     o.designArgs.assign(args.begin() + 1, args.end());
     return true;
   }

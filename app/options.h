@@ -51,8 +51,8 @@ struct Options {
   bool merge = false;  // `stilts sim merge FILE...`
   std::vector<std::string> mergeFiles;
 
-  // `stilts tune ...` and `stilts generate ...`: the words after the command.
-  bool tune = false, generate = false;
+  // `stilts tune ...`, `stilts generate ...` and `stilts levels ...`: the words after the command.
+  bool tune = false, generate = false, levels = false;
   std::vector<std::string> designArgs;
 
   // `stilts --level FILE [--watch]`: play that level file, reloading it when it is saved.

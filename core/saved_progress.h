@@ -26,6 +26,8 @@ inline constexpr std::string_view SkinProgression = "Skin_Progression";
 inline constexpr std::string_view Sound = "Sound";
 inline constexpr std::string_view Music = "Music";
 inline constexpr std::string_view Vibration = "Vibration";
+/// 1 turns off the view's shake and the boost's wider view; 0 (the default) keeps them.
+inline constexpr std::string_view ReduceMotion = "ReduceMotion";
 /// 1 once the first-race hint has been learnt; it never shows again.
 inline constexpr std::string_view HintSeen = "HintSeen";
 /// 1 once the first race has been run: its slowed "LET GO!" at the first wall is not repeated.

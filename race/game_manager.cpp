@@ -11,9 +11,9 @@
 #include "platform/store_review.h"
 #include "race/camera_script.h"
 #include "race/player_script.h"
+#include "race/race_skins.h"
 #include "services/cloud_services_helper.h"
 #include "services/progression_analytics.h"
-#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -48,6 +48,13 @@ void GameManager::onCreated() {
   world().Slot<InstanceSlot>().instance = this;
   gameObject().AdoptComponent(std::move(madeRace_));
   world().time().targetFrameRate = 60;
+  Ref<GameManager> self(this);
+  // The coin video is offered between races while a video is ready.
+  AdvertisementHelper::OnRewardedButtonRefresh(world()).Add(
+      [self](bool loaded) {
+        if (self) Show(self->coinRewardButton, loaded && !self->onPlay);
+      },
+      this);
   UpdateCoinCount(0);
 }
 
@@ -69,7 +76,7 @@ void GameManager::onTick() {
 void GameManager::GetReady() {
   SettingsStore& prefs = Prefs(world());
   race_.Reset();
-  SkinManager::Instance(world()).NewLevelStarted();
+  if (RaceSkins* skins = RaceSkins::Of(world())) skins->NewLevelStarted();
 
   LoadLevel(LevelToPrepare(prefs));
   ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs),

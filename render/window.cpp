@@ -69,9 +69,9 @@ bool SoftwareRasteriser() {
          std::strstr(r, "Software");
 }
 
-void Report(const std::string& line) {
-  if (World* w = World::CurrentOrNull())
-    w->log().Error(line);
+void Report(Log* log, const std::string& line) {
+  if (log)
+    log->Error(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -396,6 +396,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
   m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
   m.ui->SetModelIcons(m.icons.get());
+  // After the UI's fonts are baked, so the driver compiled the scene's shaders meanwhile.
+  m.scene->FinishPrograms();
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }
@@ -449,7 +451,9 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1), ms(t1, t2), ms(t2, t3), st.batches, st.objects, m.ui->elementsDrawn()};
+  // The sky is one call beside the 3D pass's batches.
+  m.timings = {ms(t0, t1), ms(t1, t2),           ms(t2, t3), st.batches + 1 + m.ui->drawCalls(),
+               st.objects, m.ui->elementsDrawn()};
   m.Pace(world);
 }
 
@@ -464,7 +468,7 @@ bool Window::quitRequested() const {
 bool Window::SaveScreenshot(const std::string& pngPath) {
   Impl& m = *impl_;
   if (!m.rendered || !m.targetW) {
-    Report("screenshot not saved: no frame has been rendered yet");
+    Report(m.options.log, "screenshot not saved: no frame has been rendered yet");
     return false;
   }
   SDL_GL_MakeCurrent(m.window, m.gl);
@@ -482,7 +486,7 @@ bool Window::SaveScreenshot(const std::string& pngPath) {
     for (size_t x = 3; x < stride; x += 4) rows[y * stride + x] = 255;
   }
   if (!stbi_write_png(pngPath.c_str(), w, h, 4, rows.data(), static_cast<int>(stride))) {
-    Report("screenshot not saved: cannot write " + pngPath);
+    Report(m.options.log, "screenshot not saved: cannot write " + pngPath);
     return false;
   }
   return true;
