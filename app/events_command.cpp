@@ -43,7 +43,10 @@ std::string Shown(const std::string& text) {
 }
 
 void PrintJson(const Summary& s) {
-  std::cout << s.ToJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  // JSON escapes the C0 controls only; the log's text goes to a terminal as often as a pipe.
+  std::cout << EscapeTerminalControls(
+                   s.ToJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace))
+            << "\n";
 }
 
 void PrintTable(const char* title, const std::map<std::string, LevelFunnel>& table) {
@@ -84,6 +87,10 @@ void PrintText(const Summary& s, const std::string& where) {
 }
 
 }  // namespace
+
+std::string EventsUsage() {
+  return kUsage;
+}
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 
+#include "app/design_command.h"
+#include "app/events_command.h"
 #include "data/data_node.h"
 #include "data/limits.h"
 
@@ -185,6 +187,9 @@ std::string UsageText() {
        stilts sim [sim options]    run the balancing simulator
        stilts sim merge [--json] FILE...
                                    combine --shard reports (JSON) into the whole run's
+       stilts tune ...             tune a level, or the drive, into a balance band
+       stilts generate ...         compose new levels, each tuned into the band
+       stilts events ...           summarise the local event log
        stilts levels [LEVEL.json...]
                                    the room under every bar of the shipped levels (or these)
        stilts calibrate SUMMARY.json [--out PROFILE.json] [--hold-out LEVEL,...]
@@ -196,6 +201,7 @@ options:
   AppendRows(out, GameRows());
   out += "\nsim options:\n";
   AppendRows(out, SimRows());
+  out += "\ndesign tools and the event log:\n" + TuneUsage() + GenerateUsage() + EventsUsage();
   return out;
 }
 

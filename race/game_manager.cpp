@@ -59,6 +59,10 @@ void GameManager::onCreated() {
 }
 
 void GameManager::onFirstTick() {
+  // A skip past the last level used to be stored unbounded; such a store plays on from the
+  // random levels after the last.
+  if (KeepsLevelCounters())
+    progress::BoundReachedLevel(Prefs(world()), static_cast<int>(levels.size()));
   GetReady();
   UpdateCoinCount(0);
   UpdateKeyCount(0);
@@ -103,10 +107,7 @@ void GameManager::GetReady() {
 }
 
 int GameManager::LevelToPrepare(SettingsStore& prefs) {
-  if (LoadLevelOverride != -1) {
-    prefs.SetInt(keys::ReachedLevel, LoadLevelOverride);
-    return LoadLevelOverride;
-  }
+  if (!KeepsLevelCounters()) return LoadLevelOverride;
   ++totalPlayedLevelInThisSession;
   if (totalPlayedLevelInThisSession == 2) AskForRating();
   return progress::ReachedLevel(prefs);
@@ -130,7 +131,7 @@ void GameManager::LoadLevel(int i) {
   int n = static_cast<int>(levels.size());
   // A floor modulo, so a negative override still names a level.
   int index = ((i % n) + n) % n;
-  if (r == n) index = world().random().Range(0, n);
+  if (r == n && KeepsLevelCounters()) index = world().random().Range(0, n);
 
   if (GameObject* live = world().FindWithTag("Level")) world().Destroy(*live);
 
@@ -164,8 +165,10 @@ void GameManager::GrantAward(RewardedVideoAwardType kind) {
       SettingsStore& prefs = Prefs(world());
       // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
       // to "ReachedLevel", and read after the raise it would show the level after the next.
-      progress::AdvanceDisplayedLevel(prefs);
-      prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
+      if (KeepsLevelCounters()) {
+        progress::AdvanceDisplayedLevel(prefs);
+        progress::RaiseReachedLevel(prefs, static_cast<int>(levels.size()));
+      }
       LevelPassWithAd();
       break;
     }

@@ -38,6 +38,9 @@ class GameManager : public Behaviour, public AwardReceiver {
 
   // Level flow
   int LoadLevelOverride = -1;  // -1: play the saved level
+  /// A race of a chosen level (a level file, a simulated race) leaves the saved level where it
+  /// was: only the saved level's races and skips move "ReachedLevel" and "DisplayedLevel".
+  bool KeepsLevelCounters() const { return LoadLevelOverride == -1; }
   bool& onPlay = race_.onPlay;
   bool& winnerReached = race_.winnerReached;
   std::vector<Template> levels;

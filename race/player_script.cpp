@@ -286,9 +286,10 @@ void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
   Show(gM->success, true);
   Show(gM->fail, false);
   ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName, gM->loadedLevelFile);
-  progress::AdvanceDisplayedLevel(prefs);
-  int reached = progress::ReachedLevel(prefs);
-  if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
+  if (gM->KeepsLevelCounters()) {
+    progress::AdvanceDisplayedLevel(prefs);
+    progress::RaiseReachedLevel(prefs, static_cast<int>(gM->levels.size()));
+  }
 }
 
 void PlayerScript::CheckForMaxUpgradeReach() {

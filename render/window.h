@@ -61,9 +61,10 @@ class Window : public InputSource, public FrameRenderer {
   void SetChainedInput(InputSource* source);
   /// The window was closed or Escape was pressed.
   bool quitRequested() const;
-  /// Writes the last rendered frame as a PNG. False, with a line in the world's log (or stderr
-  /// when no world runs), when nothing was rendered yet or the file cannot be written.
-  bool SaveScreenshot(const std::string& pngPath);
+  /// Writes the last rendered frame as a PNG, whole or not at all (platform/file_write.h).
+  /// False, with a line in the world's log (or stderr when no world runs) and in `why` when
+  /// given, when nothing was rendered yet or the file cannot be written.
+  bool SaveScreenshot(const std::string& pngPath, std::string* why = nullptr);
   /// Drawable size in pixels.
   int width() const;
   int height() const;

@@ -391,10 +391,12 @@ bool Window::quitRequested() const {
   return false;  // a page is closed by the browser, not by the game
 }
 
-bool Window::SaveScreenshot(const std::string&) {
-  Report(impl_->options.log,
-         "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
-         "kept after it is shown)");
+bool Window::SaveScreenshot(const std::string&, std::string* why) {
+  const char* line =
+      "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
+      "kept after it is shown)";
+  Report(impl_->options.log, line);
+  if (why) *why = line;
   return false;
 }
 
