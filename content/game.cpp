@@ -1,7 +1,5 @@
 #include "content/game.h"
 
-#include <cstdlib>
-
 #include "ads/advertisement_helper.h"
 #include "content/sample_scene.h"
 #include "core/startup.h"
@@ -13,11 +11,6 @@
 #include "skins/skin_catalog.h"
 
 namespace stilts {
-
-std::string DefaultAssetDir() {
-  if (const char* env = std::getenv("STILTS_ASSETS"); env && *env) return env;
-  return STILTS_ASSET_DIR;
-}
 
 static void BuildBootScene(World& world) {
   // The ad service starts loading at its first tick, so it joins at boot rather than first use.

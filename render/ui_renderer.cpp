@@ -251,7 +251,10 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   ++frame_;
 
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImDrawData* data = ImGui::GetDrawData();
+  drawCalls_ = 0;
+  for (int i = 0; i < data->CmdListsCount; ++i) drawCalls_ += data->CmdLists[i]->CmdBuffer.Size;
+  ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 float UiRenderer::Appear(const GameObject& root) {

@@ -46,6 +46,8 @@ class UiRenderer {
   /// Draws into the framebuffer bound now (`width`×`height` pixels).
   void Draw(World& world, int width, int height, UiHover hover, float dt);
   int elementsDrawn() const { return elements_; }
+  /// ImGui's draw commands of the last Draw: one draw call each.
+  int drawCalls() const { return drawCalls_; }
   /// Pictures for UiModelView elements; without them such elements draw as plain images.
   void SetModelIcons(const ModelIcons* icons) { icons_ = icons; }
 
@@ -80,6 +82,7 @@ class UiRenderer {
   std::vector<std::pair<const char*, const char*>> lines_;
   CanvasFit fit_;
   double clock_ = 0;
+  int drawCalls_ = 0;
   int elements_ = 0;
   std::vector<UiRect*> drawList_;  // reused every frame
   const ModelIcons* icons_ = nullptr;

@@ -449,7 +449,13 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1), ms(t1, t2), ms(t2, t3), st.batches, st.objects, m.ui->elementsDrawn()};
+  m.timings = {ms(t0, t1),
+               ms(t1, t2),
+               ms(t2, t3),
+               st.drawCalls + m.icons->drawCalls() + m.ui->drawCalls(),
+               st.scenery,
+               st.objects,
+               m.ui->elementsDrawn()};
   m.Pace(world);
 }
 

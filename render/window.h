@@ -37,7 +37,8 @@ struct FrameTimings {
   double sceneMs = 0;    // shadow map, sky and meshes
   double uiMs = 0;       // UI model through ImGui
   double presentMs = 0;  // copy to the window and swap
-  int drawCalls = 0;     // instanced batches of the 3D pass
+  int drawCalls = 0;     // every draw call of the frame: 3D pass, model icons and UI
+  int sceneryItems = 0;  // scenery field items the 3D pass placed
   int meshObjects = 0;   // objects with a mesh seen by the 3D pass
   int uiElements = 0;
 };
