@@ -69,7 +69,8 @@ constexpr float kGroundY = -22;  // the land or sea, far below the floating trac
 // One prop of the theme's kit standing on ground at `base`, at most `height` tall.
 void Prop(Fields& add, Dice& d, const ThemeData& t, Vec3 base, float height) {
   const float turn = d.Uniform(0, 360);
-  const Color a = Shade(t.propA, d.Uniform(0.85f, 1.1f)), b = Shade(t.propB, d.Uniform(0.85f, 1.1f));
+  const Color a = Shade(t.propA, d.Uniform(0.85f, 1.1f)),
+              b = Shade(t.propB, d.Uniform(0.85f, 1.1f));
   switch (t.kit) {
     case SceneryKit::Trees: {
       const float trunk = height * 0.35f, crown = height * 0.65f;
@@ -80,8 +81,7 @@ void Prop(Fields& add, Dice& d, const ThemeData& t, Vec3 base, float height) {
                 d.Chance(0.5f) ? a : b);
       else  // a pine: the gem stood on its point upside down
         add.Add("models/gem.obj", base + Vec3{0, trunk + crown * 0.45f, 0},
-                {crown * 1.4f, crown * 1.2f, crown * 1.4f}, d.Chance(0.5f) ? a : b,
-                {180, turn, 0});
+                {crown * 1.4f, crown * 1.2f, crown * 1.4f}, d.Chance(0.5f) ? a : b, {180, turn, 0});
       break;
     }
     case SceneryKit::Rocks:
@@ -132,8 +132,7 @@ bool UnderTrack(const LevelData& level, float z, float& bottom) {
 
 }  // namespace
 
-void BuildScenery(World& world, Transform& parent, const LevelData& level,
-                  const ThemeData& t) {
+void BuildScenery(World& world, Transform& parent, const LevelData& level, const ThemeData& t) {
   if (!world.isRendered()) return;
   GameObject& root = world.CreateObject("Scenery", &parent);
   Fields add(world, root.transform());
@@ -149,8 +148,8 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level,
     o.AddComponent<MeshFilter>().mesh = {"box"};
     auto& r = o.AddComponent<MeshRenderer>();
     r.castShadows = false;
-    r.materials = {Material{"SceneryGround", t.below, "", t.water ? 3.0f : 7.0f,
-                            t.water ? 0.9f : 0.86f}};
+    r.materials = {
+        Material{"SceneryGround", t.below, "", t.water ? 3.0f : 7.0f, t.water ? 0.9f : 0.86f}};
   }
 
   // Islands (or cliffs) on both sides, their tops below the floor near it and higher farther
@@ -179,8 +178,7 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level,
   // Props scattered on the land below and farther out, under the floating track's sides.
   for (int k = 0; k < 40; ++k) {
     const float side = k % 2 ? 1.0f : -1.0f;
-    Prop(add, d, t, {side * d.Uniform(24, 70), kGroundY, d.Uniform(from, to)},
-         d.Uniform(5, 12));
+    Prop(add, d, t, {side * d.Uniform(24, 70), kGroundY, d.Uniform(from, to)}, d.Uniform(5, 12));
   }
 
   // Supports under the floor, where there is one to carry.
@@ -188,8 +186,7 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level,
     float bottom = 0;
     if (!UnderTrack(level, z, bottom)) continue;
     const float h = bottom - kGroundY;
-    add.Add("models/hex_prism.obj", {0, kGroundY + h / 2, z}, {2.2f, h, 2.2f},
-            Shade(t.far, 0.8f));
+    add.Add("models/hex_prism.obj", {0, kGroundY + h / 2, z}, {2.2f, h, 2.2f}, Shade(t.far, 0.8f));
   }
 
   // Clouds high over the sides, and far silhouettes beyond the finish and along the horizon.

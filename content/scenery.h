@@ -16,7 +16,6 @@ namespace stilts {
 inline constexpr float kSceneryClearX = 8.5f;
 
 /// Adds the scenery under `parent` (the level's root); does nothing in a world nobody draws.
-void BuildScenery(World& world, Transform& parent, const LevelData& level,
-                  const ThemeData& theme);
+void BuildScenery(World& world, Transform& parent, const LevelData& level, const ThemeData& theme);
 
 }  // namespace stilts

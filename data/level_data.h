@@ -57,8 +57,8 @@ struct LevelData {
 /// write only these.
 namespace level_keys {
 inline const std::vector<std::string_view> kLevel = {
-    "name",     "theme", "finishZ",       "groundColor", "track", "ramps",
-    "obstacles", "boosters", "coins", "finishSection", "botPace", "move"};
+    "name",      "theme",    "finishZ", "groundColor",   "track",   "ramps",
+    "obstacles", "boosters", "coins",   "finishSection", "botPace", "move"};
 /// A box: track, ramp, obstacle, boost pad, finish-section piece or line.
 inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color",
                                                      "move"};

@@ -69,7 +69,8 @@ ThemeData ParseTheme(const nlohmann::json& j, const std::string& path) {
       {"crystals", SceneryKit::Crystals}, {"pillars", SceneryKit::Pillars},
       {"dunes", SceneryKit::Dunes},       {"icebergs", SceneryKit::Icebergs}};
   std::string kit = scenery["kit"].String();
-  auto found = std::find_if(kKits.begin(), kKits.end(), [&](const auto& k) { return k.first == kit; });
+  auto found =
+      std::find_if(kKits.begin(), kKits.end(), [&](const auto& k) { return k.first == kit; });
   if (found == kKits.end())
     scenery["kit"].Fail("expected trees, rocks, crystals, pillars, dunes or icebergs");
   t.kit = found->second;

@@ -38,15 +38,15 @@ struct ThemeData {
 };
 
 namespace theme_keys {
-inline const std::vector<std::string_view> kTheme = {"name", "sky",    "sun",     "fog",
+inline const std::vector<std::string_view> kTheme = {"name",    "sky",      "sun",    "fog",
                                                      "palette", "obstacle", "scenery"};
 inline const std::vector<std::string_view> kSky = {"top", "horizon"};
 inline const std::vector<std::string_view> kSun = {"direction", "color"};
 inline const std::vector<std::string_view> kFog = {"start", "density"};
 inline const std::vector<std::string_view> kPalette = {"track", "steps", "ramps", "checker"};
 inline const std::vector<std::string_view> kObstacle = {"stripes", "beam"};
-inline const std::vector<std::string_view> kScenery = {"kit",   "below",    "water",
-                                                       "props", "far",      "clouds"};
+inline const std::vector<std::string_view> kScenery = {"kit",   "below", "water",
+                                                       "props", "far",   "clouds"};
 }  // namespace theme_keys
 
 /// Whether `id` could name a theme file: lower-case letters, digits and dashes, so that a level

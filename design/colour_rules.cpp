@@ -65,8 +65,7 @@ std::vector<std::string> ColourProblems(const LevelData& level, const ThemeData&
     const PieceData& p = level.track[i];
     if (p.color == level.groundColor) continue;
     const std::string name = "track piece " + std::to_string(i);
-    Check(out, name + " against " + sky, ColourDistance(p.color, theme.skyHorizon),
-          rules.trackSky);
+    Check(out, name + " against " + sky, ColourDistance(p.color, theme.skyHorizon), rules.trackSky);
     if (StandsOut(p))
       Check(out, name + " against the floor", ColourDistance(p.color, level.groundColor),
             rules.stepGround);

@@ -1,7 +1,6 @@
 #include "render/window.h"
 
 #include <SDL.h>
-#include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "platform/ui.h"
 #include "render/canvas.h"
 #include "render/gl.h"
+#include "render/image.h"
 #include "render/model_icons.h"
 #include "render/resources.h"
 #include "render/scene_renderer.h"
@@ -449,12 +449,9 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1),
-               ms(t1, t2),
-               ms(t2, t3),
-               st.drawCalls + m.icons->drawCalls() + m.ui->drawCalls(),
-               st.scenery,
-               st.objects,
+  m.timings = {ms(t0, t1),           ms(t1, t2),
+               ms(t2, t3),           st.drawCalls + m.icons->drawCalls() + m.ui->drawCalls(),
+               st.scenery,           st.objects,
                m.ui->elementsDrawn()};
   m.Pace(world);
 }
@@ -467,27 +464,35 @@ bool Window::quitRequested() const {
   return impl_->quit;
 }
 
-bool Window::SaveScreenshot(const std::string& pngPath) {
+bool Window::ReadFrame(Image& out) {
   Impl& m = *impl_;
-  if (!m.rendered || !m.targetW) {
-    Report("screenshot not saved: no frame has been rendered yet");
-    return false;
-  }
+  if (!m.rendered || !m.targetW) return false;
   SDL_GL_MakeCurrent(m.window, m.gl);
   const int w = m.targetW, h = m.targetH;
   std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-  std::vector<unsigned char> rows(pixels.size());
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(pixels.size());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   const size_t stride = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) {  // GL rows run bottom-up, PNG rows top-down
-    std::memcpy(&rows[y * stride], &pixels[(h - 1 - y) * stride], stride);
-    for (size_t x = 3; x < stride; x += 4) rows[y * stride + x] = 255;
+  for (int y = 0; y < h; ++y) {  // GL rows run bottom-up, images top-down
+    std::memcpy(&out.rgba[y * stride], &pixels[(h - 1 - y) * stride], stride);
+    for (size_t x = 3; x < stride; x += 4) out.rgba[y * stride + x] = 255;
   }
-  if (!stbi_write_png(pngPath.c_str(), w, h, 4, rows.data(), static_cast<int>(stride))) {
+  return true;
+}
+
+bool Window::SaveScreenshot(const std::string& pngPath) {
+  Image frame;
+  if (!ReadFrame(frame)) {
+    Report("screenshot not saved: no frame has been rendered yet");
+    return false;
+  }
+  if (!SavePng(frame, pngPath)) {
     Report("screenshot not saved: cannot write " + pngPath);
     return false;
   }

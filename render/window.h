@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "render/image.h"
 
 namespace stilts::render {
 
@@ -63,6 +64,8 @@ class Window : public InputSource, public FrameRenderer {
   /// Writes the last rendered frame as a PNG. False, with a line in the world's log (or stderr
   /// when no world runs), when nothing was rendered yet or the file cannot be written.
   bool SaveScreenshot(const std::string& pngPath);
+  /// The last rendered frame, top row first; false when nothing was rendered yet.
+  bool ReadFrame(Image& out);
   /// Drawable size in pixels.
   int width() const;
   int height() const;

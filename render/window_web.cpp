@@ -365,13 +365,8 @@ void Window::Render(World& world) {
   m.rendered = true;
   // The browser presents the drawing buffer when this animation frame returns.
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1),
-               ms(t1, t2),
-               0,
-               st.drawCalls + m.ui->drawCalls(),
-               st.scenery,
-               st.objects,
-               m.ui->elementsDrawn()};
+  m.timings = {ms(t0, t1), ms(t1, t2),           0, st.drawCalls + m.ui->drawCalls(), st.scenery,
+               st.objects, m.ui->elementsDrawn()};
 }
 
 void Window::SetChainedInput(InputSource* source) {
