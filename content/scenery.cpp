@@ -64,7 +64,8 @@ class Fields {
   std::vector<SceneryField*> fields_;
 };
 
-constexpr float kGroundY = -22;  // the land or sea, far below the floating track
+constexpr float kGroundY = -22;        // the land or sea, far below the floating track
+constexpr float kPrismHeight = 1.16f;  // models/hex_prism.obj, end to end
 
 // One prop of the theme's kit standing on ground at `base`, at most `height` tall.
 void Prop(Fields& add, Dice& d, const ThemeData& t, Vec3 base, float height) {
@@ -74,7 +75,7 @@ void Prop(Fields& add, Dice& d, const ThemeData& t, Vec3 base, float height) {
   switch (t.kit) {
     case SceneryKit::Trees: {
       const float trunk = height * 0.35f, crown = height * 0.65f;
-      add.Add("cylinder", base + Vec3{0, trunk / 2, 0}, {0.5f, trunk / 2, 0.5f},
+      add.Add("cylinder", base + Vec3{0, trunk / 2, 0}, {0.5f, trunk, 0.5f},
               Color{0.45f, 0.3f, 0.2f, 1});
       if (d.Chance(0.5f))  // a round tree
         add.Add("sphere", base + Vec3{0, trunk + crown * 0.4f, 0}, Vec3{1, 1, 1} * crown,
@@ -106,7 +107,8 @@ void Prop(Fields& add, Dice& d, const ThemeData& t, Vec3 base, float height) {
       break;
     case SceneryKit::Pillars:
       add.Add("models/hex_prism.obj", base + Vec3{0, height / 2, 0},
-              {height * 0.35f, height, height * 0.35f}, d.Chance(0.5f) ? a : b, {0, turn, 0});
+              {height * 0.35f, height / kPrismHeight, height * 0.35f}, d.Chance(0.5f) ? a : b,
+              {0, turn, 0});
       add.Add("models/hex_prism.obj", base + Vec3{0, height + 0.2f, 0},
               {height * 0.42f, 0.4f, height * 0.42f}, Shade(b, 0.8f), {0, turn + 30, 0});
       break;
@@ -185,8 +187,9 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level, const
   for (float z = 10; z < level.finishZ; z += 30) {
     float bottom = 0;
     if (!UnderTrack(level, z, bottom)) continue;
-    const float h = bottom - kGroundY;
-    add.Add("models/hex_prism.obj", {0, kGroundY + h / 2, z}, {2.2f, h, 2.2f}, Shade(t.far, 0.8f));
+    const float h = bottom - kGroundY - 0.05f;
+    add.Add("models/hex_prism.obj", {0, kGroundY + h / 2, z}, {2.2f, h / kPrismHeight, 2.2f},
+            Shade(t.far, 0.8f));
   }
 
   // Clouds high over the sides, and far silhouettes beyond the finish and along the horizon.
