@@ -112,7 +112,7 @@ void BuildFinishArch(World& w, Transform& line) {
 // screen, and a plain one there shows neither speed nor depth.
 GameObject& Chequered(GameObject& o, const ThemeData& theme) {
   Material& m = o.GetComponent<MeshRenderer>()->materials[0];
-  m.checker = 1.25f;
+  m.checker = 0.75f;
   m.checkerShade = theme.checker;
   return o;
 }

@@ -45,17 +45,20 @@ Color Mix(Color a, Color b, float t) {
 class Fields {
  public:
   Fields(World& w, Transform& parent) : w_(w), parent_(parent) {}
-  SceneryField& operator()(const std::string& mesh) {
+  /// The field of `mesh` chequered in `checker`-wide squares (0: plain).
+  SceneryField& Of(const std::string& mesh, float checker = 0) {
     for (SceneryField* f : fields_)
-      if (f->mesh.name == mesh) return *f;
+      if (f->mesh.name == mesh && f->checker == checker) return *f;
     GameObject& o = w_.CreateObject("Scenery " + mesh, &parent_);
     SceneryField& f = o.AddComponent<SceneryField>();
     f.mesh = {mesh};
+    f.checker = checker;
+    f.checkerShade = 0.7f;
     fields_.push_back(&f);
     return f;
   }
   void Add(const std::string& mesh, Vec3 at, Vec3 scale, Color c, Vec3 turn = {}) {
-    (*this)(mesh).items.push_back({at, turn, scale, c});
+    Of(mesh).items.push_back({at, turn, scale, c});
   }
 
  private:
@@ -150,8 +153,7 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level, const
     o.AddComponent<MeshFilter>().mesh = {"box"};
     auto& r = o.AddComponent<MeshRenderer>();
     r.castShadows = false;
-    r.materials = {
-        Material{"SceneryGround", t.below, "", t.water ? 3.0f : 7.0f, t.water ? 0.9f : 0.86f}};
+    r.materials = {Material{"SceneryGround", t.below, "", t.water ? 3.0f : 7.0f, 0.8f}};
   }
 
   // Islands (or cliffs) on both sides, their tops below the floor near it and higher farther
@@ -164,8 +166,12 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level, const
       const float top = std::min(-1.5f - d.Uniform(0, 5) + near * 0.8f, 4.0f);
       const float h = top - kGroundY;
       const Color rock = Shade(Mix(t.below, t.far, 0.35f), d.Uniform(0.7f, 0.95f));
-      add.Add("box", {x, kGroundY + h / 2, z + deep / 2}, {w, h, deep}, rock,
-              {0, d.Uniform(-12, 12), 0});
+      // Their faces in blocks of stone, so a cliff beside a tall phone's view is not a flat wall.
+      add.Of("box", 1.6f)
+          .items.push_back({{x, kGroundY + h / 2, z + deep / 2},
+                            {0, d.Uniform(-12, 12), 0},
+                            {w, h, deep},
+                            rock});
       // A cap of grass, sand or snow on the rock: the land's colour, or over the sea the props'.
       add.Add("box", {x, top + 0.15f, z + deep / 2}, {w * 0.98f, 0.3f, deep * 0.98f},
               t.water ? t.propB : Shade(t.below, 1.15f), {0, 0, 0});
@@ -194,19 +200,20 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level, const
 
   // Clouds high over the sides, and far silhouettes beyond the finish and along the horizon.
   if (t.clouds)
-    for (int k = 0; k < 28; ++k) {
-      const float side = k % 2 ? 1.0f : -1.0f, s = d.Uniform(4, 9);
-      const Vec3 at{side * d.Uniform(25, 110), d.Uniform(22, 42), d.Uniform(from, to + 120)};
+    for (int k = 0; k < 90; ++k) {
+      // Most of them low over the far track, where a tall phone shows open sky.
+      const float side = k % 2 ? 1.0f : -1.0f, s = d.Uniform(5, 11);
+      const Vec3 at{side * d.Uniform(12, 60), d.Uniform(19, 34), d.Uniform(from + 40, to + 200)};
       for (int puff = 0; puff < 3; ++puff)
         add.Add("sphere", at + Vec3{(puff - 1) * s * 0.9f, puff == 1 ? s * 0.25f : 0, 0},
                 {s * (puff == 1 ? 1.5f : 1.1f), s * 0.7f, s}, {1, 1, 1, 1});
     }
-  for (int k = 0; k < 26; ++k) {
-    const float h = d.Uniform(30, 80), w = d.Uniform(40, 90);
-    const float a = d.Uniform(-1.2f, 1.2f);  // around the far end, fanned
-    const Vec3 at{std::sin(a) * 260, kGroundY + h * 0.3f, to + 60 + std::cos(a) * 200};
-    add.Add(t.kit == SceneryKit::Crystals ? "models/gem.obj" : "sphere", at, {w, h, w * 0.6f},
-            Shade(t.far, d.Uniform(0.9f, 1.05f)),
+  // Hills or crags along the horizon, near enough that the fog leaves their outline.
+  for (int k = 0; k < 60; ++k) {
+    const float side = k % 2 ? 1.0f : -1.0f, h = d.Uniform(25, 70), w = d.Uniform(40, 90);
+    const Vec3 at{side * d.Uniform(110, 200), kGroundY + h * 0.2f, d.Uniform(from, to + 250)};
+    add.Add(t.kit == SceneryKit::Crystals ? "models/gem.obj" : "sphere", at, {w, h, w * 0.7f},
+            Shade(t.far, d.Uniform(0.85f, 1.05f)),
             t.kit == SceneryKit::Crystals ? Vec3{180, 0, 0} : Vec3{});
   }
 }

@@ -27,7 +27,7 @@ struct ThemeData {
   /// The floor the racers roll on, the raised steps and ramps, and the finish stairs.
   Color track, steps, ramps;
   /// Every other square of a floor is this much darker, so a flat stretch still shows motion.
-  float checker = 0.82f;
+  float checker = 0.72f;
   /// The hazard stripes every straight bar wears (two colours) and the beam above them.
   Color stripeA, stripeB, beam;
   SceneryKit kit = SceneryKit::Trees;

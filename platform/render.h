@@ -67,6 +67,9 @@ class SceneryField : public Component {
   Mesh mesh;
   std::vector<Item> items;
   bool castShadows = false;
+  /// As on a Material: every item chequered in world squares this wide, `checkerShade` bright.
+  float checker = 0;
+  float checkerShade = 1;
 };
 
 /// The light and air of the world: the sky's gradient, the sun and the fog. The window draws the

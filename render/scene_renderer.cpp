@@ -374,6 +374,8 @@ void SceneRenderer::CollectField(World& world, const SceneryField& field, const 
     if (!Place(*mesh, model, field.castShadows, f, view, light, item)) continue;
     item.transparent = i.color.a < 0.998f;
     SetColor(item.instance.color, i.color);
+    item.instance.model[3] = field.checker;
+    item.instance.model[7] = field.checkerShade;
     for (uint32_t s = 0; s < mesh->subMeshes.size(); ++s) {
       item.subMesh = s;
       items_.push_back(item);
