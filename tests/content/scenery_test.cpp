@@ -107,16 +107,19 @@ TEST_P(SceneryRace, NothingStandsInTheCorridorOrBeforeTheCamera) {
     if (boxes.empty()) {
       boxes = Scenery(w, items);
       ASSERT_GT(items, 200u);
-      // The corridor: the track's width and a racer's reach above its floor. Only the
-      // supports come near, and they end under the floor they carry.
+      // The corridor: the track's width, from under its floor to well over the tallest racer
+      // and the highest bar. Only the supports come under it and the clouds over it.
       const LevelData data = LoadLevelData(DefaultAssetDir() + "/levels/" + GetParam());
       for (const Box& b : boxes) {
         if (b.hi.x <= -6 || b.lo.x >= 6 || b.hi.z < -20 || b.lo.z > data.finishZ + 90) continue;
-        float under = 1e9f;
+        float under = 1e9f, over = -1e9f;
         for (const PieceData& p : data.track)
-          if (std::fabs(p.position.z - (b.lo.z + b.hi.z) / 2) < p.size.z / 2)
+          if (std::fabs(p.position.z - (b.lo.z + b.hi.z) / 2) < p.size.z / 2) {
             under = std::min(under, p.position.y - p.size.y / 2);
-        EXPECT_LE(b.hi.y, under + 0.01f) << "at z " << b.lo.z;
+            over = std::max(over, p.position.y + p.size.y / 2);
+          }
+        EXPECT_TRUE(b.hi.y <= under + 0.01f || b.lo.y >= over + 14)
+            << "from y " << b.lo.y << " to " << b.hi.y << " at z " << b.lo.z;
       }
     }
     Camera* camera = w.FindComponent<Camera>();
