@@ -165,7 +165,7 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level, const
       const float near = std::fabs(x) - w / 2 - kSceneryClearX;  // its gap from the corridor
       const float top = std::min(-1.5f - d.Uniform(0, 5) + near * 0.8f, 4.0f);
       const float h = top - kGroundY;
-      const Color rock = Shade(Mix(t.below, t.far, 0.35f), d.Uniform(0.7f, 0.95f));
+      const Color rock = Shade(Mix(t.below, t.far, 0.35f), d.Uniform(0.85f, 1.05f));
       // Their faces in blocks of stone, so a cliff beside a tall phone's view is not a flat wall.
       add.Of("box", 1.6f)
           .items.push_back({{x, kGroundY + h / 2, z + deep / 2},

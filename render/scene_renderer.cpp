@@ -88,8 +88,11 @@ void main() {
   // Lighting runs in linear light; squaring and square roots stand in for the sRGB curve.
   vec3 albedo = vColor.rgb * tex.rgb * tex.rgb;
   if (vChecker.x > 0.0) {
-    vec2 cell = floor(vWorld.xz / vChecker.x);
-    if (mod(cell.x + cell.y, 2.0) > 0.5) albedo *= vChecker.y * vChecker.y;
+    // Squares in 3D, so walls are chequered as floors are; a floor's own height would flicker
+    // between two rows of squares, so flat faces leave it out.
+    vec3 cell = floor(vWorld / vChecker.x);
+    if (abs(n.y) > 0.5) cell.y = 0.0;
+    if (mod(cell.x + cell.y + cell.z, 2.0) > 0.5) albedo *= vChecker.y * vChecker.y;
   }
   float dist = distance(vWorld, uCameraPos);
   float ndl = max(dot(n, uLightDir), 0.0);
