@@ -131,6 +131,9 @@ int Gallery(const std::vector<std::string>& args) {
       std::fprintf(stderr, "stilts: %s drew no frame\n", levels[k].c_str());
       return 1;
     }
+    const render::FrameTimings& t = window.lastFrameTimings();
+    std::printf("%-40s %3d draw calls, %4d scenery items, %3d mesh objects\n", levels[k].c_str(),
+                t.drawCalls, t.sceneryItems, t.meshObjects);
     const int col = static_cast<int>(k) % columns, row = static_cast<int>(k) / columns;
     render::Paste(sheet, render::Shrunk(frame, kTile), kGap + col * (kTile + kGap),
                   kGap + row * (tileH + kGap));

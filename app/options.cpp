@@ -168,6 +168,10 @@ std::string UsageText() {
        stilts sim [sim options]    run the balancing simulator
        stilts sim merge [--json] FILE...
                                    combine --shard reports (JSON) into the whole run's
+       stilts gallery [--out FILE] [--size WxH] [--seconds S] [--columns N]
+                                   a race frame of every shipped level in one sheet
+       stilts detail [--from SHARE] PNG...
+                                   the share of a frame below the HUD that shows detail
 
 options:
 )";
