@@ -266,7 +266,10 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
           lines.push_back(ramp);
         }
         section.AddComponentWith<FinishPart>([&](FinishPart& f) { f.accelerateLines = lines; });
-        BuildScenery(w, rt, level, *theme);
+        root.AddComponentWith<SceneryBuilder>([&](SceneryBuilder& b) {
+          b.level = data;
+          b.theme = theme;
+        });
         return root;
       }};
 }

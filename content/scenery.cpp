@@ -218,4 +218,11 @@ void BuildScenery(World& world, Transform& parent, const LevelData& level, const
   }
 }
 
+void SceneryBuilder::onTick() {
+  if (!world().isRendered()) return;
+  if (level && theme) BuildScenery(world(), transform(), *level, *theme);
+  level.reset();
+  SetTicking(false);
+}
+
 }  // namespace stilts
