@@ -5,6 +5,7 @@
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "race/player_script.h"
@@ -74,11 +75,9 @@ void WallCoach::Bumps(bool held, float distance) {
   } else if (now - againstSince_ >= kBumpAfterSeconds) {
     againstSince_ = -1;
     ++bumps_;
-    if (player->rb) {
-      Vec3 v = player->rb->velocity();
-      player->rb->SetVelocity({v.x, v.y, -kBumpBackSpeed});
-    }
     PlaySound(world(), Sound::Bump);
+    Vibrate(world(), Haptic::WallHit);
+    onHeldAtWall.Raise();
     Show(prompt, true);
     promptUntil_ = now + kBumpPromptSeconds;
   }

@@ -1,11 +1,13 @@
 // Teaching at the walls. In the first race, as the player's racer nears the first wall on long
 // legs with the finger down, time slows and "LET GO!" shows until the finger lifts. In any race,
-// a racer held up against a wall for a second is knocked back off it with a bump sound and the
-// prompt again. Before the first start, a note under the gauge explains the perfect start.
+// a racer held up against a wall for a second gets a bump sound, a pulse and the prompt again;
+// the racer itself is left to its drive, which is the whole of its physics. Before the first start,
+// a note under the gauge explains the perfect start.
 #pragma once
 
 #include <vector>
 
+#include "core/listener_list.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -25,7 +27,6 @@ class WallCoach : public Behaviour {
   static constexpr double kBumpAfterSeconds = 1.0;
   /// How long the prompt stays after a bump (game seconds).
   static constexpr double kBumpPromptSeconds = 1.5;
-  static constexpr float kBumpBackSpeed = 5.0f;
   static constexpr const char* kLetGoText = "LET GO!";
   static constexpr const char* kGaugeText =
       "TAP WHILE THE NEEDLE IS IN THE GREEN BAND FOR A PERFECT START";
@@ -34,6 +35,8 @@ class WallCoach : public Behaviour {
   Ref<PlayerScript> player;
   Ref<GameObject> prompt;
   Ref<GameObject> gaugeNote;
+  /// Raised when the legs have been held against a wall for a second, for view-only effects.
+  ListenerList<> onHeldAtWall;
 
   bool promptShown() const { return prompt && prompt->activeSelf(); }
   bool slowed() const { return slowed_; }

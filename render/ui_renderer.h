@@ -61,6 +61,9 @@ class UiRenderer {
   ImFont* Pick(Face face, float pixels) const;
   /// 0..1: how far the menu under `root` has faded in since it opened.
   float Appear(const GameObject& root);
+  /// 0..1: how far `button` is pushed in: all the way while a finger is on it, springing back
+  /// over a moment after, so a tap shorter than a frame still shows.
+  float Press(const UiButton& button, bool down, float dt);
   /// Sprites named "icon:coin", "icon:key", "icon:pause", "icon:finger"... are drawn as shapes.
   bool DrawIcon(std::string_view name, Color color, float x0, float y0, float x1, float y1);
   void DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees, float x0, float y0,
@@ -92,6 +95,12 @@ class UiRenderer {
     uint64_t frame;
   };
   std::vector<Appeared> appeared_;
+  struct Pushed {
+    const UiButton* button;
+    float amount;
+    uint64_t frame;
+  };
+  std::vector<Pushed> pushed_;
   uint64_t frame_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "render/window.h"
 
 #include <SDL.h>
+#include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "render/canvas.h"
@@ -69,9 +71,9 @@ bool SoftwareRasteriser() {
          std::strstr(r, "Software");
 }
 
-void Report(const std::string& line) {
-  if (World* w = World::CurrentOrNull())
-    w->log().Error(line);
+void Report(Log* log, const std::string& line) {
+  if (log)
+    log->Error(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -396,6 +398,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
   m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
   m.ui->SetModelIcons(m.icons.get());
+  // After the UI's fonts are baked, so the driver compiled the scene's shaders meanwhile.
+  m.scene->FinishPrograms();
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }
@@ -486,16 +490,26 @@ bool Window::ReadFrame(Image& out) {
   return true;
 }
 
-bool Window::SaveScreenshot(const std::string& pngPath) {
+bool Window::SaveScreenshot(const std::string& pngPath, std::string* why) {
+  Impl& m = *impl_;
+  auto fail = [&m, why](const std::string& line) {
+    Report(m.options.log, line);
+    if (why) *why = line;
+    return false;
+  };
   Image frame;
-  if (!ReadFrame(frame)) {
-    Report("screenshot not saved: no frame has been rendered yet");
-    return false;
-  }
-  if (!SavePng(frame, pngPath)) {
-    Report("screenshot not saved: cannot write " + pngPath);
-    return false;
-  }
+  if (!ReadFrame(frame)) return fail("screenshot not saved: no frame has been rendered yet");
+  // Encoded in memory and written whole: a full disk leaves no cut-off picture behind.
+  std::string png;
+  auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                          static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, frame.width, frame.height, 4, frame.rgba.data(),
+                              frame.width * 4))
+    return fail("screenshot not saved: cannot encode " + pngPath);
+  if (std::string error = WriteFileWhole(pngPath, png); !error.empty())
+    return fail("screenshot not saved: " + error);
   return true;
 }
 

@@ -26,6 +26,8 @@ struct WindowOptions {
   std::string title = "Stilts";
   /// Folder that OBJ, texture and sprite paths are relative to; empty for the build's assets/.
   std::string assetDir;
+  /// Where the window's errors go (an unsaved screenshot); stderr when none.
+  Log* log = nullptr;
 };
 
 /// True when a window can be opened (SDL video starts and a GL 3.3 core context can be made);
@@ -61,9 +63,10 @@ class Window : public InputSource, public FrameRenderer {
   void SetChainedInput(InputSource* source);
   /// The window was closed or Escape was pressed.
   bool quitRequested() const;
-  /// Writes the last rendered frame as a PNG. False, with a line in the world's log (or stderr
-  /// when no world runs), when nothing was rendered yet or the file cannot be written.
-  bool SaveScreenshot(const std::string& pngPath);
+  /// Writes the last rendered frame as a PNG, whole or not at all (platform/file_write.h).
+  /// False, with a line in the world's log (or stderr when no world runs) and in `why` when
+  /// given, when nothing was rendered yet or the file cannot be written.
+  bool SaveScreenshot(const std::string& pngPath, std::string* why = nullptr);
   /// The last rendered frame, top row first; false when nothing was rendered yet.
   bool ReadFrame(Image& out);
   /// Drawable size in pixels.
