@@ -12,6 +12,7 @@
 #include "app/composition.h"
 #include "app/design_command.h"
 #include "app/events_command.h"
+#include "app/look_commands.h"
 #include "app/options.h"
 #include "app/sim_command.h"
 #include "app/watch_verdict.h"
@@ -255,6 +256,9 @@ namespace {
 
 int RunCommand(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "events") return RunEventsCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "detail") return RunDetailCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "gallery")
+    return RunGalleryCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "calibrate")
     return RunCalibrateCommand({args.begin() + 1, args.end()});
   Options o;

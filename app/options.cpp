@@ -195,6 +195,10 @@ std::string UsageText() {
        stilts calibrate SUMMARY.json [--out PROFILE.json] [--hold-out LEVEL,...]
                                    fit the human model's players to the devices' logs
                                    (stilts calibrate --help for the rest)
+       stilts gallery [--out FILE] [--size WxH] [--seconds S] [--columns N]
+                                   a race frame of every shipped level in one sheet
+       stilts detail [--from SHARE] PNG...
+                                   the share of a frame below the HUD that shows detail
 
 options:
 )";

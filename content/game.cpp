@@ -1,7 +1,5 @@
 #include "content/game.h"
 
-#include <cstdlib>
-
 #include "ads/advertisement_helper.h"
 #include "content/pause_menu.h"
 #include "content/sample_scene.h"
@@ -15,11 +13,6 @@
 #include "skins/skin_catalog.h"
 
 namespace stilts {
-
-std::string DefaultAssetDir() {
-  if (const char* env = std::getenv("STILTS_ASSETS"); env && *env) return env;
-  return STILTS_ASSET_DIR;
-}
 
 static void BuildBootScene(World& world) {
   // The ad service starts loading at its first tick, so it joins at boot rather than first use.

@@ -4,12 +4,10 @@
 
 #include <string>
 
+#include "data/asset_dir.h"
 #include "platform/engine.h"
 
 namespace stilts {
-
-/// The asset directory the build knows (overridable with $STILTS_ASSETS).
-std::string DefaultAssetDir();
 
 /// Loads every data file once (tuning, levels, skins); throws DataError naming the bad value.
 void ValidateGameData(const std::string& assetDir);

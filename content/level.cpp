@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "bots/bot_ai.h"
+#include "content/scenery.h"
 #include "core/decorations.h"
+#include "data/data_node.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "race/finish_line.h"
@@ -44,19 +47,19 @@ Color Opaque(Color c, float shade) {
 // An overhead wall is drawn as what the legs meet: a hazard-striped beam along its lower edge,
 // as wide and deep as the wall, hung from a post at each end. The rest of the wall is not drawn:
 // a slab reaching far above the racers would only hide the track.
-void DecorateObstacle(World& w, Transform& rt, const PieceData& p) {
+void DecorateObstacle(World& w, Transform& rt, const PieceData& p, const ThemeData& theme) {
   const float bottom = p.position.y - p.size.y / 2, top = p.position.y + p.size.y / 2;
   const int stripes = std::max(2, static_cast<int>(p.size.x / 0.9f));
   const float sw = p.size.x / static_cast<float>(stripes);
   const float band = std::min(1.1f, p.size.y);
   for (int k = 0; k < stripes; ++k) {
     float x = p.position.x - p.size.x / 2 + sw * (static_cast<float>(k) + 0.5f);
-    Color c = k % 2 ? Color{0.12f, 0.12f, 0.14f, 1} : Color{1.0f, 0.78f, 0.1f, 1};
+    Color c = k % 2 ? theme.stripeB : theme.stripeA;
     Look(w, rt, "HazardStripe", {x, bottom + band / 2, p.position.z}, {sw, band, p.size.z}, c,
          true);
   }
   Look(w, rt, "BeamTop", {p.position.x, bottom + band + 0.06f, p.position.z},
-       {p.size.x + 0.2f, 0.12f, p.size.z + 0.1f}, Opaque(p.color, 0.8f), true);
+       {p.size.x + 0.2f, 0.12f, p.size.z + 0.1f}, Opaque(theme.beam, 0.8f), true);
   for (float side : {-1.0f, 1.0f}) {
     float x = p.position.x + side * (p.size.x / 2 + 0.3f);
     float h = std::min(top, bottom + band + 0.8f);
@@ -105,6 +108,49 @@ void BuildFinishArch(World& w, Transform& line) {
     }
 }
 
+// A floor in squares of two shades: on a tall phone the track fills the lower third of the
+// screen, and a plain one there shows neither speed nor depth.
+GameObject& Chequered(GameObject& o, const ThemeData& theme) {
+  Material& m = o.GetComponent<MeshRenderer>()->materials[0];
+  m.checker = 0.75f;
+  m.checkerShade = theme.checker;
+  return o;
+}
+
+// The theme the level names; a theme file that does not load (a designer's save in progress)
+// shows the level in the default look rather than stopping the game.
+std::shared_ptr<const ThemeData> ThemeOf(World& w, const LevelData& level) {
+  try {
+    return SharedThemeData(ThemeFile(level.theme));
+  } catch (const DataError& e) {
+    w.log().Error(std::string("theme not loaded: ") + e.what());
+  }
+  static const auto kFallback = [] {
+    auto t = std::make_shared<ThemeData>();
+    t->skyTop = {0.20f, 0.47f, 0.90f, 1};
+    t->skyHorizon = t->fog = {0.70f, 0.86f, 0.98f, 1};
+    t->stripeA = {1.0f, 0.78f, 0.1f, 1};
+    t->stripeB = {0.12f, 0.12f, 0.14f, 1};
+    t->beam = {0.93f, 0.33f, 0.25f, 1};
+    t->below = {0.36f, 0.62f, 0.3f, 1};
+    t->propA = {0.22f, 0.55f, 0.25f, 1};
+    t->propB = {0.5f, 0.75f, 0.25f, 1};
+    t->far = {0.45f, 0.62f, 0.72f, 1};
+    return std::shared_ptr<const ThemeData>(t);
+  }();
+  return kFallback;
+}
+
+void SetEnvironment(GameObject& root, const ThemeData& t) {
+  auto& e = root.AddComponent<Environment>();
+  e.skyTop = t.skyTop;
+  e.skyHorizon = t.skyHorizon;
+  e.toSun = t.toSun;
+  e.sun = t.sun;
+  e.fogStart = t.fogStart;
+  e.fogDensity = t.fogDensity;
+}
+
 // Whether `b` continues the tile run that `a` ends: the loader cuts a long box into equal tiles
 // laid end to end along z.
 bool ContinuesRun(const PieceData& a, const PieceData& b) {
@@ -119,11 +165,11 @@ bool ContinuesRun(const PieceData& a, const PieceData& b) {
 // collider costs the physics step and the contact bookkeeping, and the ray index is exact on a
 // long box.
 void Pieces(World& w, Transform& parent, const std::string& prefix,
-            const std::vector<PieceData>& pieces) {
+            const std::vector<PieceData>& pieces, const ThemeData& theme) {
   for (size_t i = 0; i < pieces.size();) {
     size_t end = i + 1;
     while (end < pieces.size() && ContinuesRun(pieces[end - 1], pieces[end])) ++end;
-    GameObject& first = Box(w, parent, prefix + std::to_string(i), pieces[i]);
+    GameObject& first = Chequered(Box(w, parent, prefix + std::to_string(i), pieces[i]), theme);
     auto& collider = first.AddComponent<BoxCollider>();
     if (end - i > 1) {
       // In the first tile's unit-box frame: the run is end - i tiles long.
@@ -131,7 +177,8 @@ void Pieces(World& w, Transform& parent, const std::string& prefix,
       collider.SetSize({1, 1, n});
       collider.SetCenter({0, 0, (n - 1) / 2});
     }
-    for (size_t k = i + 1; k < end; ++k) Box(w, parent, prefix + std::to_string(k), pieces[k]);
+    for (size_t k = i + 1; k < end; ++k)
+      Chequered(Box(w, parent, prefix + std::to_string(k), pieces[k]), theme);
     i = end;
   }
 }
@@ -149,7 +196,9 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
         for (GameObject* bot : w.FindAllWithTag("Bot"))
           if (auto* ai = bot->GetComponent<BotAI>()) ai->pace = level.botPace;
         Transform& rt = root.transform();
-        Pieces(w, rt, "Track", level.track);
+        const std::shared_ptr<const ThemeData> theme = ThemeOf(w, level);
+        SetEnvironment(root, *theme);
+        Pieces(w, rt, "Track", level.track, *theme);
         int i = 0;
         for (const PieceData& p : level.obstacles) {
           GameObject& wall = Box(w, rt, "Obstacle" + std::to_string(i++), p, "upperObstacle");
@@ -157,7 +206,7 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
           // A turned wall keeps its plain box; a straight one is drawn as its beam.
           if (p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0) {
             wall.GetComponent<MeshRenderer>()->enabled = false;
-            DecorateObstacle(w, rt, p);
+            DecorateObstacle(w, rt, p, *theme);
           } else {
             wall.GetComponent<MeshRenderer>()->materials[0].color = Opaque(p.color, 0.85f);
           }
@@ -208,7 +257,7 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
         // The finish section, laid out from the line.
         GameObject& section = w.CreateObject("FinishSection", &rt);
         section.transform().SetLocalPosition({0, 0, level.finishZ});
-        Pieces(w, section.transform(), "FinishPiece", level.finishSection);
+        Pieces(w, section.transform(), "FinishPiece", level.finishSection, *theme);
         std::vector<Ref<GameObject>> lines;
         i = 0;
         for (const PieceData& p : level.accelerateLines) {
@@ -217,6 +266,10 @@ Template MakeLevelTemplate(std::shared_ptr<const LevelData> data) {
           lines.push_back(ramp);
         }
         section.AddComponentWith<FinishPart>([&](FinishPart& f) { f.accelerateLines = lines; });
+        root.AddComponentWith<SceneryBuilder>([&](SceneryBuilder& b) {
+          b.level = data;
+          b.theme = theme;
+        });
         return root;
       }};
 }

@@ -4,6 +4,7 @@
 #include "content/ui_builder.h"
 #include "data/data_node.h"
 #include "data/level_data.h"
+#include "data/theme_data.h"
 #include "race/game_manager.h"
 
 namespace stilts {
@@ -31,17 +32,27 @@ std::shared_ptr<const LevelData> Read(const std::string& file) {
 
 }  // namespace
 
+bool LevelFileWatch::Stamp::Changed(const std::string& path) {
+  std::error_code ec;
+  auto t = std::filesystem::last_write_time(path, ec);
+  auto n = std::filesystem::file_size(path, ec);
+  if (t == time && n == bytes) return false;
+  time = t;
+  bytes = n;
+  return true;
+}
+
 LevelFileWatch::LevelFileWatch(std::string file, bool watch)
     : file_(std::move(file)), watch_(watch) {
   Take(Read(file_));
-  std::error_code ec;
-  stamp_ = std::filesystem::last_write_time(file_, ec);
-  bytes_ = std::filesystem::file_size(file_, ec);
+  stamp_.Changed(file_);
+  themeStamp_.Changed(themeFile_);
 }
 
 void LevelFileWatch::Take(std::shared_ptr<const LevelData> record) {
   // An unnamed level goes by its file's name.
   name_ = record->name.empty() ? std::filesystem::path(file_).stem().string() : record->name;
+  themeFile_ = ThemeFile(record->theme);
   record_ = record;
   ++loads_;
   level_ = MakeLevelTemplate(std::move(record));
@@ -83,15 +94,16 @@ void LevelFileWatch::AfterFrame(World& world, double now) {
   }
   if (!watch_ || now - checkedAt_ < kLookEverySeconds) return;
   checkedAt_ = now;
-  std::error_code ec;
-  auto stamp = std::filesystem::last_write_time(file_, ec);
-  auto bytes = std::filesystem::file_size(file_, ec);
-  if (stamp == stamp_ && bytes == bytes_) return;
-  stamp_ = stamp;
-  bytes_ = bytes;
+  // The level's theme is watched as the level is: a designer tunes the two side by side.
+  const bool level = stamp_.Changed(file_), theme = themeStamp_.Changed(themeFile_);
+  if (!level && !theme) return;
   ++saves_;
   try {
-    Take(Read(file_));
+    if (level) {
+      Take(Read(file_));
+      themeStamp_.Changed(themeFile_);
+    }
+    SharedThemeData(themeFile_);  // a broken theme is reported, not shown as the default look
     error_.clear();
     Install(world, *gm);
     world.log().Info("reloaded " + file_);

@@ -1,6 +1,6 @@
 // A designer's live loop: plays one level file in the running game and, when watching, reloads
-// it each time the file is saved. A saved file that does not load leaves the level as it was
-// and shows the loader's error line on screen until the file loads again; the game goes on.
+// it each time the file or its theme is saved. A saved file that does not load leaves the level as
+// it was and shows the loader's error line on screen until the file loads again; the game goes on.
 #pragma once
 
 #include <filesystem>
@@ -43,8 +43,14 @@ class LevelFileWatch {
   bool watch_;
   Template level_;
   std::string name_;
-  std::filesystem::file_time_type stamp_{};
-  std::uintmax_t bytes_ = 0;
+  struct Stamp {
+    std::filesystem::file_time_type time{};
+    std::uintmax_t bytes = 0;
+    /// Whether the file at `path` differs from the stamp, which then takes its new values.
+    bool Changed(const std::string& path);
+  };
+  std::string themeFile_;
+  Stamp stamp_, themeStamp_;
   double checkedAt_ = 0;
   GameManager* installedIn_ = nullptr;
   std::string error_;

@@ -8,6 +8,7 @@
 #include "data/data_cache.h"
 #include "data/data_node.h"
 #include "data/limits.h"
+#include "data/theme_data.h"
 
 namespace stilts {
 
@@ -126,6 +127,17 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
   LevelData level;
   level.file = path;
   level.name = root["name"].String();
+  if (root.Has("theme")) {
+    DataNode theme = root["theme"];
+    level.theme = theme.String();
+    std::error_code ec;
+    if (!ValidThemeId(level.theme) || !std::filesystem::is_regular_file(ThemeFile(level.theme), ec))
+      theme.Fail("names no theme in " + ThemeDir() + " (one of: " + [] {
+        std::string all;
+        for (const std::string& id : ThemeIds()) all += (all.empty() ? "" : ", ") + id;
+        return all;
+      }() + ")");
+  }
   level.finishZ = root["finishZ"].Float(limits::kFinishZMin, limits::kFinishZMax);
   if (root.Has("botPace"))
     level.botPace = root["botPace"].Float(limits::kBotPaceMin, limits::kBotPaceMax);

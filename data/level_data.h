@@ -34,6 +34,8 @@ struct PieceData {
 struct LevelData {
   std::string file;
   std::string name;
+  /// The visual theme (assets/themes/<theme>.json): only the window looks at it.
+  std::string theme = "meadow";
   float finishZ = 0;
   /// The bots' drive (torque and push) on this level, as a share of their tuning: the early
   /// levels hold the bots back so that a newcomer can win them.
@@ -55,8 +57,8 @@ struct LevelData {
 /// write only these.
 namespace level_keys {
 inline const std::vector<std::string_view> kLevel = {
-    "name",     "finishZ", "groundColor",   "track",   "ramps", "obstacles",
-    "boosters", "coins",   "finishSection", "botPace", "move"};
+    "name",      "theme",    "finishZ", "groundColor",   "track",   "ramps",
+    "obstacles", "boosters", "coins",   "finishSection", "botPace", "move"};
 /// A box: track, ramp, obstacle, boost pad, finish-section piece or line.
 inline const std::vector<std::string_view> kPiece = {"position", "size", "rotation", "color",
                                                      "move"};

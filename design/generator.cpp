@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "data/level_data.h"
+#include "data/theme_data.h"
+#include "design/colour_rules.h"
 #include "headless/simulator.h"
 
 namespace stilts {
@@ -48,20 +50,20 @@ Json Piece(double y, double z, double height, double length) {
 
 const Json kBarColor = Json::array({0.93, 0.33, 0.25, 0.85});
 const Json kPadColor = Json::array({1.0, 0.78, 0.1, 0.35});
+// Placeholders while the pieces are laid; the theme's palette colours them at the end.
 const Json kRaisedColor = Json::array({0.62, 0.7, 0.5});
 const Json kTrenchColor = Json::array({0.36, 0.5, 0.33});
 
-// Of `choices`, the colour farthest from the ground's: a hill or a step on a level of its own
-// colour reads as a stain on the floor, not as something to climb.
-Json Contrasting(const Json& ground, const std::vector<std::vector<double>>& choices) {
-  size_t best = 0;
-  double far = -1;
-  for (size_t i = 0; i < choices.size(); ++i) {
-    double d = 0;
-    for (size_t c = 0; c < 3; ++c) d += std::pow(choices[i][c] - ground[c].get<double>(), 2);
-    if (d > far) far = d, best = i;
-  }
-  return choices[best];
+Json ColourJson(Color c) {
+  return Json::array({Round3(c.r), Round3(c.g), Round3(c.b)});
+}
+
+// The theme for `seed`, apart from the dice so the level's layout does not hang on the themes
+// that happen to be installed.
+std::shared_ptr<const ThemeData> ThemeFor(uint64_t seed) {
+  const std::vector<std::string> ids = ThemeIds();
+  if (ids.empty()) throw std::runtime_error("no themes in " + ThemeDir());
+  return SharedThemeData(ThemeFile(ids[Mix(seed, 0x7E3E) % ids.size()]));
 }
 
 struct Builder {
@@ -218,23 +220,18 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
     for (const auto& [a, c] : b.flat)
       if (dice.Chance(0.7)) b.CoinRow(a, c);
 
-    static const std::vector<std::vector<double>> grounds = {
-        {0.47, 0.78, 0.42}, {0.55, 0.72, 0.9}, {0.85, 0.66, 0.5}, {0.93, 0.78, 0.45},
-        {0.6, 0.76, 0.45},  {0.5, 0.75, 0.55}, {0.62, 0.5, 0.8},  {0.9, 0.55, 0.55},
-        {0.7, 0.8, 0.6},    {0.8, 0.7, 0.85}};
+    const std::shared_ptr<const ThemeData> theme = ThemeFor(seed);
     Json level{{"name", LevelName(seed)},
+               {"theme", theme->id},
                {"finishZ", finishZ},
                // The tuner may ease or press the bots a little, as the authored levels do.
                {"move", Json{{"pace", 0.2}}},
-               {"groundColor", dice.Pick(grounds)},
+               {"groundColor", ColourJson(theme->track)},
                {"track", track}};
-    const Json rampColor = Contrasting(level["groundColor"], {{0.35, 0.8, 1.0}, {0.98, 0.62, 0.3}});
-    const Json raisedColor =
-        Contrasting(level["groundColor"],
-                    {kRaisedColor.get<std::vector<double>>(), {0.85, 0.6, 0.4}, {0.5, 0.55, 0.65}});
-    for (Json& r : b.ramps) r["color"] = rampColor;
+    for (Json& r : b.ramps) r["color"] = ColourJson(theme->ramps);
     for (Json& p : level["track"])
-      if (p.contains("color") && p["color"] == kRaisedColor) p["color"] = raisedColor;
+      if (p.contains("color") && (p["color"] == kRaisedColor || p["color"] == kTrenchColor))
+        p["color"] = ColourJson(theme->steps);
     if (!b.ramps.empty()) level["ramps"] = b.ramps;
     if (!b.bars.empty()) level["obstacles"] = b.bars;
     if (!b.pads.empty()) level["boosters"] = b.pads;
@@ -245,7 +242,8 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
                                                    {"size", Vec(8, 2, 7.5)},
                                                    {"rotation", Vec(-12, 0, 0)}}})}};
     LevelData record = ParseLevelData(nlohmann::json::parse(level.dump()), LevelName(seed));
-    if (FairnessProblems(record, tuning, o.rules).empty()) return level;
+    if (FairnessProblems(record, tuning, o.rules).empty() && ColourProblems(record, *theme).empty())
+      return level;
   }
   throw std::runtime_error("no fair level came of seed " + std::to_string(seed));
 }

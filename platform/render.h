@@ -22,6 +22,10 @@ struct Material {
   Color color = Color::White();
   /// Texture path inside assets/, empty for none.
   std::string texture;
+  /// Above 0, the surface is chequered in world squares this many metres wide, every other one
+  /// `checkerShade` as bright: a flat floor still shows how fast it passes.
+  float checker = 0;
+  float checkerShade = 1;
   bool operator==(const Material&) const = default;
 };
 
@@ -48,6 +52,35 @@ class UiModelView : public Component {
  public:
   Ref<GameObject> model;
   Vec3 turn{};
+};
+
+/// Things that are only looked at, many of one mesh (trees, rocks, clouds): drawn instanced
+/// from one list, with no object, collider or behaviour each. Positions are in the owner's frame.
+class SceneryField : public Component {
+ public:
+  struct Item {
+    Vec3 position;
+    Vec3 rotation;  // Euler degrees
+    Vec3 scale = Vec3::One();
+    Color color = Color::White();
+  };
+  Mesh mesh;
+  std::vector<Item> items;
+  bool castShadows = false;
+  /// As on a Material: every item chequered in world squares this wide, `checkerShade` bright.
+  float checker = 0;
+  float checkerShade = 1;
+};
+
+/// The light and air of the world: the sky's gradient, the sun and the fog. The window draws the
+/// first active one, or its own defaults when there is none.
+class Environment : public Component {
+ public:
+  Color skyTop{0.20f, 0.47f, 0.90f, 1};
+  Color skyHorizon{0.70f, 0.86f, 0.98f, 1};
+  Vec3 toSun{-0.45f, 1.0f, -0.55f};  // need not be of unit length
+  Color sun{0.76f, 0.73f, 0.68f, 1};
+  float fogStart = 45, fogDensity = 1.0f / 120;
 };
 
 /// The view the window draws from; the first active one is the main camera.

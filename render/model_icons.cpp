@@ -123,6 +123,7 @@ void ModelIcons::Collect(World& world, GameObject& o, const Mat4& parent, bool r
 }
 
 void ModelIcons::Render(World& world) {
+  drawCalls_ = 0;
   for (auto& [view, t] : targets_) t.seen = false;
   GLint target = 0, viewport[4] = {};
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
@@ -250,6 +251,7 @@ void ModelIcons::Draw(World& world, Target& t, const UiModelView& view) {
         const SubMesh& sm = p.mesh->subMeshes[s];
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<const void*>(sm.firstIndex * sizeof(uint32_t)), 1);
+        ++drawCalls_;
       }
     }
   }

@@ -26,8 +26,11 @@ class ModelIcons {
   void Render(World& world);
   /// The picture of `view` drawn by the last Render, or 0 when there is none. Rows run bottom-up.
   GLuint TextureFor(const UiModelView& view) const;
+  /// Draw calls of the last Render.
+  int drawCalls() const { return drawCalls_; }
 
  private:
+  int drawCalls_ = 0;
   struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     bool seen = false;

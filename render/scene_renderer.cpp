@@ -10,21 +10,12 @@
 namespace stilts::render {
 namespace {
 
-// Sun from the upper left, on the viewer's side of the scene, so the faces a chase camera sees
-// are lit and shadows fall ahead of the objects.
-const Vec3 kToSun = Normalized(Vec3{-0.45f, 1.0f, -0.55f});
-// Tuned so a sunlit flat top shows its material colour almost exactly.
-constexpr float kSun[3] = {0.76f, 0.73f, 0.68f};
+// Ambient light, tuned with the default sun so a sunlit flat top shows its material colour
+// almost exactly; a theme's sun tints it.
 constexpr float kSkyAmbient[3] = {0.37f, 0.41f, 0.47f};
 constexpr float kGroundAmbient[3] = {0.30f, 0.28f, 0.25f};
-// Sky gradient, in display (sRGB) values.
-constexpr float kZenith[3] = {0.20f, 0.47f, 0.90f};
-constexpr float kHorizon[3] = {0.70f, 0.86f, 0.98f};
-constexpr float kBelowHorizon[3] = {0.62f, 0.78f, 0.92f};
 constexpr float kShadowDistance = 60;  // metres of view covered by the shadow map
 constexpr float kCasterReach = 60;     // metres toward the sun still casting into the map
-constexpr float kFogStart = 45;
-constexpr float kFogDensity = 1.0f / 120;
 
 const char* kSceneVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -38,8 +29,14 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vChecker;
 void main() {
-  vec4 world = iModel * vec4(aPos, 1.0);
+  // An instance's transform is affine: its bottom row carries the chequer (size, shade).
+  mat4 m = iModel;
+  vChecker = vec2(m[0][3], m[1][3]);
+  m[0][3] = 0.0;
+  m[1][3] = 0.0;
+  vec4 world = m * vec4(aPos, 1.0);
   vWorld = world.xyz;
   vNormal = iNormal * aNormal;
   vUv = aUv;
@@ -53,6 +50,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vChecker;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uLightViewProj;
@@ -89,6 +87,13 @@ void main() {
   vec4 tex = uTextured != 0 ? texture(uTex, vec2(vUv.x, 1.0 - vUv.y)) : vec4(1.0);
   // Lighting runs in linear light; squaring and square roots stand in for the sRGB curve.
   vec3 albedo = vColor.rgb * tex.rgb * tex.rgb;
+  if (vChecker.x > 0.0) {
+    // Squares in 3D, so walls are chequered as floors are; a floor's own height would flicker
+    // between two rows of squares, so flat faces leave it out.
+    vec3 cell = floor(vWorld / vChecker.x);
+    if (abs(n.y) > 0.5) cell.y = 0.0;
+    if (mod(cell.x + cell.y + cell.z, 2.0) > 0.5) albedo *= vChecker.y * vChecker.y;
+  }
   float dist = distance(vWorld, uCameraPos);
   float ndl = max(dot(n, uLightDir), 0.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
@@ -103,7 +108,12 @@ const char* kDepthVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in mat4 iModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
+void main() {
+  mat4 m = iModel;
+  m[0][3] = 0.0;
+  m[1][3] = 0.0;
+  gl_Position = uLightViewProj * (m * vec4(aPos, 1.0));
+}
 )";
 
 const char* kDepthFs = R"(#version 330 core
@@ -143,13 +153,22 @@ float Linear(float c) {
   return c * c;
 }
 
+void SetColor(float* out, Color c) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
 Mat4 WorldMatrix(const Transform& t) {
   Mat4 local = Mat4::TRS(t.localPosition(), Normalized(t.localRotation()), t.localScale());
   return t.parent() ? WorldMatrix(*t.parent()) * local : local;
 }
 
+}  // namespace
+
 // Clip-space planes of a view-projection, for sphere tests.
-struct Planes {
+struct SceneRenderer::Planes {
   float p[6][4];
   explicit Planes(const Mat4& m) {
     for (int i = 0; i < 6; ++i) {
@@ -170,8 +189,6 @@ struct Planes {
     return true;
   }
 };
-
-}  // namespace
 
 SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shadowMapSize)
     : meshes_(meshes), textures_(textures), shadowSize_(shadowMapSize) {
@@ -246,6 +263,33 @@ SceneRenderer::~SceneRenderer() {
   if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
 }
 
+SceneRenderer::Light SceneRenderer::LightOf(const World& world) {
+  static const Environment kDefault;
+  const Environment* e = world.FindComponent<Environment>();
+  if (!e) e = &kDefault;
+  Light l{};
+  l.toSun = Normalized(e->toSun);
+  auto put = [](float* out, Color c, float k = 1) {
+    out[0] = c.r * k;
+    out[1] = c.g * k;
+    out[2] = c.b * k;
+  };
+  put(l.sun, e->sun);
+  // The ambient keeps the default sun's balance, tinted by this one's colour.
+  const Color tint{e->sun.r / kDefault.sun.r, e->sun.g / kDefault.sun.g, e->sun.b / kDefault.sun.b};
+  for (int c = 0; c < 3; ++c) {
+    const float t = (&tint.r)[c];
+    l.skyAmbient[c] = kSkyAmbient[c] * (0.5f + 0.5f * t);
+    l.groundAmbient[c] = kGroundAmbient[c] * (0.5f + 0.5f * t);
+  }
+  put(l.zenith, e->skyTop);
+  put(l.horizon, e->skyHorizon);
+  put(l.below, e->skyHorizon, 0.9f);
+  l.fogStart = e->fogStart;
+  l.fogDensity = e->fogDensity;
+  return l;
+}
+
 Mat4 SceneRenderer::FitShadow(const Frame& f, float nearPlane, float fovY, float aspect,
                               float* texelWorld) const {
   // A sphere around the first kShadowDistance metres of the view: its size does not change as
@@ -265,7 +309,7 @@ Mat4 SceneRenderer::FitShadow(const Frame& f, float nearPlane, float fovY, float
       }
   radius = std::ceil(radius);
 
-  Vec3 fwd = -kToSun;
+  Vec3 fwd = -f.light.toSun;
   Vec3 right = Normalized(Cross(Vec3::Forward(), fwd));
   Vec3 up = Cross(fwd, right);
   Mat4 view = Mat4::View(Vec3::Zero(), right, up, fwd);
@@ -279,14 +323,32 @@ Mat4 SceneRenderer::FitShadow(const Frame& f, float nearPlane, float fovY, float
   return proj * view;
 }
 
+// What one mesh drawn at `model` needs to be culled and lit; false when neither pass sees it.
+bool SceneRenderer::Place(const GpuMesh& mesh, const Mat4& model, bool shadow, const Frame& f,
+                          const Planes& view, const Planes& light, Item& item) const {
+  float sx = Length({model.at(0, 0), model.at(1, 0), model.at(2, 0)});
+  float sy = Length({model.at(0, 1), model.at(1, 1), model.at(2, 1)});
+  float sz = Length({model.at(0, 2), model.at(1, 2), model.at(2, 2)});
+  Vec3 centre = model.TransformPoint(mesh.centre);
+  float radius = mesh.radius * std::max({sx, sy, sz});
+  item.inView = view.Sees(centre, radius);
+  item.castsShadow = shadow && shadowSize_ > 0 && light.Sees(centre, radius);
+  if (!item.inView && !item.castsShadow) return false;
+  item.mesh = &mesh;
+  item.depth = Dot(centre - f.eye, f.forward);
+  std::copy(std::begin(model.m), std::end(model.m), item.instance.model);
+  NormalMatrix(model, item.instance.normal);
+  return true;
+}
+
 void SceneRenderer::Collect(World& world, const Frame& f) {
   items_.clear();
-  stats_ = {};
   Planes view(f.viewProj), light(f.lightViewProj);
   fade_.Begin(world, f.eye);
   for (const auto& owned : world.objects()) {
     GameObject* o = owned.get();
     if (!o || !o->activeInHierarchy() || o->pendingDestroy()) continue;
+    if (auto* field = o->GetComponent<SceneryField>()) CollectField(world, *field, f, view, light);
     auto* renderer = o->GetComponent<MeshRenderer>();
     if (!renderer || !renderer->enabled) continue;
     auto* filter = o->GetComponent<MeshFilter>();
@@ -295,21 +357,11 @@ void SceneRenderer::Collect(World& world, const Frame& f) {
     if (!mesh) continue;
     ++stats_.objects;
 
-    Mat4 model = WorldMatrix(o->transform());
-    float sx = Length({model.at(0, 0), model.at(1, 0), model.at(2, 0)});
-    float sy = Length({model.at(0, 1), model.at(1, 1), model.at(2, 1)});
-    float sz = Length({model.at(0, 2), model.at(1, 2), model.at(2, 2)});
-    Vec3 centre = model.TransformPoint(mesh->centre);
-    float radius = mesh->radius * std::max({sx, sy, sz});
-    bool inView = view.Sees(centre, radius);
-    bool casts = renderer->castShadows && shadowSize_ > 0 && light.Sees(centre, radius);
-    if (!inView && !casts) continue;
-
-    Instance inst;
-    std::copy(std::begin(model.m), std::end(model.m), inst.model);
-    NormalMatrix(model, inst.normal);
-    float depth = Dot(centre - f.eye, f.forward);
-    const bool seeThrough = inView && fade_.Occludes(*o, model, mesh->boundsMin, mesh->boundsMax);
+    Item item{};
+    const Mat4 model = WorldMatrix(o->transform());
+    if (!Place(*mesh, model, renderer->castShadows, f, view, light, item)) continue;
+    const bool seeThrough =
+        item.inView && fade_.Occludes(*o, model, mesh->boundsMin, mesh->boundsMax);
     for (uint32_t s = 0; s < mesh->subMeshes.size(); ++s) {
       static const Material kDefault{};
       const Material& mat =
@@ -320,14 +372,39 @@ void SceneRenderer::Collect(World& world, const Frame& f) {
       GLuint tex = textures_.white();
       if (!mat.texture.empty())
         if (const GpuTexture* t = textures_.Get(mat.texture, world.log())) tex = t->id;
+      item.subMesh = s;
+      item.texture = tex;
       const float alpha = mat.color.a * (seeThrough ? OccluderFade::kAlpha : 1);
-      Item item{mesh, s, tex, alpha < 0.998f, inView, casts, depth, inst};
-      item.instance.color[0] = mat.color.r;
-      item.instance.color[1] = mat.color.g;
-      item.instance.color[2] = mat.color.b;
+      item.transparent = alpha < 0.998f;
+      SetColor(item.instance.color, mat.color);
       item.instance.color[3] = alpha;
+      item.instance.model[3] = mat.checker;
+      item.instance.model[7] = mat.checkerShade;
       items_.push_back(item);
     }
+  }
+}
+
+void SceneRenderer::CollectField(World& world, const SceneryField& field, const Frame& f,
+                                 const Planes& view, const Planes& light) {
+  const GpuMesh* mesh = meshes_.Get(field.mesh.name, world.log());
+  if (!mesh || field.items.empty()) return;
+  const Mat4 owner = WorldMatrix(field.transform());
+  Item item{};
+  item.texture = textures_.white();
+  for (const SceneryField::Item& i : field.items) {
+    if (i.color.a <= 0.002f) continue;
+    Mat4 model = owner * Mat4::TRS(i.position, Quat::Euler(i.rotation), i.scale);
+    if (!Place(*mesh, model, field.castShadows, f, view, light, item)) continue;
+    item.transparent = i.color.a < 0.998f;
+    SetColor(item.instance.color, i.color);
+    item.instance.model[3] = field.checker;
+    item.instance.model[7] = field.checkerShade;
+    for (uint32_t s = 0; s < mesh->subMeshes.size(); ++s) {
+      item.subMesh = s;
+      items_.push_back(item);
+    }
+    ++stats_.scenery;
   }
 }
 
@@ -423,11 +500,12 @@ void SceneRenderer::SkyPass(const Frame& f) {
   Vec3 axis = f.forward - f.right * (f.shiftX * f.tanX) - f.up * (f.shiftY * f.tanY);
   glUniform3f(ku_.forward, axis.x, axis.y, axis.z);
   glUniform2f(ku_.tan, f.tanX, f.tanY);
-  glUniform3fv(ku_.zenith, 1, kZenith);
-  glUniform3fv(ku_.horizon, 1, kHorizon);
-  glUniform3fv(ku_.ground, 1, kBelowHorizon);
+  glUniform3fv(ku_.zenith, 1, f.light.zenith);
+  glUniform3fv(ku_.horizon, 1, f.light.horizon);
+  glUniform3fv(ku_.ground, 1, f.light.below);
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
   glDepthFunc(GL_LESS);
 }
 
@@ -450,13 +528,14 @@ void SceneRenderer::ColorPass(const Frame& f, bool transparent) {
   glUseProgram(sceneProgram_);
   glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, f.viewProj.m);
   glUniformMatrix4fv(su_.lightViewProj, 1, GL_FALSE, f.lightViewProj.m);
-  glUniform3f(su_.lightDir, kToSun.x, kToSun.y, kToSun.z);
-  glUniform3fv(su_.lightColor, 1, kSun);
-  glUniform3fv(su_.skyAmbient, 1, kSkyAmbient);
-  glUniform3fv(su_.groundAmbient, 1, kGroundAmbient);
+  const Light& l = f.light;
+  glUniform3f(su_.lightDir, l.toSun.x, l.toSun.y, l.toSun.z);
+  glUniform3fv(su_.lightColor, 1, l.sun);
+  glUniform3fv(su_.skyAmbient, 1, l.skyAmbient);
+  glUniform3fv(su_.groundAmbient, 1, l.groundAmbient);
   glUniform3f(su_.cameraPos, f.eye.x, f.eye.y, f.eye.z);
-  glUniform3f(su_.fogColor, Linear(kHorizon[0]), Linear(kHorizon[1]), Linear(kHorizon[2]));
-  glUniform2f(su_.fog, kFogStart, kFogDensity);
+  glUniform3f(su_.fogColor, Linear(l.horizon[0]), Linear(l.horizon[1]), Linear(l.horizon[2]));
+  glUniform2f(su_.fog, l.fogStart, l.fogDensity);
   glUniform1f(su_.shadowTexel, shadowSize_ > 0 ? 1.0f / shadowSize_ : 0);
   glUniform1f(su_.normalOffset, f.shadowTexelWorld * 1.5f);
   glUniform1i(su_.shadowsOn, shadowSize_ > 0 ? 1 : 0);
@@ -487,6 +566,7 @@ void SceneRenderer::ColorPass(const Frame& f, bool transparent) {
 
 void SceneRenderer::Draw(World& world, int width, int height) {
   FinishPrograms();
+  stats_ = {};
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
   glFrontFace(GL_CW);  // see mesh_data.h: our left-handed meshes wind clockwise on screen
@@ -505,6 +585,7 @@ void SceneRenderer::Draw(World& world, int width, int height) {
     shiftX = cam->lensShiftX;
     shiftY = cam->lensShiftY;
   }
+  f.light = LightOf(world);
   f.right = rot * Vec3::Right();
   f.up = rot * Vec3::Up();
   f.forward = rot * Vec3::Forward();
@@ -541,6 +622,7 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+  stats_.drawCalls += stats_.batches;
 }
 
 }  // namespace stilts::render

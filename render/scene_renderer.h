@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/render.h"
 #include "render/gl.h"
 #include "render/gl_program.h"
 #include "render/mat4.h"
@@ -18,6 +19,8 @@ struct SceneStats {
   int objects = 0;    // mesh objects seen this frame
   int instances = 0;  // drawn in the colour pass
   int batches = 0;    // instanced draw calls, all passes
+  int scenery = 0;    // scenery field items placed in a pass
+  int drawCalls = 0;  // every draw call of the 3D pass: the batches and the sky
 };
 
 class SceneRenderer {
@@ -60,15 +63,28 @@ class SceneRenderer {
     bool transparent, inView, castsShadow;
     uint32_t first, count;
   };
+  struct Light {
+    Vec3 toSun;
+    float sun[3], skyAmbient[3], groundAmbient[3];
+    float zenith[3], horizon[3], below[3];
+    float fogStart, fogDensity;
+  };
   struct Frame {
     Vec3 eye, right, up, forward;
     Mat4 viewProj, lightViewProj;
     float tanX, tanY;
     float shiftX, shiftY;  // the lens shift, in shares of the half width and height
     float shadowTexelWorld;
+    Light light;
   };
 
+  struct Planes;
+  static Light LightOf(const World& world);
+  bool Place(const GpuMesh& mesh, const Mat4& model, bool shadow, const Frame& f,
+             const Planes& view, const Planes& light, Item& item) const;
   void Collect(World& world, const Frame& f);
+  void CollectField(World& world, const SceneryField& field, const Frame& f, const Planes& view,
+                    const Planes& light);
   void BuildBatches();
   void ShadowPass(const Frame& f);
   void SkyPass(const Frame& f);

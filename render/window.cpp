@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "render/canvas.h"
 #include "render/gl.h"
+#include "render/image.h"
 #include "render/model_icons.h"
 #include "render/resources.h"
 #include "render/scene_renderer.h"
@@ -452,9 +453,10 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  // The sky is one call beside the 3D pass's batches.
-  m.timings = {ms(t0, t1), ms(t1, t2),           ms(t2, t3), st.batches + 1 + m.ui->drawCalls(),
-               st.objects, m.ui->elementsDrawn()};
+  m.timings = {ms(t0, t1),           ms(t1, t2),
+               ms(t2, t3),           st.drawCalls + m.icons->drawCalls() + m.ui->drawCalls(),
+               st.scenery,           st.objects,
+               m.ui->elementsDrawn()};
   m.Pace(world);
 }
 
@@ -466,6 +468,28 @@ bool Window::quitRequested() const {
   return impl_->quit;
 }
 
+bool Window::ReadFrame(Image& out) {
+  Impl& m = *impl_;
+  if (!m.rendered || !m.targetW) return false;
+  SDL_GL_MakeCurrent(m.window, m.gl);
+  const int w = m.targetW, h = m.targetH;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(pixels.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  const size_t stride = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {  // GL rows run bottom-up, images top-down
+    std::memcpy(&out.rgba[y * stride], &pixels[(h - 1 - y) * stride], stride);
+    for (size_t x = 3; x < stride; x += 4) out.rgba[y * stride + x] = 255;
+  }
+  return true;
+}
+
 bool Window::SaveScreenshot(const std::string& pngPath, std::string* why) {
   Impl& m = *impl_;
   auto fail = [&m, why](const std::string& line) {
@@ -473,29 +497,16 @@ bool Window::SaveScreenshot(const std::string& pngPath, std::string* why) {
     if (why) *why = line;
     return false;
   };
-  if (!m.rendered || !m.targetW)
-    return fail("screenshot not saved: no frame has been rendered yet");
-  SDL_GL_MakeCurrent(m.window, m.gl);
-  const int w = m.targetW, h = m.targetH;
-  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-  std::vector<unsigned char> rows(pixels.size());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolveFbo);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  const size_t stride = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) {  // GL rows run bottom-up, PNG rows top-down
-    std::memcpy(&rows[y * stride], &pixels[(h - 1 - y) * stride], stride);
-    for (size_t x = 3; x < stride; x += 4) rows[y * stride + x] = 255;
-  }
+  Image frame;
+  if (!ReadFrame(frame)) return fail("screenshot not saved: no frame has been rendered yet");
   // Encoded in memory and written whole: a full disk leaves no cut-off picture behind.
   std::string png;
   auto append = [](void* to, void* data, int size) {
     static_cast<std::string*>(to)->append(static_cast<const char*>(data),
                                           static_cast<size_t>(size));
   };
-  if (!stbi_write_png_to_func(append, &png, w, h, 4, rows.data(), static_cast<int>(stride)))
+  if (!stbi_write_png_to_func(append, &png, frame.width, frame.height, 4, frame.rgba.data(),
+                              frame.width * 4))
     return fail("screenshot not saved: cannot encode " + pngPath);
   if (std::string error = WriteFileWhole(pngPath, png); !error.empty())
     return fail("screenshot not saved: " + error);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "render/image.h"
 
 namespace stilts::render {
 
@@ -40,7 +41,8 @@ struct FrameTimings {
   double sceneMs = 0;    // shadow map, sky and meshes
   double uiMs = 0;       // UI model through ImGui
   double presentMs = 0;  // copy to the window and swap
-  int drawCalls = 0;     // every draw call of the frame: the 3D pass's batches, the sky, the UI
+  int drawCalls = 0;     // every draw call of the frame: 3D pass, model icons and UI
+  int sceneryItems = 0;  // scenery field items the 3D pass placed
   int meshObjects = 0;   // objects with a mesh seen by the 3D pass
   int uiElements = 0;
 };
@@ -66,6 +68,8 @@ class Window : public InputSource, public FrameRenderer {
   /// False, with a line in the world's log (or stderr when no world runs) and in `why` when
   /// given, when nothing was rendered yet or the file cannot be written.
   bool SaveScreenshot(const std::string& pngPath, std::string* why = nullptr);
+  /// The last rendered frame, top row first; false when nothing was rendered yet.
+  bool ReadFrame(Image& out);
   /// Drawable size in pixels.
   int width() const;
   int height() const;

@@ -386,8 +386,7 @@ void Window::Render(World& world) {
   m.rendered = true;
   // The browser presents the drawing buffer when this animation frame returns.
   const SceneStats& st = m.scene->stats();
-  // The sky is one call beside the 3D pass's batches.
-  m.timings = {ms(t0, t1), ms(t1, t2),           0, st.batches + 1 + m.ui->drawCalls(),
+  m.timings = {ms(t0, t1), ms(t1, t2),           0, st.drawCalls + m.ui->drawCalls(), st.scenery,
                st.objects, m.ui->elementsDrawn()};
 }
 

@@ -11,6 +11,7 @@
 #include "content/game.h"
 #include "content/level_watch.h"
 #include "data/data_node.h"
+#include "platform/render.h"
 #include "race/game_manager.h"
 
 namespace stilts {
@@ -83,6 +84,53 @@ TEST(LevelFileWatch, ReloadsASavedFileShowsABrokenOnesErrorAndKeepsPlaying) {
 
 TEST(LevelFileWatch, RefusesAFileThatDoesNotLoadAtTheStart) {
   EXPECT_THROW(LevelFileWatch("/nonexistent/level.json", false), DataError);
+}
+
+// A level's theme is watched with it: a saved theme repaints the race, a broken one says why.
+TEST(LevelFileWatch, ReloadsTheLevelWhenItsThemeIsSaved) {
+  namespace fs = std::filesystem;
+  const fs::path assets = fs::temp_directory_path() / ("stilts-theme-" + std::to_string(getpid()));
+  fs::remove_all(assets);
+  fs::copy(DefaultAssetDir(), assets, fs::copy_options::recursive);
+  const char* was = std::getenv("STILTS_ASSETS");
+  const std::string previous = was ? was : "";
+  setenv("STILTS_ASSETS", assets.c_str(), 1);
+  const std::string theme = (assets / "themes" / "coast.json").string();
+  nlohmann::json coast = DataNode::LoadFile(theme);
+  {
+    World w(WorldConfig{1, false});
+    SetUpSimulatedRace(w, assets.string(), 1);
+    LevelFileWatch watch((assets / "levels" / "02-low-bars.json").string(), true);
+    double t = 0;
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        w.Frame(1.0f / 60);
+        watch.AfterFrame(w, t += 1.0 / 60);
+      }
+    };
+    auto sky = [&] {
+      GameObject* level = w.FindWithTag("Level");
+      auto* e = level ? level->GetComponent<Environment>() : nullptr;
+      return e ? e->skyTop : Color{};
+    };
+    frames(5);
+    EXPECT_FLOAT_EQ(sky().g, 0.55f);
+    coast["sky"]["top"] = {0.1, 0.2, 0.3};
+    Save(theme, coast.dump());
+    frames(40);
+    EXPECT_EQ(watch.saves(), 1);
+    EXPECT_FLOAT_EQ(sky().g, 0.2f);
+    coast["scenery"]["kit"] = "castles";
+    Save(theme, coast.dump());
+    frames(40);
+    EXPECT_NE(watch.error().find("/scenery/kit"), std::string::npos) << watch.error();
+    EXPECT_FLOAT_EQ(sky().g, 0.2f);  // the last good look stays
+  }
+  if (was)
+    setenv("STILTS_ASSETS", previous.c_str(), 1);
+  else
+    unsetenv("STILTS_ASSETS");
+  fs::remove_all(assets);
 }
 
 }  // namespace
