@@ -36,6 +36,7 @@
 #include "race/player_script.h"
 #include "render/canvas.h"
 #include "render/window.h"
+#include "sdk/ads/simulated_ad_networks.h"
 
 namespace stilts {
 namespace {
@@ -137,6 +138,7 @@ class BrowserHaptics final : public Haptics {
         {25, 0, 0},    // boost
         {30, 60, 50},  // finish
         {35, 0, 0},    // chest
+        {10, 0, 0},    // clean duck: the lightest tick
     };
     static_assert(std::size(kPatterns) == static_cast<size_t>(Haptic::Count));
     const int* p = kPatterns[i];
@@ -293,6 +295,9 @@ int RunWeb(const WebOptions& o) {
       world.SetService<Audio>(std::move(sound));
     }
     world.SetService<Haptics>(std::make_unique<BrowserHaptics>(world.Service<Haptics>()->on()));
+    // No video can load without a connection: the offers stay away rather than promise one.
+    if (auto* ads = world.Service<AdSimulation>())
+      ads->SetOnline([] { return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0; });
 
     render::WindowOptions wo;
     wo.vsync = false;  // the browser paces frames

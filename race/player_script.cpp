@@ -23,6 +23,7 @@ PlayerScript::PlayerScript() {
   Expose("ShowRaceAgainButton", &PlayerScript::ShowRaceAgainButton);
   Expose("ActivateEndLevelMenu", &PlayerScript::ActivateEndLevelMenu);
   Expose("ActivateSkin", &PlayerScript::ActivateSkin);
+  Expose("HidePlaceBanner", &PlayerScript::HidePlaceBanner);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -32,6 +33,8 @@ void PlayerScript::ResetForRace() {
   BackToStart();
   finished = false;
   place = 0;
+  CancelInvoke("HidePlaceBanner");
+  HidePlaceBanner();
 }
 
 void PlayerScript::onCreated() {
@@ -110,6 +113,7 @@ void PlayerScript::HandleFingerDown(const TouchSummary& touch) {
   scaleUp = true;
   Show(gM->ranks, true);
   Show(gM->exitRaceButton, true);
+  Show(gM->coinRewardButton, false);  // the offer is for the screen before the race
   if (gM->isPerfectStart) {
     if (rb) rb->AddForce(Vec3::Forward() * 1000.0f, ForceMode::Force);
     Show(gM->pointer, false);
@@ -223,7 +227,10 @@ void PlayerScript::onContactEnter(const Contact& c) {
   GameObject* other = c.otherObject();
   if (other && finished && other->CompareTag(tags::kFinishCube))
     PlaySound(world(), Sound::StairStep);
-  if (other && other->CompareTag(tags::kUpperObstacle)) Vibrate(world(), Haptic::WallHit);
+  if (other && other->CompareTag(tags::kUpperObstacle)) {
+    ++wallTouches;
+    Vibrate(world(), Haptic::WallHit);
+  }
   if (other && other->CompareTag(tags::kFinishCube)) TouchStairs(*other);
 }
 
@@ -239,6 +246,7 @@ void PlayerScript::FinishStep() {
   if (!gM) return;
   if (finished) {
     if (!gM->touchedStairs) CheckForMaxUpgradeReach();
+    KeepLossMenuUsable();
     return;
   }
   if (!race->Crossed(transform().position().z)) return;
@@ -257,6 +265,7 @@ void PlayerScript::FinishStep() {
   tx.Commit();
   place = race->RecordFinish(playerName);
   finished = true;
+  ShowPlace();
   Show(gM->ranks, false);
   Show(gM->exitRaceButton, false);
 }
@@ -295,6 +304,29 @@ void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
   progress::AdvanceDisplayedLevel(prefs);
   int reached = progress::ReachedLevel(prefs);
   if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
+}
+
+void PlayerScript::ShowPlace() {
+  if (UiText* t = placeBanner.get()) {
+    t->text = place == 1 ? PlaceName(place) + "!" : PlaceName(place);
+    t->gameObject().SetActive(true);
+    CancelInvoke("HidePlaceBanner");
+    Invoke("HidePlaceBanner", kPlaceBannerSeconds);
+  }
+  // The loss screen names the place the player came.
+  if (!isWonLevel && gM->fail)
+    if (auto* t = gM->fail->GetComponent<UiText>()) t->text = PlaceName(place) + " PLACE";
+}
+
+void PlayerScript::HidePlaceBanner() {
+  if (placeBanner) placeBanner->gameObject().SetActive(false);
+}
+
+void PlayerScript::KeepLossMenuUsable() {
+  if (isWonLevel || !IsShown(gM->endLevelMenu) || IsShown(gM->raceAgainButton)) return;
+  if (IsShown(gM->skipNextLevelButton)) return;
+  CancelInvoke("ShowRaceAgainButton");
+  ShowRaceAgainButton();
 }
 
 void PlayerScript::CheckForMaxUpgradeReach() {

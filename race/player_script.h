@@ -22,6 +22,9 @@ class PlayerScript : public Racer {
   Ref<GameObject> coinReward;
   Ref<UiText> coinRewardCountText;
   Ref<UiText> coinRewardCoinsText;  // the coins the bonus pays, under it
+  /// The place, shown the moment this racer crosses the line ("1ST!", "2ND", ...).
+  Ref<UiText> placeBanner;
+  static constexpr float kPlaceBannerSeconds = 2.0f;
   float boosterTorqueMultiplier = 2.0f;
   float boosterForceMultiplier = 2.0f;
   float boosterMaxSpeedMultiplier = 2.0f;
@@ -39,6 +42,9 @@ class PlayerScript : public Racer {
   /// Coins paid for track coins since the scene was built; tools count a race by the
   /// difference.
   int trackCoinsCollected = 0;
+  /// Touches of overhead obstacles since the scene was built: a wall passed with none is a clean
+  /// duck.
+  int wallTouches = 0;
 
   void ResetForRace() override;
   void onCreated() override;
@@ -70,12 +76,16 @@ class PlayerScript : public Racer {
   void ActivateSkin();
   void ActivateInvoke();
   void ShowRaceAgainButton();
+  void HidePlaceBanner();
 
  private:
   void FinishStep();
   /// The end-of-race menu of a loss, and of a win with its saved progress.
   void Lose(const std::string& levelName);
   void Win(SettingsStore& prefs, const std::string& levelName);
+  void ShowPlace();
+  /// A lost race's menu always has a way on: RACE AGAIN waits only while the skip offer shows.
+  void KeepLossMenuUsable();
   void Growth();
   bool UiHoldsSelection() const;
   /// A press can reach this racer: a race manager, not finished, no skin panel over it.

@@ -1,4 +1,5 @@
 // The player's end of race: win or loss, the finish stairs and the menus that follow.
+#include "ads/advertisement_helper.h"
 #include "data/tuning.h"
 #include "tests/support/race_fixture.h"
 
@@ -57,6 +58,58 @@ TEST_F(Finish, LossAfterABotKeepsTheLevelButTakesTheNextSlot) {
   EXPECT_TRUE(Shown(gm().fail));
   EXPECT_TRUE(Shown(gm().skipNextLevelButton));
   EXPECT_FALSE(Shown(gm().raceAgainButton));
+}
+
+// The place shows the moment the player crosses, long before the menus that follow; a lost
+// race's menu names the same place.
+TEST_F(Finish, ThePlaceShowsTheMomentThePlayerCrosses) {
+  Boot();
+  struct Case {
+    int botsAhead;
+    const char* banner;
+    const char* lossTitle;
+  };
+  for (Case c : {Case{0, "1ST!", nullptr}, Case{1, "2ND", "2ND PLACE"}, Case{2, "3RD", "3RD PLACE"},
+                 Case{3, "4TH", "4TH PLACE"}}) {
+    SCOPED_TRACE(c.banner);
+    NextRace();
+    TapWorld();
+    EXPECT_FALSE(player().placeBanner->gameObject().activeSelf());
+    const float line = gm().finishLine->transform().position().z;
+    for (int b = 0; b < c.botsAhead; ++b) {
+      bot(b).transform().SetPosition({1, 1.5f, line + 1});
+      w.Frame(kFrame);
+    }
+    CrossTheLine();
+    EXPECT_TRUE(player().placeBanner->gameObject().activeSelf());
+    EXPECT_EQ(player().placeBanner->text, c.banner);
+    if (c.lossTitle) {
+      EXPECT_EQ(gm().fail->GetComponent<UiText>()->text, c.lossTitle);
+    }
+    EXPECT_FALSE(Shown(gm().endLevelMenu));
+    w.Advance(PlayerScript::kPlaceBannerSeconds + 0.1);
+    EXPECT_FALSE(player().placeBanner->gameObject().activeSelf());
+  }
+}
+
+// The loss menu never stands without a way on: once the skip offer goes (no video to show, or
+// one closed early), RACE AGAIN is there at once instead of after its wait.
+TEST_F(Finish, ALostRaceKeepsRaceAgainWhenTheSkipOfferGoes) {
+  Boot();
+  AdvertisementHelper& ads = AdvertisementHelper::Instance(w);
+  for (int i = 0; i < 60 * 30 && !ads.IsRewardedAdLoaded(); ++i) w.Frame(kFrame);
+  ASSERT_TRUE(ads.IsRewardedAdLoaded());
+  TapWorld();
+  gm().winnerReached = true;
+  CrossTheLine();
+  player().StartEndGameProcess(2);
+  player().ActivateInvoke();
+  ASSERT_TRUE(Shown(gm().endLevelMenu));
+  w.Frame(kFrame);
+  ASSERT_FALSE(Shown(gm().raceAgainButton)) << "it waits while a video is offered";
+  gm().skipNextLevelButton->SetActive(false);
+  w.Frame(kFrame);
+  EXPECT_TRUE(Shown(gm().raceAgainButton));
 }
 
 TEST_F(Finish, WinWithTwoKeysOffersTheChestsAndTheLastLevelOnlyCounts) {
