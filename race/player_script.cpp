@@ -33,6 +33,7 @@ void PlayerScript::ResetForRace() {
   BackToStart();
   finished = false;
   place = 0;
+  restingSince_ = -1;
   CancelInvoke("HidePlaceBanner");
   HidePlaceBanner();
 }
@@ -246,6 +247,7 @@ void PlayerScript::FinishStep() {
   if (!gM) return;
   if (finished) {
     if (!gM->touchedStairs) CheckForMaxUpgradeReach();
+    if (!gM->touchedStairs) CheckForRestOffTheBlocks();
     KeepLossMenuUsable();
     return;
   }
@@ -335,10 +337,37 @@ void PlayerScript::CheckForMaxUpgradeReach() {
     StartEndGameProcess(50);
 }
 
+void PlayerScript::CheckForRestOffTheBlocks() {
+  // The block the racer stands over, or the first one while it is short of them all.
+  const GameObject* over = nullptr;
+  const GameObject* first = nullptr;
+  const float z = transform().position().z;
+  if (GameObject* cubes = gM->finishCubes.get())
+    for (Transform* c : cubes->transform().children()) {
+      if (!c->gameObject().CompareTag(tags::kFinishCube)) continue;
+      const float cz = c->position().z;
+      if (!first || cz < first->transform().position().z) first = &c->gameObject();
+      if (std::fabs(z - cz) <= c->lossyScale().z / 2) over = &c->gameObject();
+    }
+  if (!over && first && z < first->transform().position().z) over = first;
+  const bool resting = over && rb && Length(rb->velocity()) < 0.3f;
+  const double now = world().time().time;
+  if (!resting) {
+    restingSince_ = -1;
+  } else if (restingSince_ < 0) {
+    restingSince_ = now;
+  } else if (now - restingSince_ >= kRestSeconds) {
+    StartEndGameProcess(over->transform().localScale().y);
+  }
+}
+
 void PlayerScript::StartEndGameProcess(float s) {
   Show(coinReward, true);
-  if (UiText* t = coinRewardCountText.get()) t->text = ShortestDecimal(s * 10.0f) + "X";
-  int n = static_cast<int>(std::trunc(s * 10.0f));
+  // A block's height carries float noise (2.8 is 2.8000002): the popup reads to a tenth, as the
+  // block's own label does, and the pay is not cut a coin short by noise below a whole number.
+  if (UiText* t = coinRewardCountText.get())
+    t->text = ShortestDecimal(std::round(s * 100.0f) / 10.0f) + "X";
+  int n = static_cast<int>(std::trunc(s * 10.0f + 1e-3f));
   if (UiText* t = coinRewardCoinsText.get()) t->text = "+" + std::to_string(n) + " COINS";
   gM->UpdateCoinCount(n);
   gM->touchedStairs = true;

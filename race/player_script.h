@@ -71,6 +71,11 @@ class PlayerScript : public Racer {
 
   // End of race
   void CheckForMaxUpgradeReach();
+  /// A finished racer at rest this long without a block touched (short of the stairs, or
+  /// balanced on a wall between two) is paid the block it stands over, the first one when short
+  /// of them: the end of race goes on rather than leave the player with no way out.
+  static constexpr double kRestSeconds = 1.5;
+  void CheckForRestOffTheBlocks();
   void StartEndGameProcess(float scaleOfTouchedStairs);
   void ActivateEndLevelMenu();
   void ActivateSkin();
@@ -91,6 +96,7 @@ class PlayerScript : public Racer {
   /// A press can reach this racer: a race manager, not finished, no skin panel over it.
   bool TakesPresses() const;
   bool SkinPanelOpen() const;
+  double restingSince_ = -1;
 };
 
 }  // namespace stilts

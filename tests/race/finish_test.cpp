@@ -169,17 +169,43 @@ TEST_F(Finish, PassingTheLimitMarkerPaysTheTopMultiplier) {
   EXPECT_EQ(player().coinRewardCountText->text, "500X");
 }
 
-TEST_F(Finish, TheRealFinishAreaBringsAnUndrivenRacerOntoTheStairs) {
+// The real finish area: an undriven racer arriving at a fair speed comes down on a block; one
+// that comes to rest short of the stairs is paid their first block once it has stood still a
+// moment, so the end of race never stalls.
+TEST_F(Finish, TheRealFinishAreaEndsEveryUndrivenArrivalOnTheStairsPay) {
   Boot();
-  TapWorld();
-  Vec3 line = gm().finishLine->transform().position();
-  // Arrive at the line at a gentle speed, then roll on without drive.
-  player().transform().SetPosition({-3, 1.5f, line.z - 2});
-  player().rb->SetVelocity({0, 0, 6});
-  for (int i = 0; i < 60 * 20 && !gm().touchedStairs; ++i) w.Frame(kFrame);
-  EXPECT_TRUE(player().finished);
-  EXPECT_TRUE(gm().touchedStairs);
-  EXPECT_GT(gm().lastReward, 0);
+  struct Case {
+    float from;  // metres from the line
+    float speed;
+    bool landsOnABlock;
+  };
+  for (Case c : {Case{-2, 9, true}, Case{0.5f, 1, false}}) {
+    SCOPED_TRACE(c.speed);
+    NextRace();
+    TapWorld();
+    Vec3 line = gm().finishLine->transform().position();
+    player().transform().SetPosition({-3, 1.5f, line.z + c.from});
+    player().rb->SetVelocity({0, 0, c.speed});
+    double restFrom = -1;
+    for (int i = 0; i < 60 * 20 && !gm().touchedStairs; ++i) {
+      w.Frame(kFrame);
+      if (restFrom < 0 && player().finished && Length(player().rb->velocity()) < 0.3f)
+        restFrom = w.time().time;
+    }
+    EXPECT_TRUE(player().finished);
+    ASSERT_TRUE(gm().touchedStairs);
+    const float pastLine = player().transform().position().z - line.z;
+    const float stairs = gm().MaxStairsLimitObject->transform().position().z - line.z;
+    if (c.landsOnABlock) {
+      EXPECT_GT(player().transform().position().y, -4.0f) << "on a block, not under them";
+      EXPECT_GT(gm().lastReward, 10);
+    } else {
+      EXPECT_LT(pastLine, stairs);
+      EXPECT_EQ(gm().lastReward, 10) << "the first block's pay";
+      EXPECT_GE(w.time().time - restFrom, PlayerScript::kRestSeconds - 0.05);
+    }
+    EXPECT_TRUE(Shown(player().coinReward));
+  }
 }
 
 TEST_F(Finish, MenuSequenceRunsOnItsDelayedCalls) {
