@@ -261,7 +261,30 @@ struct WebGame {
                   driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
                   frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
                   JsonSafe(p ? p->playerName : "").c_str());
-    return buf;
+    std::string out(buf);
+    out.pop_back();
+    if (p && gm) out += RaceMoments(*gm, *p);
+    return out + "}";
+  }
+
+  // The race's moments as the player reads them: the place banner, the finish bonus with the
+  // block under the racer, and the standings rows.
+  static std::string RaceMoments(const GameManager& gm, const PlayerScript& p) {
+    auto shown = [](const Ref<UiText>& t) {
+      return t && t->gameObject().activeInHierarchy() ? JsonSafe(t->text) : std::string();
+    };
+    const Vec3 at = p.transform().position();
+    const GameObject* block = FinishBlockAt(gm, at.z);
+    std::string under = block && at.y > block->transform().position().y
+                            ? MultiplierText(block->transform().localScale().y)
+                            : "";
+    std::string rows;
+    for (const Ref<UiText>& r : gm.rankTexts)
+      rows += (rows.empty() ? "\"" : ",\"") + JsonSafe(r ? r->text : "") + "\"";
+    return ",\"place\":\"" + shown(p.placeBanner) + "\",\"bonus\":\"" +
+           shown(p.coinRewardCountText) + "\",\"bonusCoins\":\"" + shown(p.coinRewardCoinsText) +
+           "\",\"under\":\"" + under + "\",\"won\":" + (p.isWonLevel ? "true" : "false") +
+           ",\"rows\":[" + rows + "]";
   }
 };
 

@@ -18,6 +18,20 @@
 
 namespace stilts {
 
+std::string MultiplierText(float blockScale) {
+  // A block's height carries float noise (2.8 is 2.8000002): read to a tenth, as its label is.
+  return ShortestDecimal(std::round(blockScale * 100.0f) / 10.0f) + "X";
+}
+
+const GameObject* FinishBlockAt(const GameManager& gm, float z) {
+  if (const GameObject* cubes = gm.finishCubes.get())
+    for (const Transform* c : cubes->transform().children())
+      if (c->gameObject().CompareTag(tags::kFinishCube) &&
+          std::fabs(z - c->position().z) <= c->lossyScale().z / 2)
+        return &c->gameObject();
+  return nullptr;
+}
+
 PlayerScript::PlayerScript() {
   Expose("ActivateInvoke", &PlayerScript::ActivateInvoke);
   Expose("ShowRaceAgainButton", &PlayerScript::ShowRaceAgainButton);
@@ -339,17 +353,13 @@ void PlayerScript::CheckForMaxUpgradeReach() {
 
 void PlayerScript::CheckForRestOffTheBlocks() {
   // The block the racer stands over, or the first one while it is short of them all.
-  const GameObject* over = nullptr;
-  const GameObject* first = nullptr;
   const float z = transform().position().z;
-  if (GameObject* cubes = gM->finishCubes.get())
-    for (Transform* c : cubes->transform().children()) {
-      if (!c->gameObject().CompareTag(tags::kFinishCube)) continue;
-      const float cz = c->position().z;
-      if (!first || cz < first->transform().position().z) first = &c->gameObject();
-      if (std::fabs(z - cz) <= c->lossyScale().z / 2) over = &c->gameObject();
-    }
-  if (!over && first && z < first->transform().position().z) over = first;
+  const GameObject* over = FinishBlockAt(*gM, z);
+  if (GameObject* cubes = gM->finishCubes.get(); !over && cubes)
+    for (const Transform* c : cubes->transform().children())
+      if (c->gameObject().CompareTag(tags::kFinishCube) && c->position().z > z &&
+          (!over || c->position().z < over->transform().position().z))
+        over = &c->gameObject();
   const bool resting = over && rb && Length(rb->velocity()) < 0.3f;
   const double now = world().time().time;
   if (!resting) {
@@ -363,10 +373,8 @@ void PlayerScript::CheckForRestOffTheBlocks() {
 
 void PlayerScript::StartEndGameProcess(float s) {
   Show(coinReward, true);
-  // A block's height carries float noise (2.8 is 2.8000002): the popup reads to a tenth, as the
-  // block's own label does, and the pay is not cut a coin short by noise below a whole number.
-  if (UiText* t = coinRewardCountText.get())
-    t->text = ShortestDecimal(std::round(s * 100.0f) / 10.0f) + "X";
+  // The pay is not cut a coin short by float noise below a whole number either.
+  if (UiText* t = coinRewardCountText.get()) t->text = MultiplierText(s);
   int n = static_cast<int>(std::trunc(s * 10.0f + 1e-3f));
   if (UiText* t = coinRewardCoinsText.get()) t->text = "+" + std::to_string(n) + " COINS";
   gM->UpdateCoinCount(n);

@@ -14,6 +14,13 @@ class SettingsStore;
 struct SkinData;
 class SkinItem;
 
+class GameManager;
+
+/// A finish block's multiplier as the screens show it, to a tenth: 1.2 → "12X", 1.25 → "12.5X".
+std::string MultiplierText(float blockScale);
+/// The finish block whose length along the track holds z, or nullptr.
+const GameObject* FinishBlockAt(const GameManager& gm, float z);
+
 class PlayerScript : public Racer {
  public:
   PlayerScript();

@@ -3,13 +3,11 @@
 // racer is still on that block while the player reads it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <string>
 
 #include "app/composition.h"
 #include "content/game.h"
-#include "core/format.h"
 #include "headless/autopilot.h"
 #include "headless/race_driver.h"
 #include "race/game_manager.h"
@@ -20,14 +18,11 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// The multiplier label of the finish block under the racer's middle, or "" between blocks.
-std::string BlockUnder(World& w, const Vec3& at) {
-  for (GameObject* b : w.FindAllWithTag("FinishCube")) {
-    Vec3 c = b->transform().position(), s = b->transform().lossyScale();
-    if (std::fabs(at.z - c.z) <= s.z / 2 && at.y > c.y)
-      return ShortestDecimal(std::round(s.y * 100) / 10) + "X";
-  }
-  return "";
+// The multiplier of the finish block under the racer's middle, or "" off the blocks.
+std::string BlockUnder(const GameManager& gm, const Vec3& at) {
+  const GameObject* b = FinishBlockAt(gm, at.z);
+  return b && at.y > b->transform().position().y ? MultiplierText(b->transform().localScale().y)
+                                                 : "";
 }
 
 TEST(FinishStairs, TheBonusPaysTheBlockTheRacerIsSeenOn) {
@@ -56,14 +51,14 @@ TEST(FinishStairs, TheBonusPaysTheBlockTheRacerIsSeenOn) {
       seen = p.coinRewardCountText->text;
       paid.insert(seen);
       openedAt = w.time().time;
-      std::string under = BlockUnder(w, p.transform().position());
+      std::string under = BlockUnder(*gm, p.transform().position());
       EXPECT_EQ(under, seen) << "race " << races << " at z "
                              << p.transform().position().z -
                                     gm->finishLine->transform().position().z;
     }
     if (open && openedAt >= 0 && w.time().time - openedAt >= 1.0) {
       openedAt = -1;
-      std::string under = BlockUnder(w, p.transform().position());
+      std::string under = BlockUnder(*gm, p.transform().position());
       EXPECT_EQ(under, seen) << "race " << races << ", a second after the bonus opened";
     }
     wasOpen = open;
