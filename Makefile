@@ -36,8 +36,11 @@ ASAN_PRELOAD := $(wildcard $(LIBS)/dri/swrast_dri.so $(LIBS)/libGL.so.1 $(LIBS)/
 ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LD_PRELOAD="$(ASAN_PRELOAD)"
+# The Slurm test (label slurm) is left out: it checks the README's recipes against a batch engine,
+# which the plain run does; the code its shards run is sanitized here by the simulator's tests and
+# the merge fuzzer, and a second throwaway cluster would only add a minute.
 asan-test: sanitized
-	$(ASAN_ENV) ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) -E '^Fuzz\.'
+	$(ASAN_ENV) ctest --test-dir build/fuzz --output-on-failure -j $(JOBS) -E '^Fuzz\.' -LE slurm
 
 # The browser build: WebAssembly from the same sources (scripts/web-deps builds its libraries).
 WEB_ENV := NODE_PATH=/usr/share/nodejs

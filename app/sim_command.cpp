@@ -1,9 +1,6 @@
 #include "app/sim_command.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,16 +22,10 @@ namespace stilts {
 
 namespace {
 
-// The process's CPU time, user and system, over all threads: the throughput goal is game seconds
-// per CPU second, which a loaded machine or a thread count does not skew the way wall time does.
-double ProcessCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto seconds = [](timeval t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-void PrintTable(const SimReport& r, double cpuSeconds) {
+// The throughput goal is game seconds per CPU second, which a loaded machine or a thread count
+// does not skew the way wall time does.
+void PrintTable(const SimReport& r) {
+  CheckReportCounts(r);
   if (r.player != PlayerKind::Autopilot) std::printf("player: %s\n", PlayerKindName(r.player));
   if (r.shardCount > 1) std::printf("shard %d of %d\n", r.shardIndex, r.shardCount);
   for (const LevelStats& l : r.levels) {
@@ -49,9 +40,8 @@ void PrintTable(const SimReport& r, double cpuSeconds) {
   }
   std::printf("%d races on %d threads in %.2f s: %.0f simulated seconds per wall second\n", r.races,
               r.threads, r.wallSeconds, r.simulatedSeconds / std::max(r.wallSeconds, 1e-9));
-  if (cpuSeconds > 0)
-    std::printf("%.2f CPU s: %.0f game seconds per CPU second\n", cpuSeconds,
-                r.simulatedSeconds / std::max(cpuSeconds, 1e-9));
+  std::printf("%.2f CPU s: %.0f game seconds per CPU second\n", r.cpuSeconds,
+              r.simulatedSeconds / std::max(r.cpuSeconds, 1e-9));
 }
 
 std::string RaceOrNever(int race) {
@@ -169,21 +159,30 @@ int RunRhythmsCommand(SimOptions s) {
 
 int RunMergeCommand(const Options& o) {
   std::vector<SimReport> shards;
+  std::string firstError;
   for (const std::string& file : o.mergeFiles) {
     std::string why;
     std::optional<std::string> text = TryReadSmallFile(file, limits::kSimReportBytes, why);
-    if (!text) {
-      std::fprintf(stderr, "stilts: sim merge: cannot read %s: %s\n",
-                   Printable(file, limits::kEchoBytes).c_str(), why.c_str());
-      return 1;
+    try {
+      if (!text) throw std::invalid_argument("cannot read " + file + ": " + why);
+      shards.push_back(SimReportFromJson(*text, file));
+    } catch (const std::invalid_argument& e) {
+      if (firstError.empty()) firstError = e.what();
     }
-    shards.push_back(SimReportFromJson(*text, file));
+  }
+  // A shard left half-written or unreadable: the shards the others leave uncovered are the
+  // tasks to run again.
+  if (!firstError.empty()) {
+    std::string missing = MissingShards(shards);
+    std::fprintf(stderr, "stilts: sim merge: %s%s\n", Printable(firstError, 1000).c_str(),
+                 missing.empty() ? "" : ("; " + missing).c_str());
+    return 1;
   }
   SimReport whole = MergeShards(shards);
   if (o.json)
     std::printf("%s\n", ToJsonLine(whole).c_str());
   else
-    PrintTable(whole, 0);  // the shards' CPU time is not in their files
+    PrintTable(whole);
   return 0;
 }
 
@@ -218,17 +217,11 @@ int RunSimCommand(const Options& o) {
   std::mutex m;
   s.progress = ProgressBar(m);
   if (o.player == PlayerKind::Rhythm) return RunRhythmsCommand(s);
-  double cpuBefore = ProcessCpuSeconds();
   SimReport report = RunSimulation(s);
-  double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
-  if (o.json) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(ToJsonLine(report));
-    j["cpuSeconds"] = cpuSeconds;
-    j["gameSecondsPerCpuSecond"] = report.simulatedSeconds / std::max(cpuSeconds, 1e-9);
-    std::printf("%s\n", j.dump().c_str());
-  } else {
-    PrintTable(report, cpuSeconds);
-  }
+  if (o.json)
+    std::printf("%s\n", ToJsonLine(report).c_str());
+  else
+    PrintTable(report);
   return 0;
 }
 

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SimReport shard = SimReportFromJson(fuzz::Text(data, size), "shard.json");
     // What the reader lets through holds the counts a shard can have.
     for (const LevelStats& l : shard.levels)
-      if (l.races < 0 || l.wins < 0 || l.wins > l.races || l.stuckRaces > l.races) __builtin_trap();
+      if (!LevelCountsError(l).empty()) __builtin_trap();
     SimReport whole = MergeShards({shard});
     if (whole.races != shard.races) __builtin_trap();
     MergeShards({shard, shard});  // the same shard twice: always refused

@@ -70,9 +70,18 @@ void RaceDriver::KeepStandings(GameManager& gm) {
   current_.finishOrder.clear();
   for (int n = 0; n < gm.reachedGamersCount && n < static_cast<int>(gm.finishRankings.size()); ++n)
     if (gm.finishRankings[n]) current_.finishOrder.push_back(gm.finishRankings[n]->text);
+  // The winner is the first name in the table. `winner` is only what the finish line's trigger
+  // recorded, which may be another racer than the first across the line.
   current_.winnerIndex = -1;
-  for (int i = 0; i < static_cast<int>(gm.gamers.size()); ++i)
-    if (gm.winner && gm.gamers[i] == gm.winner) current_.winnerIndex = i;
+  if (current_.finishOrder.empty()) return;
+  if (current_.place == 1) {
+    current_.winnerIndex = 0;
+    return;
+  }
+  // Bots' names differ from each other but not always from the player's.
+  for (int i = 0; i < 3; ++i)
+    if (bots_[i] && bots_[i]->playerName == current_.finishOrder.front())
+      current_.winnerIndex = i + 1;
 }
 
 void RaceDriver::BeginRace(World& w, GameManager& gm) {
@@ -300,7 +309,7 @@ void RaceDriver::Poll(World& w) {
       current_.raceSeconds = now - startedAt_;
       // Not the count of racers in by now: a bot may cross in a later physics step of this frame.
       current_.place = ps->place;
-      current_.result = gm->winner == gm->player ? "won" : "lost";
+      current_.result = ps->place == 1 ? "won" : "lost";
       // Lift the finger so the legs shrink and the racer rolls onto the stairs.
       if (w.input().IsPrimaryHeld()) w.input().Release(kWorldPoint);
       phase_ = Phase::Menus;

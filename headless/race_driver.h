@@ -33,8 +33,8 @@ struct RaceResult {
   int keys = 0;
   /// The id of the skin the player wears.
   int skin = 0;
-  /// For the simulator: who won (0 = player, 1..3 = bots, -1 = nobody) and whether any racer
-  /// stopped making progress before finishing.
+  /// For the simulator: who is first in the finishing order (0 = player, 1..3 = bots, -1 =
+  /// nobody) and whether any racer stopped making progress before finishing.
   int winnerIndex = -1;
   bool anyStuck = false;
   /// Award kinds of the rewarded videos granted from this race's preparation to its last menu.

@@ -33,7 +33,14 @@ std::string ToJsonLine(const RaceResult& r) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void CheckReportCounts(const SimReport& r) {
+  for (const LevelStats& l : r.levels)
+    if (std::string why = LevelCountsError(l); !why.empty())
+      throw std::runtime_error("the report is not written: " + why);
+}
+
 std::string ToJsonLine(const SimReport& r) {
+  CheckReportCounts(r);
   nlohmann::ordered_json j;
   j["seed"] = r.seed;
   j["player"] = PlayerKindName(r.player);
@@ -45,6 +52,8 @@ std::string ToJsonLine(const SimReport& r) {
   j["races"] = r.races;
   j["threads"] = r.threads;
   j["wallSeconds"] = r.wallSeconds;
+  j["startedAt"] = r.startedAt;
+  j["endedAt"] = r.endedAt;
   j["simulatedSeconds"] = r.simulatedSeconds;
   j["simulatedFrames"] = r.simulatedFrames;
   j["levels"] = nlohmann::json::array();
@@ -64,6 +73,8 @@ std::string ToJsonLine(const SimReport& r) {
     e["raceTimes"] = l.raceTimes;
     j["levels"].push_back(e);
   }
+  j["cpuSeconds"] = r.cpuSeconds;
+  j["gameSecondsPerCpuSecond"] = r.simulatedSeconds / std::max(r.cpuSeconds, 1e-9);
   return j.dump();
 }
 
@@ -126,6 +137,9 @@ SimReport SimReportFromJson(const std::string& text, const std::string& source) 
     r.races = Count(j, "races");
     r.threads = Count(j, "threads");
     r.wallSeconds = Real(j, "wallSeconds");
+    r.startedAt = Real(j, "startedAt");
+    r.endedAt = Real(j, "endedAt");
+    r.cpuSeconds = Real(j, "cpuSeconds");
     r.simulatedFrames = Whole(j, "simulatedFrames");
     r.simulatedSeconds = static_cast<double>(r.simulatedFrames) / 60.0;
     const nlohmann::json& levels = j.at("levels");

@@ -12,7 +12,12 @@ namespace stilts {
 /// One race as one JSON object on one line (the headless run's report format).
 std::string ToJsonLine(const RaceResult& r);
 
-/// The simulator's report as one JSON object on one line, with the sums a merge needs.
+/// Throws std::runtime_error naming the level when a level's winners and stuck races do not add
+/// up to its races: such a report is never written.
+void CheckReportCounts(const SimReport& r);
+
+/// The simulator's report as one JSON object on one line, with the sums a merge needs; throws
+/// as CheckReportCounts does.
 std::string ToJsonLine(const SimReport& r);
 
 /// Reads a report ToJsonLine wrote (a shard's, for merging). Throws std::invalid_argument naming

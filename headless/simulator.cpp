@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 
 #include "content/game.h"
@@ -59,11 +60,13 @@ RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir
 
 void AddRace(LevelStats& st, const RaceResult& res) {
   ++st.races;
-  st.wins += res.result == "won";
-  if (res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
+  // A stuck race has no winner worth counting: every race is either won by one racer or stuck.
+  const bool stuck = res.anyStuck || res.result == "stuck";
+  st.stuckRaces += stuck;
+  if (!stuck && res.winnerIndex == 0) ++st.wins;
+  if (!stuck && res.winnerIndex >= 1 && res.winnerIndex <= 3) ++st.botWins[res.winnerIndex - 1];
   if (res.result != "stuck") st.raceTimes.push_back(res.raceSeconds);
   st.coinsPaid += res.coinsPaid;
-  st.stuckRaces += res.anyStuck || res.result == "stuck";
 }
 
 void DeriveLevelFigures(LevelStats& st) {
@@ -83,6 +86,14 @@ void DeriveLevelFigures(LevelStats& st) {
   st.p90RaceSeconds = times[std::min(k, times.size() - 1)];
 }
 
+namespace {
+
+double UnixSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 SimReport RunSimulation(const SimOptions& o) {
   if (!o.setUp)
     throw std::logic_error("RunSimulation: SimOptions::setUp is empty; pass SetUpSimulatedRace");
@@ -90,6 +101,8 @@ SimReport RunSimulation(const SimOptions& o) {
     throw std::invalid_argument("RunSimulation: shard " + std::to_string(o.shardIndex) + "/" +
                                 std::to_string(o.shardCount) + " is not one of 0..n-1 of n");
   auto start = std::chrono::steady_clock::now();
+  const double startedAt = UnixSeconds();
+  const std::clock_t cpuAtStart = std::clock();
   ValidateGameData(o.assetDir);
   std::vector<int> levels;
   if (o.level >= 0)
@@ -137,6 +150,10 @@ SimReport RunSimulation(const SimOptions& o) {
   for (LevelStats& st : report.levels) DeriveLevelFigures(st);
   report.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  report.startedAt = startedAt;
+  report.endedAt = UnixSeconds();
+  // The process's CPU time over all its threads.
+  report.cpuSeconds = static_cast<double>(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
   return report;
 }
 
@@ -161,6 +178,22 @@ void Add(long long& sum, long long value, const std::string& what) {
 
 }  // namespace
 
+std::string LevelCountsError(const LevelStats& l) {
+  const std::string which = "level " + std::to_string(l.index);
+  if (l.races < 0 || l.wins < 0 || l.stuckRaces < 0 || l.coinsPaid < 0 ||
+      std::any_of(l.botWins.begin(), l.botWins.end(), [](int b) { return b < 0; }))
+    return which + " has a negative count";
+  long long counted = static_cast<long long>(l.wins) + l.stuckRaces;
+  for (int b : l.botWins) counted += b;
+  if (counted != l.races)
+    return which + " counts " + std::to_string(counted - l.stuckRaces) + " winners and " +
+           std::to_string(l.stuckRaces) + " stuck races in " + std::to_string(l.races) +
+           " races; each race has one winner or is stuck";
+  if (l.raceTimes.size() > static_cast<size_t>(l.races))
+    return which + " counts more race times than its " + std::to_string(l.races) + " races";
+  return {};
+}
+
 void CheckShardCounts(const SimReport& r) {
   auto fail = [](const std::string& why) { throw std::invalid_argument(why); };
   if (r.racesPerLevel < 1 || r.racesPerLevel > limits::kSimRaces)
@@ -175,6 +208,9 @@ void CheckShardCounts(const SimReport& r) {
   if (r.threads < 0 || r.threads > limits::kSimThreads || !std::isfinite(r.wallSeconds) ||
       r.wallSeconds < 0)
     fail("threads or wall time out of range");
+  if (!std::isfinite(r.startedAt) || !std::isfinite(r.endedAt) || r.startedAt < 0 ||
+      r.endedAt < r.startedAt || !std::isfinite(r.cpuSeconds) || r.cpuSeconds < 0)
+    fail("start, end or CPU time out of range");
   if (r.levels.empty() || r.levels.size() > limits::kLevels)
     fail("has " + std::to_string(r.levels.size()) + " levels");
   std::vector<int> indices;
@@ -190,15 +226,7 @@ void CheckShardCounts(const SimReport& r) {
     if (l.races != share)
       fail(which + " counts " + std::to_string(l.races) + " races; its shard ran " +
            std::to_string(share));
-    long long winners = l.wins;
-    for (int b : l.botWins) winners += b;
-    if (l.wins < 0 || l.stuckRaces < 0 || l.coinsPaid < 0 ||
-        std::any_of(l.botWins.begin(), l.botWins.end(), [](int b) { return b < 0; }))
-      fail(which + " has a negative count");
-    if (winners > l.races || l.stuckRaces > l.races ||
-        l.raceTimes.size() > static_cast<size_t>(l.races))
-      fail(which + " counts more winners, stuck races or race times than its " +
-           std::to_string(l.races) + " races");
+    if (std::string why = LevelCountsError(l); !why.empty()) fail(why);
     for (double t : l.raceTimes)
       if (!std::isfinite(t) || t < 0 || t > limits::kRaceSeconds)
         fail(which + " has a race time outside 0 to " +
@@ -217,14 +245,32 @@ void CheckShardCounts(const SimReport& r) {
          std::to_string(races) + " races take at most " + std::to_string(maxFrames));
 }
 
+std::string MissingShards(const std::vector<SimReport>& shards) {
+  if (shards.empty()) return {};
+  const int n = shards.front().shardCount;
+  if (n < 1 || n > limits::kSimShards) return {};
+  std::vector<bool> seen(static_cast<size_t>(n));
+  for (const SimReport& s : shards)
+    if (s.shardCount == n && s.shardIndex >= 0 && s.shardIndex < n) seen[s.shardIndex] = true;
+  std::string names;
+  int missing = 0;
+  constexpr int kNamed = 10;
+  for (int i = 0; i < n; ++i) {
+    if (seen[i]) continue;
+    if (++missing <= kNamed)
+      names += (missing > 1 ? ", " : "") + std::to_string(i) + "/" + std::to_string(n);
+  }
+  if (missing > kNamed) names += " and " + std::to_string(missing - kNamed) + " more";
+  if (missing == 0) return {};
+  return (missing == 1 ? "shard " + names + " is" : "shards " + names + " are") + " missing";
+}
+
 SimReport MergeShards(const std::vector<SimReport>& shards) {
   if (shards.empty()) throw std::invalid_argument("no shard reports to merge");
   const SimReport& first = shards.front();
   const int n = first.shardCount;
-  if (n < 1 || static_cast<size_t>(n) > shards.size())
-    throw std::invalid_argument("a run split " + std::to_string(n) + " ways needs " +
-                                std::to_string(n) + " reports; " + std::to_string(shards.size()) +
-                                " given");
+  // Checked before anything is sized by n: CheckShardCounts bounds it.
+  CheckShardCounts(first);
   std::vector<int> seen(static_cast<size_t>(n), 0);
   const RunIdentity run = first.identity();
   for (const SimReport& s : shards) {
@@ -242,10 +288,8 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
     CheckShardCounts(s);
     if (seen[s.shardIndex]++) throw std::invalid_argument(which + " is given twice");
   }
-  for (int i = 0; i < n; ++i)
-    if (!seen[i])
-      throw std::invalid_argument("shard " + std::to_string(i) + "/" + std::to_string(n) +
-                                  " is missing");
+  if (std::string missing = MissingShards(shards); !missing.empty())
+    throw std::invalid_argument(missing);
 
   SimReport whole;
   whole.seed = first.seed;
@@ -255,10 +299,14 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
   whole.dataHash = first.dataHash;
   whole.version = first.version;
   whole.levels.resize(first.levels.size());
+  whole.startedAt = first.startedAt;
+  whole.endedAt = first.endedAt;
   for (const SimReport& s : shards) {
     whole.races += s.races;
     whole.threads += s.threads;
-    whole.wallSeconds = std::max(whole.wallSeconds, s.wallSeconds);
+    whole.startedAt = std::min(whole.startedAt, s.startedAt);
+    whole.endedAt = std::max(whole.endedAt, s.endedAt);
+    whole.cpuSeconds += s.cpuSeconds;
     Add(whole.simulatedFrames, s.simulatedFrames, "simulated frames");
     for (size_t l = 0; l < s.levels.size(); ++l) {
       const LevelStats& from = s.levels[l];
@@ -273,6 +321,7 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
     }
   }
   whole.simulatedSeconds = static_cast<double>(whole.simulatedFrames) / 60.0;
+  whole.wallSeconds = whole.endedAt - whole.startedAt;
   for (LevelStats& st : whole.levels) DeriveLevelFigures(st);
   return whole;
 }

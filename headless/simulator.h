@@ -65,6 +65,10 @@ struct SimReport {
   int races = 0;
   int threads = 0;
   double wallSeconds = 0;
+  /// When the run started and ended (seconds since 1970 by the machine's clock) and the CPU
+  /// seconds it took: a merge reports the span of its shards and the sum of their CPU time.
+  double startedAt = 0, endedAt = 0;
+  double cpuSeconds = 0;
   /// Game time of all races: frames of 1/60 s, counted whole so shards add up exactly.
   long long simulatedFrames = 0;
   double simulatedSeconds = 0;
@@ -84,14 +88,23 @@ void AddRace(LevelStats& level, const RaceResult& race);
 /// Fills a level's rates, mean and p90 from its sums (sorting its race times first).
 void DeriveLevelFigures(LevelStats& level);
 
+/// Why a level's counts cannot come from its races (a negative count, winners and stuck races
+/// that do not add up to the races, more race times than races); empty when they can.
+std::string LevelCountsError(const LevelStats& level);
+
 /// Throws std::invalid_argument when a report's counts cannot come from the run and shard it
-/// names: a negative count, more wins or stuck races than races, race counts other than the
+/// names: a level's LevelCountsError, race counts other than the
 /// shard's share, more frames than its races may take, a time outside a race's.
 void CheckShardCounts(const SimReport& shard);
 
+/// "shard 2/4 is missing" (or "shards 1/4, 2/4 are missing") for the shards of the first
+/// report's run that none of `shards` is; empty when none is missing.
+std::string MissingShards(const std::vector<SimReport>& shards);
+
 /// Combines the reports of the shards 0..n-1 of one run into the report of the whole run. Throws
 /// std::invalid_argument when they are not exactly the shards of one run (a shard missing or
-/// twice, another run identity) or a sum overflows.
+/// twice, another run identity) or a sum overflows. Its wall time runs from the earliest start
+/// to the latest end, whether the shards ran side by side or one after another.
 SimReport MergeShards(const std::vector<SimReport>& shards);
 
 /// One race of `level` from a fresh install, in a world of its own, played by `player` (seeded

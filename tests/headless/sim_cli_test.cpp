@@ -134,13 +134,16 @@ TEST_F(SimCli, MergeRefusesMixedRunsImpossibleCountsAndFilesThatAreNotReports) {
       {tampered("build.json", [](auto& j) { j["version"] = "0.9"; }), "build"},
       {tampered("wins.json", [&](auto& j) { level(j)["wins"] = -50; }), "negative count"},
       {tampered("bots.json", [&](auto& j) { level(j)["botWins"][1] = 999; }),
-       "more winners, stuck races or race times than its 1 races"},
+       "winners and 0 stuck races in 1 races"},
       {tampered("races.json", [&](auto& j) { level(j)["races"] = 7; }),
        "counts 7 races; its shard ran 1"},
       {tampered("frames.json", [](auto& j) { j["simulatedFrames"] = INT64_MAX; }),
        "frames; its 1 races take at most 18000"},
       {tampered("float.json", [](auto& j) { j["races"] = 1e300; }), "not a whole number"},
       {tampered("time.json", [&](auto& j) { level(j)["raceTimes"] = {-1}; }), "race time"},
+      {tampered("ended.json",
+                [](nlohmann::json& j) { j["endedAt"] = j["startedAt"].get<double>() - 1; }),
+       "start, end or CPU time out of range"},
       {tampered("split.json",
                 [](auto& j) {
                   j["shard"]["count"] = INT32_MAX;
@@ -157,6 +160,15 @@ TEST_F(SimCli, MergeRefusesMixedRunsImpossibleCountsAndFilesThatAreNotReports) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
   }
+  // A shard file left half-written is named, and so is the shard it leaves missing.
+  std::ofstream(dir / "half.json") << s1.dump().substr(0, s1.dump().size() / 2);
+  Outcome half = Stilts("sim merge s0.json half.json");
+  EXPECT_EQ(half.exitCode, 1);
+  EXPECT_NE(half.err.find("half.json is not a simulator report written with --json"),
+            std::string::npos)
+      << half.err;
+  EXPECT_NE(half.err.find("; shard 1/2 is missing\n"), std::string::npos) << half.err;
+  EXPECT_TRUE(half.out.empty());
   // A split of 2^31-1 is refused before anything is allocated for it, given alone too.
   tampered("huge.json", [](auto& j) { j["shard"]["count"] = INT32_MAX; });
   Outcome huge = Stilts("sim merge huge.json");

@@ -57,6 +57,60 @@ TEST(Simulator, AutopilotFinishesEveryLevelAndSomeoneWins) {
   }
 }
 
+// Race 51 of level 13 on seed 1: the player crosses first, and a bot's collider then reaches the
+// finish line's trigger first, so `winner` names the bot. The race still has one winner.
+TEST(Simulator, ARaceCountsTheFirstInTheFinishingOrderAsItsOneWinner) {
+  RaceResult r = SimulateRace(SetUpSimulatedRace, DefaultAssetDir(), 13, RaceSeed(1, 13, 51));
+  ASSERT_EQ(r.result, "won");
+  ASSERT_FALSE(r.finishOrder.empty());
+  EXPECT_EQ(r.winnerIndex, 0);
+  EXPECT_EQ(r.place, 1);
+  LevelStats level;
+  level.index = 13;
+  AddRace(level, r);
+  EXPECT_EQ(level.wins, 1);
+  EXPECT_EQ(level.botWins, (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(LevelCountsError(level), "");
+
+  // A level whose winners and stuck races do not add up to its races is never written.
+  SimReport report;
+  report.levels = {level};
+  report.levels[0].botWins[1] = 1;
+  EXPECT_THROW(ToJsonLine(report), std::runtime_error);
+  report.levels[0].botWins[1] = 0;
+  report.levels[0].stuckRaces = 1;
+  EXPECT_THROW(ToJsonLine(report), std::runtime_error);
+}
+
+// Each race counts once: for its winner, or as stuck, never both.
+TEST(Simulator, EachRaceCountsOneWinnerOrIsStuck) {
+  struct Case {
+    const char* what;
+    const char* result;
+    int winner;
+    bool anyStuck;
+    int wins, bot2Wins, stuck;
+  } cases[] = {
+      {"the player first", "won", 0, false, 1, 0, 0},
+      {"bot 2 first", "lost", 2, false, 0, 1, 0},
+      {"won while a bot fell off", "won", 0, true, 0, 0, 1},
+      {"the player stuck, a bot in", "stuck", 1, true, 0, 0, 1},
+      {"nobody in", "stuck", -1, false, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    RaceResult race;
+    race.result = c.result;
+    race.winnerIndex = c.winner;
+    race.anyStuck = c.anyStuck;
+    LevelStats level;
+    AddRace(level, race);
+    EXPECT_EQ(level.wins, c.wins) << c.what;
+    EXPECT_EQ(level.botWins[1], c.bot2Wins) << c.what;
+    EXPECT_EQ(level.stuckRaces, c.stuck) << c.what;
+    EXPECT_EQ(LevelCountsError(level), "") << c.what;
+  }
+}
+
 SimOptions SmallRun(int threads) {
   SimOptions o;
   o.racesPerLevel = 2;
@@ -70,8 +124,9 @@ SimOptions SmallRun(int threads) {
 
 std::string WithoutWallTimeAndThreads(const SimReport& r) {
   auto j = nlohmann::json::parse(ToJsonLine(r));
-  j.erase("wallSeconds");
-  j.erase("threads");
+  for (const char* time :
+       {"wallSeconds", "startedAt", "endedAt", "cpuSeconds", "gameSecondsPerCpuSecond", "threads"})
+    j.erase(time);
   return j.dump();
 }
 
@@ -92,6 +147,20 @@ TEST(Simulator, ShardsMergeIntoExactlyTheWholeRun) {
   // Given in any order.
   std::swap(shards[0], shards[2]);
   EXPECT_EQ(WithoutWallTimeAndThreads(MergeShards(shards)), WithoutWallTimeAndThreads(whole));
+
+  // Shards that ran one after another: the merge's wall time is the whole span, not the
+  // longest shard, and its CPU time the sum.
+  for (int i = 0; i < 3; ++i) {
+    shards[i].startedAt = 1000 + 4 * i;
+    shards[i].endedAt = 1000 + 4 * i + 3.5;
+    shards[i].cpuSeconds = 2 + i;
+  }
+  const SimReport merged = MergeShards(shards);
+  EXPECT_DOUBLE_EQ(merged.wallSeconds, 11.5);
+  EXPECT_DOUBLE_EQ(merged.startedAt, 1000);
+  EXPECT_DOUBLE_EQ(merged.cpuSeconds, 9);
+  auto j = nlohmann::json::parse(ToJsonLine(merged));
+  EXPECT_DOUBLE_EQ(j["gameSecondsPerCpuSecond"].get<double>(), merged.simulatedSeconds / 9);
 
   // Shards that do not make one run are refused.
   SimReport otherSeed = shards[1];
