@@ -74,7 +74,10 @@ async function watchRaceMoments(page, label) {
     if (x && x.bonus && !seen.bonus) {
       seen.bonus = x.bonus;
       seen.under = x.under;
-      await pixels(page, `phone-finish${label}`);
+      if (shots) {  // once the popup has faded in, the racer still on its block
+        await sleep(450);
+        await pixels(page, `phone-finish${label}`);
+      }
     }
     // The result screen once its way on shows (a loss's RACE AGAIN waits while a video is
     // offered): taken at once, before the autopilot presses it.
@@ -278,6 +281,12 @@ try {
   a = await sound(page);
   check(second.bonus !== '' && second.bonus === second.under, "the second race's bonus is the block its racer is on",
     `bonus ${second.bonus}, block ${second.under || 'none'}`);
+  // For the screenshots, both result screens: the autopilot races on until it has won one.
+  for (let race = 3; shots && !second.won && race <= 4; race++) {
+    const next = await watchRaceMoments(page, `-${race}`);
+    if (next.won) await pixels(page, 'phone-win');
+    second.won = next.won;
+  }
   check(switched && !s.paused, 'the pause menu switches the sound, the music and the vibration off');
   check(a.effects === off.effects && !a.music && a.musicStarts === 1, 'no sound plays with Sound and Music off',
     `${a.effects - off.effects} effects after, music ${a.music}`);
