@@ -177,6 +177,8 @@ struct WebGame {
   // Wall time of the game frames that were drawn (logic, physics and the WebGL calls).
   double frameMsSum = 0, frameMsMax = 0;
   long frameMsCount = 0;
+  long long drawCallsSum = 0;  // over the drawn frames: the scene's, the sky's and the UI's
+  int drawCallsMax = 0;
   double tickIntervalMs = 0;  // smoothed time between animation frames
   std::string stateText;
 
@@ -219,6 +221,9 @@ struct WebGame {
       double t0 = emscripten_get_now();
       world->Frame(static_cast<float>(kFrameSeconds));
       if (drawn) {
+        int calls = window->lastFrameTimings().drawCalls;
+        drawCallsSum += calls;
+        drawCallsMax = std::max(drawCallsMax, calls);
         double ms = emscripten_get_now() - t0;
         frameMsSum += ms;
         frameMsMax = std::max(frameMsMax, ms);
@@ -252,7 +257,8 @@ struct WebGame {
                   "\"legSize\":%.4f,\"coins\":%d,\"gameCoins\":%d,\"syncs\":%d,\"behind\":%s,"
                   "\"width\":%d,\"height\":%d,\"frameMsMean\":%.3f,\"frameMsMax\":%.3f,"
                   "\"tickMs\":%.3f,\"races\":%d,\"time\":%.3f,\"drawn\":%ld,\"frameMsSum\":%.3f,"
-                  "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\"}",
+                  "\"paused\":%s,\"stalled\":%.3f,\"owed\":%.4f,\"playerName\":\"%s\","
+                  "\"drawCallsSum\":%lld,\"drawCallsMax\":%d}",
                   frames, world->activeScene().c_str(), gm && gm->onPlay ? "true" : "false",
                   p && p->finished ? "true" : "false", p ? p->size : 0.0f,
                   store->GetInt(keys::CoinCount, 0), gm ? gm->coinCount : 0, store->syncs(),
@@ -260,7 +266,7 @@ struct WebGame {
                   frameMsCount ? frameMsSum / frameMsCount : 0.0, frameMsMax, tickIntervalMs,
                   driver ? driver->completedRaces() : 0, world->time().time, frameMsCount,
                   frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
-                  JsonSafe(p ? p->playerName : "").c_str());
+                  JsonSafe(p ? p->playerName : "").c_str(), drawCallsSum, drawCallsMax);
     std::string out(buf);
     out.pop_back();
     if (p && gm) out += RaceMoments(*gm, *p);
@@ -290,7 +296,6 @@ struct WebGame {
 
 void TickThunk(void* game) {
   WebGame& g = *static_cast<WebGame*>(game);
-  CurrentWorld current(*g.world);  // the page reports its errors to this world's log
   g.Tick();
 }
 
@@ -299,8 +304,14 @@ void TickThunk(void* game) {
 int RunWeb(const WebOptions& o) {
   auto* game = new WebGame;  // lives as long as the page: the browser's loop outlives main
   try {
+    // The window first: its shaders compile in the browser's GPU process while the game sets up.
     game->world = std::make_unique<World>(WorldConfig{o.seed, o.verbose});
     World& world = *game->world;
+    render::WindowOptions wo;
+    wo.vsync = false;  // the browser paces frames
+    wo.assetDir = DefaultAssetDir();
+    wo.log = &world.log();
+    game->window = std::make_unique<render::Window>(wo);
     GameConfig config;
     config.seed = o.seed;
     config.echoLog = o.verbose;
@@ -322,10 +333,6 @@ int RunWeb(const WebOptions& o) {
     if (auto* ads = world.Service<AdSimulation>())
       ads->SetOnline([] { return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0; });
 
-    render::WindowOptions wo;
-    wo.vsync = false;  // the browser paces frames
-    wo.assetDir = DefaultAssetDir();
-    game->window = std::make_unique<render::Window>(wo);
     world.SetInputSource(game->window.get());
     if (o.autoplay) {
       // The slowed lesson at the first wall is for a person: the autopilot races at full time.

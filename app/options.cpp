@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 
+#include "app/design_command.h"
+#include "app/events_command.h"
 #include "data/data_node.h"
 #include "data/limits.h"
 
@@ -43,6 +45,20 @@ bool Path(std::string& field, const std::string& v) {
   return !v.empty();
 }
 
+// "human:FILE" names its profile here; the file is read once the whole line is parsed, so a
+// bad one can say why.
+bool SetPlayer(Options& o, const std::string& v) {
+  const size_t colon = v.find(':');
+  std::optional<PlayerKind> kind = ParsePlayerKind(v.substr(0, colon));
+  if (!kind ||
+      (colon != std::string::npos && (*kind != PlayerKind::Human || colon + 1 == v.size())))
+    return false;
+  o.player = *kind;
+  o.profileFile = colon == std::string::npos ? "" : v.substr(colon + 1);
+  o.playerGiven = true;
+  return true;
+}
+
 const std::vector<Row>& GameRows() {
   static const std::vector<Row> rows = {
       {"--headless", nullptr, "run without a window (virtual 1/60 s frames)", nullptr,
@@ -54,6 +70,13 @@ const std::vector<Row>& GameRows() {
       {"--input", "FILE",
        "scripted finger: lines \"<seconds> down|up\" from the moment a race is ready", kPath,
        [](Options& o, auto& v) { return Path(o.inputFile, v); }},
+      {"--player", "human[:P]",
+       "the human model plays headless races (one person of profile P per --seed) and the "
+       "--watch verdict",
+       "human or human:PROFILE",
+       [](Options& o, const std::string& v) {
+         return SetPlayer(o, v) && o.player == PlayerKind::Human;
+       }},
       {"--autoplay", nullptr, "the autopilot plays the player's racer", nullptr,
        [](Options& o, auto&) { return o.autoplay = true; }},
       {"--level", "FILE", "play this level file (saved progress kept in memory)", kPath,
@@ -118,14 +141,10 @@ const std::vector<Row>& SimRows() {
       {"--watch-ads", nullptr, "the headless player accepts every video offer it meets", nullptr,
        [](Options& o, auto&) { return o.watchAds = true; }},
       {"--player", "NAME",
-       "who plays: autopilot (default), human (the human model) or rhythms (each of the 54 "
-       "fixed hold/release rhythms in turn)",
-       "autopilot, human or rhythms",
-       [](Options& o, const std::string& v) {
-         std::optional<PlayerKind> kind = ParsePlayerKind(v);
-         if (kind) o.player = *kind;
-         return kind.has_value();
-       }},
+       "who plays: autopilot (default), human (the human model), human:PROFILE (people drawn "
+       "from a calibrated profile) or rhythms (each of the 54 fixed hold/release rhythms in "
+       "turn)",
+       "autopilot, human, human:PROFILE or rhythms", SetPlayer},
       {"--career", "N", "play N races in a row on one saved progress, buying upgrades", kAtLeastOne,
        [](Options& o, auto& v) { return Whole(v, o.career, 1L); }},
       {"--plot", "FILE", "with --career: write the career's curve as SVG", kPath,
@@ -168,20 +187,29 @@ std::string UsageText() {
        stilts sim [sim options]    run the balancing simulator
        stilts sim merge [--json] FILE...
                                    combine --shard reports (JSON) into the whole run's
+       stilts tune ...             tune a level, or the drive, into a balance band
+       stilts generate ...         compose new levels, each tuned into the band
+       stilts events ...           summarise the local event log
+       stilts levels [LEVEL.json...]
+                                   the room under every bar of the shipped levels (or these)
+       stilts calibrate SUMMARY.json [--out PROFILE.json] [--hold-out LEVEL,...]
+                                   fit the human model's players to the devices' logs
+                                   (stilts calibrate --help for the rest)
 
 options:
 )";
   AppendRows(out, GameRows());
   out += "\nsim options:\n";
   AppendRows(out, SimRows());
+  out += "\ndesign tools and the event log:\n" + TuneUsage() + GenerateUsage() + EventsUsage();
   return out;
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   size_t i = 0;
   // The design tools parse their own options (app/design_command.cpp).
-  if (!args.empty() && (args[0] == "tune" || args[0] == "generate")) {
-    (args[0] == "tune" ? o.tune : o.generate) = true;
+  if (!args.empty() && (args[0] == "tune" || args[0] == "generate" || args[0] == "levels")) {
+    (args[0] == "tune" ? o.tune : args[0] == "generate" ? o.generate : o.levels) = true;
     o.designArgs.assign(args.begin() + 1, args.end());
     return true;
   }
@@ -229,6 +257,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
               row->expected + ")";
       return false;
     }
+  }
+  if (!o.profileFile.empty()) {
+    PlayerChoice choice;
+    if (!ParsePlayerSpec("human:" + o.profileFile, choice, error)) {
+      error = "--player human:" + Printable(o.profileFile, limits::kEchoBytes) + ": " + error;
+      return false;
+    }
+    o.profile = choice.profile;
+  }
+  if (o.playerGiven && !o.sim && (o.autoplay || !o.inputFile.empty())) {
+    error = "--player plays the racer itself: use it without --autoplay and --input";
+    return false;
   }
   if (o.watch && o.levelFile.empty()) {
     error = "--watch reloads the file --level FILE names: give it one";

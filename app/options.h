@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,13 +41,18 @@ struct Options {
   bool json = false;
   long career = 0;  // 0: the balancing run; N: a career of N races
   PlayerKind player = PlayerKind::Autopilot;
+  /// `--player human:FILE`: the profile file, and the population read from it.
+  std::string profileFile;
+  std::shared_ptr<const HumanProfile> profile;
+  /// `--player` was given (headless races take the human model only when asked).
+  bool playerGiven = false;
   std::string plotFile;
   int shardIndex = 0, shardCount = 1;
   bool merge = false;  // `stilts sim merge FILE...`
   std::vector<std::string> mergeFiles;
 
-  // `stilts tune ...` and `stilts generate ...`: the words after the command.
-  bool tune = false, generate = false;
+  // `stilts tune ...`, `stilts generate ...` and `stilts levels ...`: the words after the command.
+  bool tune = false, generate = false, levels = false;
   std::vector<std::string> designArgs;
 
   // `stilts --level FILE [--watch]`: play that level file, reloading it when it is saved.

@@ -97,6 +97,7 @@ int RunCareerCommand(const Options& o) {
   c.seed = o.seed;
   c.watchAds = o.watchAds;
   c.player.kind = o.player;
+  c.player.profile = o.profile;
   c.setUp = [&o](World& w) {
     GameConfig g;
     g.seed = o.seed;
@@ -209,6 +210,7 @@ int RunSimCommand(const Options& o) {
   s.shardCount = o.shardCount;
   s.watchAds = o.watchAds;
   s.player.kind = o.player;
+  s.player.profile = o.profile;
   if (s.level >= LevelCount(s.assetDir)) {
     std::fprintf(stderr, "stilts: --level %d: there are %d levels\n", s.level,
                  LevelCount(s.assetDir));

@@ -4,9 +4,8 @@
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
 #include "platform/render.h"
+#include "race/race_skins.h"
 #include "race/race_state.h"
-#include "skins/skin_controller.h"
-#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -46,8 +45,7 @@ void BotAI::ResetForRace() {
 }
 
 void BotAI::ChangeSkin() {
-  const SkinItem* skin = SkinManager::Instance(world()).GetRandomBotSkin();
-  if (skin && skinController) skinController->SetSkin(skin->GetSkinData());
+  if (RaceSkins* skins = RaceSkins::Of(world())) skins->WearBotSkin(*this);
 }
 
 Routine BotAI::RandomChanger(float waitTime) {

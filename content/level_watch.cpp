@@ -42,6 +42,8 @@ LevelFileWatch::LevelFileWatch(std::string file, bool watch)
 void LevelFileWatch::Take(std::shared_ptr<const LevelData> record) {
   // An unnamed level goes by its file's name.
   name_ = record->name.empty() ? std::filesystem::path(file_).stem().string() : record->name;
+  record_ = record;
+  ++loads_;
   level_ = MakeLevelTemplate(std::move(record));
 }
 
@@ -49,6 +51,7 @@ void LevelFileWatch::Install(World& world, GameManager& gm) {
   (void)world;
   if (gm.levels.empty()) return;
   gm.levels[kSlot] = level_;
+  if (gm.levelFiles.size() > kSlot) gm.levelFiles[kSlot] = LevelFileId(file_);
   gm.LoadLevelOverride = kSlot;
   // The HUD names the level on screen: its number in the list means nothing for a file.
   gm.levelTitle = Upper(name_);

@@ -28,6 +28,11 @@ class LevelFileWatch {
   const std::string& error() const { return error_; }
   /// Saves of the file seen so far, whether they loaded or not.
   int saves() const { return saves_; }
+  /// Times the file loaded (the first read counts), and the level it last loaded as: a tool
+  /// that follows the file (the live verdict) races this record when the count moves.
+  int loads() const { return loads_; }
+  const std::string& file() const { return file_; }
+  const std::shared_ptr<const LevelData>& record() const { return record_; }
 
  private:
   void Take(std::shared_ptr<const LevelData> record);
@@ -44,6 +49,8 @@ class LevelFileWatch {
   GameManager* installedIn_ = nullptr;
   std::string error_;
   int saves_ = 0;
+  int loads_ = 0;
+  std::shared_ptr<const LevelData> record_;
   Ref<UiText> errorText_;
 };
 

@@ -11,10 +11,13 @@
 
 namespace stilts {
 
-const std::string_view PauseMenu::kToggleKeys[3] = {keys::Sound, keys::Music, keys::Vibration};
+const std::string_view PauseMenu::kToggleKeys[kToggles] = {keys::Sound, keys::Music,
+                                                           keys::Vibration, keys::ReduceMotion};
+const int PauseMenu::kToggleDefaults[kToggles] = {1, 1, 1, 0};
 
 namespace {
-constexpr const char* kToggleNames[3] = {"SOUND", "MUSIC", "VIBRATION"};
+constexpr const char* kToggleNames[PauseMenu::kToggles] = {"SOUND", "MUSIC", "VIBRATION",
+                                                           "REDUCE MOTION"};
 }  // namespace
 
 PauseMenu::PauseMenu() {
@@ -26,6 +29,7 @@ PauseMenu::PauseMenu() {
   Expose("ToggleSound", &PauseMenu::ToggleSound);
   Expose("ToggleMusic", &PauseMenu::ToggleMusic);
   Expose("ToggleVibration", &PauseMenu::ToggleVibration);
+  Expose("ToggleReduceMotion", &PauseMenu::ToggleReduceMotion);
 }
 
 void PauseMenu::onCreated() {
@@ -100,10 +104,13 @@ void PauseMenu::ToggleMusic() {
 void PauseMenu::ToggleVibration() {
   Toggle(2);
 }
+void PauseMenu::ToggleReduceMotion() {
+  Toggle(3);  // the view's effects read it at their next moment
+}
 
 void PauseMenu::Toggle(int i) {
   SettingsStore& prefs = Prefs(world());
-  prefs.SetInt(kToggleKeys[i], prefs.GetInt(kToggleKeys[i], 1) ? 0 : 1);
+  prefs.SetInt(kToggleKeys[i], prefs.GetInt(kToggleKeys[i], kToggleDefaults[i]) ? 0 : 1);
   // The switches take effect at once, not at the next launch.
   if (Audio* audio = world().Service<Audio>()) {
     audio->SetSoundOn(prefs.GetInt(keys::Sound, 1) != 0);
@@ -116,10 +123,10 @@ void PauseMenu::Toggle(int i) {
 
 void PauseMenu::ShowToggles() {
   const SettingsStore& prefs = Prefs(world());
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kToggles; ++i) {
     UiText* t = toggleTexts[i].get();
     if (!t) continue;
-    bool on = prefs.GetInt(kToggleKeys[i], 1) != 0;
+    bool on = prefs.GetInt(kToggleKeys[i], kToggleDefaults[i]) != 0;
     t->SetText(std::string(kToggleNames[i]) + (on ? ": ON" : ": OFF"));
     if (auto* image = t->gameObject().GetComponent<UiImage>())
       image->color = on ? Color{0.2f, 0.75f, 0.35f, 1} : Color{0.42f, 0.45f, 0.5f, 1};

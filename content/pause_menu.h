@@ -23,8 +23,9 @@ class PauseMenu : public Behaviour {
   Ref<GameObject> menu;
   Ref<GameObject> settingsPanel;
   Ref<GameObject> pauseButton;
-  /// The settings toggles' labels, in the order Sound, Music, Vibration.
-  Ref<UiText> toggleTexts[3];
+  static constexpr int kToggles = 4;
+  /// The settings toggles' labels, in the order Sound, Music, Vibration, Reduce motion.
+  Ref<UiText> toggleTexts[kToggles];
 
   void onCreated() override;
   void onTick() override;
@@ -42,9 +43,11 @@ class PauseMenu : public Behaviour {
   void ToggleSound();
   void ToggleMusic();
   void ToggleVibration();
+  void ToggleReduceMotion();
 
-  /// The saved keys the toggles write, in the order of toggleTexts.
-  static const std::string_view kToggleKeys[3];
+  /// The saved keys the toggles write, in the order of toggleTexts, and their values when unset.
+  static const std::string_view kToggleKeys[kToggles];
+  static const int kToggleDefaults[kToggles];
 
  private:
   bool OnAppEvent(int event);

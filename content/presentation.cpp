@@ -4,12 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "content/particles.h"
 #include "core/wallet.h"
 #include "platform/render.h"
 #include "progression/upgrades_menu.h"
-#include "race/player_script.h"
-#include "race/race_state.h"
 
 namespace stilts {
 
@@ -126,99 +123,6 @@ void LabelDeclutter::onTick() {
     text->color = l.color;
     text->color.a = l.color.a * fade;
     if (fade > 0.02f) taken_.push_back(r);
-  }
-}
-
-}  // namespace stilts
-
-namespace stilts {
-
-namespace {
-constexpr Color kCoinGold{1.0f, 0.84f, 0.2f, 1};
-constexpr Color kConfetti[] = {{1.0f, 0.3f, 0.3f, 1},   {1.0f, 0.84f, 0.2f, 1},
-                               {0.3f, 0.85f, 0.4f, 1},  {0.3f, 0.6f, 1.0f, 1},
-                               {0.75f, 0.4f, 0.95f, 1}, {1, 1, 1, 1}};
-}  // namespace
-
-void FeedbackDirector::onFirstTick() {
-  if (camera) baseFov_ = camera->fieldOfView;
-  if (player) coins_ = player->trackCoinsCollected;
-}
-
-void FeedbackDirector::onTick() {
-  if (!race || !player || !particles) return;
-  const float dt = world().time().deltaTime;
-  const Vec3 at = player->transform().position();
-  ParticleSystem& ps = *particles;
-
-  if (player->trackCoinsCollected != coins_) {
-    if (player->trackCoinsCollected > coins_)
-      ps.Emit({.at = at + Vec3{0, 1.2f, 1.0f},
-               .count = 12,
-               .color = kCoinGold,
-               .speed = 3.5f,
-               .lift = 5,
-               .drift = {0, 0, 6},
-               .life = 0.55f,
-               .size = 0.2f});
-    coins_ = player->trackCoinsCollected;
-  }
-  if (race->onPlay && !onPlay_ && race->isPerfectStart)
-    ps.Emit({.at = at + Vec3{0, 0.5f, 0},
-             .count = 36,
-             .color = {1.0f, 0.62f, 0.15f, 1},
-             .speed = 7,
-             .lift = 5,
-             .drift = {0, 0, 4},
-             .life = 0.8f,
-             .size = 0.28f});
-  onPlay_ = race->onPlay;
-
-  if (player->isBoosted && !boosted_) {
-    kick_ = 1;
-    ps.Emit({.at = at,
-             .count = 20,
-             .color = {1.0f, 0.9f, 0.35f, 1},
-             .speed = 5,
-             .lift = 3,
-             .drift = {0, 0, -3},
-             .life = 0.6f,
-             .size = 0.22f});
-  }
-  boosted_ = player->isBoosted;
-  if (boosted_ && (trail_ -= dt) <= 0) {
-    trail_ = 0.05f;
-    ps.Emit({.at = at + Vec3{0, -0.4f, -0.6f},
-             .count = 2,
-             .color = {1.0f, 0.55f, 0.1f, 1},
-             .speed = 1,
-             .lift = 1.5f,
-             .drift = {0, 0, -2},
-             .life = 0.4f,
-             .size = 0.18f});
-  }
-
-  if (player->finished && !finished_ && player->isWonLevel) confetti_ = 1.2f;
-  finished_ = player->finished;
-  if (confetti_ > 0) {
-    float before = confetti_;
-    confetti_ -= dt;
-    // Three bursts over a second, thrown up over the winner.
-    for (float mark : {1.2f, 0.8f, 0.4f})
-      if (before >= mark && confetti_ < mark)
-        ps.Emit({.at = at + Vec3{0, 4, 2},
-                 .count = 40,
-                 .palette = kConfetti,
-                 .paletteSize = 6,
-                 .speed = 6,
-                 .lift = 7,
-                 .life = 1.6f,
-                 .size = 0.3f});
-  }
-
-  if (camera) {
-    kick_ = std::max(0.0f, kick_ - dt / kickSeconds);
-    camera->fieldOfView = baseFov_ + kickDegrees * kick_ * kick_;
   }
 }
 

@@ -1,5 +1,5 @@
 // Presentation behaviours of "SampleScene": they only change how the race looks (layout, labels,
-// counters, particles, the camera's lens), never what happens in it. Each reads the game's state
+// counters, the camera's lens), never what happens in it. Each reads the game's state
 // and writes nothing the game reads; none draws random numbers from the world's generator.
 #pragma once
 
@@ -81,28 +81,6 @@ class LabelDeclutter : public Behaviour {
   std::vector<UiRect*> elements_;
   std::vector<Rect> taken_;
   std::vector<int> order_;
-};
-
-class ParticleSystem;
-
-/// Turns moments of the race into feedback: sparks when the player takes a coin, a burst on a
-/// perfect start, a trail and a short kick of the camera's lens on a boost, confetti on a win.
-class FeedbackDirector : public Behaviour {
- public:
-  Ref<RaceState> race;
-  Ref<PlayerScript> player;
-  Ref<ParticleSystem> particles;
-  Ref<Camera> camera;
-  /// Extra degrees of view at the start of a boost, easing back over kickSeconds.
-  float kickDegrees = 9, kickSeconds = 0.45f;
-
-  void onFirstTick() override;
-  void onTick() override;
-
- private:
-  int coins_ = 0;
-  bool onPlay_ = false, boosted_ = false, finished_ = false;
-  float baseFov_ = 60, kick_ = 0, confetti_ = 0, trail_ = 0;
 };
 
 }  // namespace stilts

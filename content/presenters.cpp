@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "ads/advertisement_helper.h"
 #include "core/scene_refs.h"
 #include "core/wallet.h"
 #include "platform/audio.h"
@@ -31,7 +30,6 @@ void PresentWallet(GameManager& gm) {
         if (!g) return;
         if (change > 0) PlaySound(g->world(), Sound::Coin);
         SetText(g->coinCountText, std::to_string(balance));
-        if (UpgradesMenu* menu = g->upgradesMenu.get()) menu->CheckActives();
       },
       &gm);
   wallet.OnKeysChanged.Add(
@@ -68,26 +66,6 @@ void PresentRaceMenus(GameManager& gm) {
         showSkins(false);
       },
       &gm);
-
-  AdvertisementHelper::OnRewardedButtonRefresh(gm.world())
-      .Add(
-          [ref](bool loaded) {
-            GameManager* g = ref.get();
-            if (!g) return;
-            UpgradesMenu* menu = g->upgradesMenu.get();
-            if (!loaded) {
-              Show(g->coinRewardButton, false);
-              if (menu) menu->SetFreeButtons(false);
-              return;
-            }
-            if (g->onPlay) {
-              Show(g->coinRewardButton, false);
-              return;
-            }
-            if (menu) menu->SetFreeButtons(true);
-            Show(g->coinRewardButton, true);
-          },
-          &gm);
 }
 
 }  // namespace stilts

@@ -7,10 +7,9 @@ namespace stilts {
 
 class GameManager;
 
-/// The coin label and its sound, the key images and the shop's prices follow the wallet.
+/// The coin label and its sound and the key images follow the wallet.
 void PresentWallet(GameManager& gm);
-/// The shop shows between races; the coin video button and the free upgrades show while a video
-/// is loaded and no race runs.
+/// The shop and the skins button show between races.
 void PresentRaceMenus(GameManager& gm);
 
 }  // namespace stilts

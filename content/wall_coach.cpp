@@ -75,11 +75,9 @@ void WallCoach::Bumps(bool held, float distance) {
   } else if (now - againstSince_ >= kBumpAfterSeconds) {
     againstSince_ = -1;
     ++bumps_;
-    if (player->rb) {
-      Vec3 v = player->rb->velocity();
-      player->rb->SetVelocity({v.x, v.y, -kBumpBackSpeed});
-    }
     PlaySound(world(), Sound::Bump);
+    Vibrate(world(), Haptic::WallHit);
+    onHeldAtWall.Raise();
     Show(prompt, true);
     promptUntil_ = now + kBumpPromptSeconds;
   }

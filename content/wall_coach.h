@@ -1,12 +1,14 @@
 // Teaching at the walls. In the first race, as the player's racer nears the first wall on long
 // legs with the finger down, time slows and "LET GO!" shows until the finger lifts. In any race,
-// a racer held up against a wall for a second is knocked back off it with a bump sound and the
-// prompt again. Before the first start, a note under the gauge explains the perfect start. A wall
-// passed without a touch (a clean duck) gets a light tick and a flash.
+// a racer held up against a wall for a second gets a bump sound, a pulse and the prompt again;
+// the racer itself is left to its drive, which is the whole of its physics. Before the first start,
+// a note under the gauge explains the perfect start. A wall passed without a touch (a clean duck)
+// gets a light tick and a flash.
 #pragma once
 
 #include <vector>
 
+#include "core/listener_list.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -26,7 +28,6 @@ class WallCoach : public Behaviour {
   static constexpr double kBumpAfterSeconds = 1.0;
   /// How long the prompt stays after a bump (game seconds).
   static constexpr double kBumpPromptSeconds = 1.5;
-  static constexpr float kBumpBackSpeed = 5.0f;
   /// The clean duck's flash: its strongest alpha and how long it fades (real seconds).
   static constexpr float kFlashAlpha = 0.35f, kFlashSeconds = 0.3f;
   static constexpr const char* kLetGoText = "LET GO!";
@@ -39,6 +40,8 @@ class WallCoach : public Behaviour {
   Ref<GameObject> gaugeNote;
   /// A light over the screen, flashed on a clean duck.
   Ref<UiImage> flash;
+  /// Raised when the legs have been held against a wall for a second, for view-only effects.
+  ListenerList<> onHeldAtWall;
 
   bool promptShown() const { return prompt && prompt->activeSelf(); }
   bool slowed() const { return slowed_; }

@@ -9,15 +9,16 @@ namespace stilts {
 
 bool WorldLabel::Project(const Camera& cam, Vec3 p, Vec2& canvas) {
   Transform& t = cam.transform();
-  Vec3 v = t.rotation().Inverse() * (p - t.position());
+  Vec3 v = t.rotation().Inverse() * (p - cam.ViewPosition());
   if (v.z < 0.1f) return false;
   const Ui& ui = cam.world().ui();
   Vec2 size = ui.canvas();
   // The view fills the window, the canvas stands centred in it: a landscape view reaches past
-  // the canvas's sides, and its lens shift moves the picture by a share of the view's width.
+  // the canvas's sides, and its lens shift moves the picture by a share of the view's size.
   float aspect = ui.viewAspect();
   float tanHalf = cam.TanHalfY(aspect);
-  float nx = v.x / (v.z * tanHalf * aspect) + cam.lensShiftX, ny = v.y / (v.z * tanHalf);
+  float nx = v.x / (v.z * tanHalf * aspect) + cam.lensShiftX;
+  float ny = v.y / (v.z * tanHalf) + cam.lensShiftY;
   canvas = {0.5f * size.x + nx * 0.5f * size.y * aspect, (ny + 1) * 0.5f * size.y};
   return true;
 }

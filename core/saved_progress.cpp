@@ -71,6 +71,21 @@ void AdvanceDisplayedLevel(SettingsStore& s) {
   s.SetInt(keys::DisplayedLevel, DisplayedLevel(s) + 1);
 }
 
+void RaiseReachedLevel(SettingsStore& s, int levelCount) {
+  int reached = ReachedLevel(s);
+  if (reached < levelCount) s.SetInt(keys::ReachedLevel, reached + 1);
+}
+
+bool BoundReachedLevel(SettingsStore& s, int levelCount) {
+  if (ReachedLevel(s) <= levelCount) return false;
+  StoreTransaction tx(s);
+  // A missing "DisplayedLevel" reads as "ReachedLevel": written first, the HUD keeps its number.
+  s.SetInt(keys::DisplayedLevel, DisplayedLevel(s));
+  s.SetInt(keys::ReachedLevel, levelCount);
+  tx.Commit();
+  return true;
+}
+
 int SpeedLevel(const SettingsStore& s) {
   return (Ranged(s, keys::MaxSpedd, defaults::MaxSpeed) - 140) / 5 + 1;
 }

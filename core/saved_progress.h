@@ -26,6 +26,8 @@ inline constexpr std::string_view SkinProgression = "Skin_Progression";
 inline constexpr std::string_view Sound = "Sound";
 inline constexpr std::string_view Music = "Music";
 inline constexpr std::string_view Vibration = "Vibration";
+/// 1 turns off the view's shake and the boost's wider view; 0 (the default) keeps them.
+inline constexpr std::string_view ReduceMotion = "ReduceMotion";
 /// 1 once the first-race hint has been learnt; it never shows again.
 inline constexpr std::string_view HintSeen = "HintSeen";
 /// 1 once the first race has been run: its slowed "LET GO!" at the first wall is not repeated.
@@ -80,6 +82,12 @@ int ShownLevelNumber(const SettingsStore& s);
 std::string LevelName(const SettingsStore& s);
 /// Stores DisplayedLevel := DisplayedLevel (with its fallback) + 1.
 void AdvanceDisplayedLevel(SettingsStore& s);
+/// Raises "ReachedLevel" by one while it is below `levelCount`: at the count the level after
+/// the last is drawn at random, and one past it would pin the player to a single level.
+void RaiseReachedLevel(SettingsStore& s, int levelCount);
+/// Brings a "ReachedLevel" stored past `levelCount` back to the count, in one transaction that
+/// also keeps the level on screen where it was; true when it did.
+bool BoundReachedLevel(SettingsStore& s, int levelCount);
 /// The upgrades menu's speed level: ("maxSpedd" - 140) / 5 + 1.
 int SpeedLevel(const SettingsStore& s);
 /// The scaling-speed level: "scaleUpSpeed" + 1.

@@ -25,12 +25,69 @@ std::string Num(float v) {
 }
 }  // namespace
 
+namespace {
+
+// The code point of a C1 control or bidi control encoded at the start of `text` and its length
+// in bytes; 0 for anything else.
+size_t TerminalControlAt(std::string_view text, unsigned& code) {
+  auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
+    code = byte(1);
+    return 2;
+  }
+  if (byte(0) == 0xE2 && (byte(1) == 0x80 || byte(1) == 0x81) && byte(2) >= 0x80 &&
+      byte(2) <= 0xBF) {
+    code = 0x2000 + ((byte(1) & 0x3F) << 6) + (byte(2) & 0x3F);
+    if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) return 3;
+  }
+  return 0;
+}
+
+void AppendCodePoint(std::string& out, unsigned code) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\u%04x", code);
+  out += buf;
+}
+
+}  // namespace
+
+std::string EscapeTerminalControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    unsigned code = 0;
+    if (size_t n = TerminalControlAt(text.substr(i), code)) {
+      AppendCodePoint(out, code);
+      i += n;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 std::string Printable(std::string_view text, size_t maxBytes) {
   std::string out;
   bool cut = text.size() > maxBytes;
   if (cut) text = text.substr(0, maxBytes);
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f || c == '\\') {
+  int continuing = 0;  // continuation bytes the last lead byte announced
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned code = 0;
+    if (size_t n = TerminalControlAt(text.substr(i), code)) {
+      AppendCodePoint(out, code);
+      i += n - 1;
+      continuing = 0;
+      continue;
+    }
+    // A byte 0x80-0x9F that continues no character is a C1 control to a terminal that reads
+    // 8-bit controls.
+    bool lone = false;
+    if (c >= 0x80 && c <= 0xBF)
+      lone = continuing-- <= 0 && c <= 0x9F;
+    else
+      continuing = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : 0;
+    if (c < 0x20 || c == 0x7f || c == '\\' || lone) {
       char buf[5];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
       out += buf;

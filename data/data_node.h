@@ -21,8 +21,13 @@ class DataError : public std::runtime_error {
 };
 
 /// Outside text made fit to quote in a one-line message: cut to `maxBytes` (with "..." when
-/// cut), control bytes and backslashes escaped as \xNN, quotes as \".
+/// cut), control bytes and backslashes escaped as \xNN, quotes as \", and the characters
+/// EscapeTerminalControls names as \uNNNN (a lone byte 0x80-0x9F as \xNN).
 std::string Printable(std::string_view text, size_t maxBytes);
+/// `text` (UTF-8, or JSON text) with the characters a terminal acts on beyond the C0 controls
+/// written as \uNNNN: the C1 controls (U+0080-U+009F) and the bidi overrides and isolates
+/// (U+202A-U+202E, U+2066-U+2069) that would reorder the rest of a line.
+std::string EscapeTerminalControls(std::string_view text);
 
 /// Reads a whole regular file of at most `maxBytes`; throws DataError naming the file when it is
 /// missing, not a regular file, unreadable or too large.

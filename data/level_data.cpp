@@ -1,6 +1,9 @@
 #include "data/level_data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "data/data_cache.h"
 #include "data/data_node.h"
@@ -88,6 +91,24 @@ void Tile(const PieceData& p, std::vector<PieceData>& out, size_t max, const Dat
   }
 }
 
+// A line the track never reaches is never crossed: every race of the level would end stuck.
+void CheckFinishOnTrack(const LevelData& level, const DataNode& where) {
+  float from = level.track.front().position.z, to = from;
+  for (const PieceData& p : level.track) {
+    // A tilted piece (a ramp) reaches at most half its diagonal either way.
+    const Vec3& s = p.size;
+    float half = p.rotation == Vec3{} ? s.z / 2 : std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) / 2;
+    if (p.position.z - half <= level.finishZ && level.finishZ <= p.position.z + half) return;
+    from = std::min(from, p.position.z - half);
+    to = std::max(to, p.position.z + half);
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf,
+                "the finish line at z %g does not stand on the track (it runs from z %g to %g)",
+                level.finishZ, from, to);
+  where.Fail(buf);
+}
+
 }  // namespace
 
 LevelData LoadLevelData(const std::string& path) {
@@ -123,6 +144,7 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
                          " pieces");
     level.track.push_back(p);
   }
+  CheckFinishOnTrack(level, root["finishZ"]);
   level.obstacles = ReadPieces(root, "obstacles", kObstacleColor, limits::kObstacles);
   level.boosters = ReadPieces(root, "boosters", kBoosterColor, limits::kBoosters);
 
@@ -159,6 +181,10 @@ LevelData ParseLevelData(const nlohmann::json& j, const std::string& path) {
     finish["pieces"].Fail("the finish section must carry the racer onto the stairs");
   level.accelerateLines = ReadPieces(finish, "accelerateLines", kRampColor, kFinishPieces);
   return level;
+}
+
+std::string LevelFileId(const std::string& path) {
+  return std::filesystem::path(path).stem().string();
 }
 
 }  // namespace stilts

@@ -69,6 +69,10 @@ inline const std::vector<std::string_view> kCoinRow = {"from", "step", "count"};
 inline const std::vector<std::string_view> kFinishSection = {"pieces", "accelerateLines"};
 }  // namespace level_keys
 
+/// What the event log and the calibration name a level file by: its name without the folder and
+/// ".json" ("assets/levels/05-narrow-gaps.json" is "05-narrow-gaps").
+std::string LevelFileId(const std::string& path);
+
 /// Reads one level file; throws DataError naming the file and the JSON path of a bad value. The
 /// record is made once for the process while the file stays unchanged (data/data_cache.h).
 LevelData LoadLevelData(const std::string& path);

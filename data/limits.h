@@ -50,4 +50,9 @@ inline constexpr int kSimThreads = 256;
 inline constexpr int kSimShards = 10000;
 inline constexpr size_t kSimReportBytes = 64u << 20;
 
+// `stilts tune` and `stilts generate`: races per candidate and level (--races MOST) and on fresh
+// seeds (--confirm), which a run holds in memory at once, and the --budget of a run.
+inline constexpr int kTuneRaces = 10000;
+inline constexpr long kTuneBudget = 100000000;
+
 }  // namespace stilts::limits

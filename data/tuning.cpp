@@ -80,6 +80,11 @@ constexpr FloatTunable<Tuning> kGaugeTunables[] = {
 constexpr FloatTunable<Tuning> kCameraTunables[] = {
     {"followSpeed", &Tuning::cameraFollowSpeed, 0, 100, "share of the distance covered per second"},
     {"lookSpeed", &Tuning::cameraLookSpeed, 0, 100, "share of the turn covered per second"},
+    {"fieldOfView", &Tuning::cameraFieldOfView, 20, 120, "vertical view angle in degrees (9:16)"},
+    {"startShiftX", &Tuning::cameraStartShiftX, -1, 1, "before a race: picture moved right"},
+    {"startShiftY", &Tuning::cameraStartShiftY, -1, 1, "before a race: picture moved up"},
+    {"raceShiftX", &Tuning::cameraRaceShiftX, -1, 1, "in a race: picture moved right"},
+    {"raceShiftY", &Tuning::cameraRaceShiftY, -1, 1, "in a race: picture moved up"},
 };
 
 constexpr FloatTunable<Tuning> kStairTunables[] = {
@@ -131,9 +136,7 @@ Tuning ParseTuning(const nlohmann::json& j, const std::string& file, const std::
 
   DataNode cam = root["camera"];
   t.cameraOffset = Bounded(cam, "offset", t.cameraOffset, -100, 100);
-  t.cameraLookAhead = Bounded(cam, "lookAhead", t.cameraLookAhead, -100, 100);
-  t.cameraStartLook = Bounded(cam, "startLook", t.cameraStartLook, -100, 100);
-  ReadFloats(cam, t, kCameraTunables, {"offset", "lookAhead", "startLook"});
+  ReadFloats(cam, t, kCameraTunables, {"offset"});
 
   DataNode stairs = root["stairs"];
   ReadFloats(stairs, t, kStairTunables, {"count"});

@@ -46,8 +46,12 @@ struct Tuning {
   Vec3 cameraOffset{4.5f, 7.0f, -11.0f};
   float cameraFollowSpeed = 4.0f;
   float cameraLookSpeed = 6.0f;
-  Vec3 cameraLookAhead{};
-  Vec3 cameraStartLook{};
+  float cameraFieldOfView = 60.0f;  // vertical, degrees, for a 9:16 view
+  // The lens shift before a race and in one, in shares of the half height (CameraScript).
+  float cameraStartShiftX = 0.0f;
+  float cameraStartShiftY = 0.0f;
+  float cameraRaceShiftX = 0.0f;
+  float cameraRaceShiftY = 0.0f;
   int stairCount = 20;
   float stairFirst = 1.0f;  // multiplier (and height) of the first block
   float stairStep = 0.2f;   // each block this much higher

@@ -69,11 +69,13 @@ bool Settled(const Band& b, const LevelStats& s, double z) {
   auto clear = [&](double value, double edge, double error) {
     return std::abs(value - edge) >= z * error;
   };
-  double e = RateError(s.playerWinRate, s.races);
-  if (!clear(s.playerWinRate, b.win.lo, e) || !clear(s.playerWinRate, b.win.hi, e)) return false;
+  // A rate's edge at 0 or 1 cannot be crossed: a player who wins every race is inside 0..1.
+  auto clearRate = [&](double rate, double edge) {
+    return edge <= 0 || edge >= 1 || clear(rate, edge, RateError(rate, s.races));
+  };
+  if (!clearRate(s.playerWinRate, b.win.lo) || !clearRate(s.playerWinRate, b.win.hi)) return false;
   if (b.winOnly) return true;
-  double bot = BotMax(s);
-  if (!clear(bot, b.botMax, RateError(bot, s.races))) return false;
+  if (!clearRate(BotMax(s), b.botMax)) return false;
   // Race times vary by a few seconds; their mean's error shrinks the same way.
   double spread = 3.0 / std::sqrt(std::max(s.races, 1));
   return clear(s.meanRaceSeconds, b.seconds.lo, spread) &&

@@ -44,6 +44,17 @@ bool FloorAt(const LevelData& level, float z, float& top) {
   return found;
 }
 
+BarRoom RoomUnder(const LevelData& level, const PieceData& bar) {
+  const float front = bar.position.z - bar.size.z / 2, back = bar.position.z + bar.size.z / 2;
+  float highest = -1e9f, lowest = 1e9f;
+  for (float s = front; s <= back + 1e-3f; s += std::max(0.25f, bar.size.z / 4)) {
+    float top;
+    if (FloorAt(level, s, top)) highest = std::max(highest, top), lowest = std::min(lowest, top);
+  }
+  const float bottom = bar.position.y - bar.size.y / 2;
+  return {bottom - highest, bottom - lowest, lowest <= highest};
+}
+
 std::vector<std::string> FairnessProblems(const LevelData& level, const Tuning& tuning,
                                           const FairnessRules& r) {
   std::vector<std::string> out;
@@ -78,20 +89,13 @@ std::vector<std::string> FairnessProblems(const LevelData& level, const Tuning& 
     const PieceData& bar = level.obstacles[order[k]];
     float z = bar.position.z;
     float front = z - bar.size.z / 2, back = z + bar.size.z / 2;
-    // The highest floor under the bar's depth leaves the least room; the lowest, the most, where
-    // the bar must still stop a grown racer.
-    float floor = -1e9f, lowest = 1e9f;
-    for (float s = front; s <= back + 1e-3f; s += std::max(0.25f, bar.size.z / 4)) {
-      float top;
-      if (FloorAt(level, s, top)) floor = std::max(floor, top), lowest = std::min(lowest, top);
-    }
-    float bottom = bar.position.y - bar.size.y / 2;
-    float room = bottom - floor;
-    if (room < shortest + r.headroom)
-      out.push_back(At("bar", order[k], z) + " leaves " + Metres(room) +
+    // The least room must let the shortest racer through; the most must still stop a grown one.
+    const BarRoom room = RoomUnder(level, bar);
+    if (room.least < shortest + r.headroom)
+      out.push_back(At("bar", order[k], z) + " leaves " + Metres(room.least) +
                     " above the floor; the shortest racer needs " + Metres(shortest + r.headroom));
-    if (bottom - lowest > tallest - r.blockMargin)
-      out.push_back(At("bar", order[k], z) + " leaves " + Metres(bottom - lowest) +
+    if (room.most > tallest - r.blockMargin)
+      out.push_back(At("bar", order[k], z) + " leaves " + Metres(room.most) +
                     " above the floor and blocks nobody; a grown racer stands " + Metres(tallest));
     if (front < r.runUp) out.push_back(At("bar", order[k], z) + " is too close to the start");
     if (back > level.finishZ - r.runOut)

@@ -33,6 +33,15 @@ float RacerHeight(const BodyTuning& body, float legSize);
 /// The floor's top under the racers' lane at `z` (track and ramps); false where there is none.
 bool FloorAt(const LevelData& level, float z, float& top);
 
+/// The room under one bar: from its bottom down to the highest floor under its depth (the least
+/// a racer finds there) and to the lowest (the most). Over no floor at all, `floored` is false
+/// and the room is unbounded (a hole in the track is a problem of its own).
+struct BarRoom {
+  float least = 0, most = 0;
+  bool floored = false;
+};
+BarRoom RoomUnder(const LevelData& level, const PieceData& bar);
+
 /// Every rule the level breaks, one line each naming the piece; empty when it is fair.
 std::vector<std::string> FairnessProblems(const LevelData& level, const Tuning& tuning,
                                           const FairnessRules& rules = {});

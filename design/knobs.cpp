@@ -130,6 +130,24 @@ void Add(std::vector<Knob>& out, KnobKind kind, int index, double base, double r
   if (k.hi > k.lo) out.push_back(k);
 }
 
+// A value that did not move keeps the file's own spelling ("380", not "380.0"), and a whole
+// number written where the file had one stays whole: a designer's diff shows only what moved.
+void KeepSpelling(const Json& before, Json& after) {
+  if (before.is_number() && after.is_number()) {
+    const double v = after.get<double>();
+    if (v == before.get<double>())
+      after = before;
+    else if (before.is_number_integer() && v == std::round(v) && std::abs(v) < 1e15)
+      after = static_cast<int64_t>(v);
+  } else if (before.is_object() && after.is_object()) {
+    for (auto it = after.begin(); it != after.end(); ++it)
+      if (before.contains(it.key())) KeepSpelling(before[it.key()], it.value());
+  } else if (before.is_array() && after.is_array()) {
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+      KeepSpelling(before[i], after[i]);
+  }
+}
+
 }  // namespace
 
 std::string Knob::Name() const {
@@ -271,6 +289,7 @@ Json ApplyKnobs(const Json& level, const std::vector<Knob>& knobs,
         break;
     }
   }
+  KeepSpelling(level, out);
   return out;
 }
 
@@ -297,6 +316,7 @@ Json ApplyDriveKnobs(const Json& tuning, const std::vector<Knob>& knobs,
                                                               : "scaleDownSpeed";
     out["player"][key] = values[i];
   }
+  KeepSpelling(tuning, out);
   return out;
 }
 

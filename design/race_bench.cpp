@@ -13,6 +13,14 @@ std::vector<RaceResult> RunRaces(const BenchOptions& o, const Candidate& c,
                                  const std::vector<RaceJob>& jobs) {
   std::vector<RaceResult> results(jobs.size());
   ParallelFor(o.threads, static_cast<int>(jobs.size()), [&](int k) {
+    if (o.cancel && o.cancel->load()) return;
+    if (o.onWorkerStart) {
+      thread_local const BenchOptions* started = nullptr;
+      if (started != &o) {
+        started = &o;
+        o.onWorkerStart();
+      }
+    }
     const RaceJob& job = jobs[static_cast<size_t>(k)];
     // Named, not bound: the browser build's compiler cannot capture structured bindings.
     const int slot = c.levels.at(static_cast<size_t>(job.level)).first;

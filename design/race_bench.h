@@ -5,6 +5,8 @@
 // whatever the thread count.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,6 +39,10 @@ struct BenchOptions {
   RaceWorldSetUp setUp;
   std::string assetDir;
   int threads = 1;
+  /// Once set, the races not yet begun are skipped (their results stay empty).
+  const std::atomic<bool>* cancel = nullptr;
+  /// Runs first on each worker thread, before its first race (may be empty).
+  std::function<void()> onWorkerStart = nullptr;
 };
 
 /// Races every job of `candidate`; results in the jobs' order.

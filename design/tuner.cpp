@@ -29,6 +29,8 @@ struct Problem {
   std::vector<int> slots;
   std::function<std::optional<Candidate>(const std::vector<double>&)> make;
   std::function<Json(const std::vector<double>&)> write;
+  /// Why `make` refused these values, in a designer's words; may be empty.
+  std::function<std::string(const std::vector<double>&)> whyNot;
 };
 
 // Each band narrowed by `margin` of win rate (and a second per 0.01), so a result found near an
@@ -113,7 +115,11 @@ class Search {
   }
 
   bool Done(const Measured& m) const { return m.inside && m.settled; }
-  bool OverBudget() const { return r_.racesEvaluated >= o_.budget; }
+  // Another candidate could take its most races and leave no room to confirm the result.
+  bool OverBudget() const {
+    const long perRace = static_cast<long>(p_.slots.size() * o_.targets.size());
+    return r_.racesEvaluated + (o_.maxRaces + o_.confirmRaces) * perRace > o_.budget;
+  }
 
   void Accept(std::vector<double>& x, Measured& cur, const std::vector<double>& y,
               const Measured& m) {
@@ -141,6 +147,7 @@ class Search {
           std::vector<double> y = x;
           y[k] = Snap(p_.knobs[k], x[k] + dir * step[k]);
           if (y[k] == x[k]) continue;
+          if (OverBudget()) break;
           std::optional<Measured> m = Score(y, targets);
           if (m && m->loss < cur.loss - 1e-9) {
             Accept(x, cur, y, *m);
@@ -191,6 +198,7 @@ class Search {
     std::optional<Measured> first = Score(x, o_.targets);
     if (!first) {
       r_.why = "the level as given breaks a fairness rule";
+      if (p_.whyNot) r_.why += ": " + p_.whyNot(x);
       r_.after = x;
       return;
     }
@@ -200,7 +208,13 @@ class Search {
     // a narrower band.
     for (int round = 0; round < 3 && !r_.accepted; ++round) {
       std::vector<Target> targets = Narrowed(o_.targets, 0.04 * round);
-      if (round > 0) cur = *Score(x, targets);
+      if (round > 0) {
+        if (OverBudget()) {
+          r_.why = "the search ran out of races before the band";
+          break;
+        }
+        cur = *Score(x, targets);
+      }
       if (o_.search == SearchKind::Coordinate)
         Coordinate(x, cur, targets);
       else
@@ -265,12 +279,28 @@ std::string Figures(const LevelStats& s) {
 
 }  // namespace
 
+long MinimumBudget(const TuneOptions& o, int levels) {
+  return (static_cast<long>(o.maxRaces) + o.confirmRaces) * levels *
+         static_cast<long>(o.targets.size());
+}
+
 TuneResult TuneLevel(const Json& level, const std::string& file, int slot, const TuneOptions& o) {
   Tuning tuning = LoadTuning(o.bench.assetDir);
   Problem p;
   p.knobs = LevelKnobs(level, o.moves);
   p.slots = {slot};
   p.write = [&](const std::vector<double>& v) { return ApplyKnobs(level, p.knobs, v); };
+  p.whyNot = [&](const std::vector<double>& v) {
+    try {
+      LevelData record = ParseLevelData(nlohmann::json::parse(p.write(v).dump()), file);
+      std::vector<std::string> problems = FairnessProblems(record, tuning, o.rules);
+      std::string why = problems.empty() ? "" : problems.front();
+      if (problems.size() > 1) why += " (and " + std::to_string(problems.size() - 1) + " more)";
+      return why;
+    } catch (const DataError& e) {
+      return std::string(e.what());
+    }
+  };
   p.make = [&](const std::vector<double>& v) -> std::optional<Candidate> {
     nlohmann::json plain = nlohmann::json::parse(p.write(v).dump());
     std::shared_ptr<LevelData> record;
@@ -280,7 +310,7 @@ TuneResult TuneLevel(const Json& level, const std::string& file, int slot, const
       return std::nullopt;  // moved past a loader's limit (too many tiles, say): never raced
     }
     if (!FairnessProblems(*record, tuning, o.rules).empty()) return std::nullopt;
-    return Candidate{{{slot, record}}, std::nullopt};
+    return Candidate{{{slot, record}}, o.drive};
   };
   TuneResult r;
   Search(p, o, r).Run();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,11 @@ struct TuneOptions {
   int batch = 64, maxRaces = 256;
   /// Races on fresh seeds that accept the result.
   int confirmRaces = 200;
-  /// The search gives up after this many races.
+  /// The most races a run takes, the races on fresh seeds included: a candidate is raced only
+  /// while its most races and a confirmation still fit (MinimumBudget for the first).
   long budget = 60000;
+  /// The player's drive the levels race with; none: the one in the asset folder.
+  std::optional<PlayerDrive> drive;
   MoveDefaults moves;
   FairnessRules rules;
   /// Told of each accepted step as it happens; may be empty.
@@ -75,6 +79,9 @@ struct TuneResult {
   /// The tuned document: the level, or the whole tuning file.
   nlohmann::ordered_json output;
 };
+
+/// The smallest budget that races the starting point and confirms it on `levels` levels.
+long MinimumBudget(const TuneOptions& options, int levels);
 
 /// Tunes the level document `level` (named `file` in errors), raced in level slot `slot`.
 TuneResult TuneLevel(const nlohmann::ordered_json& level, const std::string& file, int slot,

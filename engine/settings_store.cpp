@@ -193,6 +193,21 @@ std::string ErrnoText(int err) {
   return std::error_code(err, std::generic_category()).message();
 }
 
+// SQLite reports a full disk as SQLITE_FULL on a write, but as a plain I/O error when the shared
+// memory index cannot grow; the system's own error tells them apart.
+bool DiskFull(sqlite3* db, int rc) {
+  if ((rc & 0xff) == SQLITE_FULL) return true;
+  int err = db ? sqlite3_system_errno(db) : 0;
+  return (rc & 0xff) == SQLITE_IOERR && (err == ENOSPC || err == EDQUOT);
+}
+
+DataDirError FullDisk(const std::string& path, const std::string& what) {
+  return DataDirError("the disk holding " + fs::path(path).parent_path().string() +
+                          " is full: cannot " + what + " " + path +
+                          "; what was saved before is kept. Free some space and start again",
+                      true);
+}
+
 // Holds an exclusive flock on the data directory itself, through a descriptor kept open for the
 // store's life: no file in it can be removed to let a second game in, as a lock file could. The
 // kernel drops the lock when the process dies, so a killed game never leaves it locked.
@@ -248,9 +263,11 @@ class SqliteStore final : public MapStore {
         sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     // Busy means another connection is reading: the writes are safe in the WAL and the next
     // Save() finishes the checkpoint.
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY)
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
+      if (DiskFull(db_.get(), rc)) throw FullDisk(path_, "checkpoint saved progress at");
       throw DataDirError("cannot checkpoint saved progress at " + path_ + ": " +
                          sqlite3_errmsg(db_.get()));
+    }
   }
 
  protected:
@@ -293,6 +310,9 @@ class SqliteStore final : public MapStore {
     sqlite3_busy_timeout(db_.get(), 1000);
 
     // The first statement that reads the file is where a non-database shows up (SQLITE_NOTADB).
+    // It checks the schema before anything is written: a trigger or a view of someone else's
+    // would run on the game's own writes.
+    CheckSchema();
     Exec("PRAGMA journal_mode = WAL");
     Exec("PRAGMA synchronous = NORMAL");
     // Checkpoints happen in Save(); an automatic one would stall a write for a frame or more.
@@ -317,12 +337,45 @@ class SqliteStore final : public MapStore {
     rollbackTo_ = Prepare("ROLLBACK TO action");
   }
 
+  // The one table the game writes, or nothing yet.
+  void CheckSchema() {
+    StmtPtr rows = Prepare("SELECT type, name FROM sqlite_schema");
+    std::string foreign;
+    int rc;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+      auto text = [&](int c) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), c));
+        return std::string(t ? t : "");
+      };
+      if (foreign.empty() && !(text(0) == "table" && text(1) == "settings"))
+        foreign = (text(0) == "index" ? "an " : "a ") + text(0) + " \"" + OneLine(text(1)) + "\"";
+    }
+    Check(rc == SQLITE_DONE ? SQLITE_OK : rc, "read the schema");
+    rows.reset();
+    if (foreign.empty()) {
+      std::vector<std::string> columns;
+      StmtPtr info = Prepare("SELECT name FROM pragma_table_info('settings')");
+      while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+        columns.push_back(t ? t : "");
+      }
+      Check(rc == SQLITE_DONE ? SQLITE_OK : rc, "read the schema");
+      if (!columns.empty() && columns != std::vector<std::string>{"key", "value"})
+        foreign = "a settings table of other columns";
+    }
+    if (!foreign.empty())
+      throw DataDirError("saved progress at " + path_ + " is not the game's: it holds " + foreign +
+                         "; it was left as it is (move it away to start fresh)");
+  }
+
   // Outside a transaction a write commits itself: durable against a crash of the program once
   // it returns.
   void Step(sqlite3_stmt* s, const char* what = "write saved progress to") {
     int rc = sqlite3_step(s);
     std::string message = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_.get());
+    bool full = rc != SQLITE_DONE && DiskFull(db_.get(), rc);
     sqlite3_reset(s);
+    if (full) throw FullDisk(path_, what);
     if (rc != SQLITE_DONE)
       throw DataDirError(std::string("cannot ") + what + " " + path_ + ": " + message);
   }
@@ -369,6 +422,7 @@ class SqliteStore final : public MapStore {
     if (rc == SQLITE_OK) return;
     std::string message = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
     if (IsCorruption(rc)) throw Unreadable{message};
+    if (DiskFull(db_.get(), rc)) throw FullDisk(path_, "open saved progress at");
     throw DataDirError("cannot open saved progress at " + path_ + " (" + what + "): " + message);
   }
 
@@ -422,6 +476,15 @@ void CheckSideFiles(const std::string& path) {
     throw DataDirError("cannot remove the read-only " + shm + ": " + ErrnoText(errno));
 }
 
+// Under the directory lock, with the database closed: a shared memory index is rebuilt from the
+// log at the next open, and an empty log holds nothing, so neither is left behind on a full disk.
+void RemoveEmptySideFiles(const std::string& path) {
+  unlink((path + "-shm").c_str());
+  struct stat st;
+  const std::string wal = path + "-wal";
+  if (stat(wal.c_str(), &st) == 0 && st.st_size == 0) unlink(wal.c_str());
+}
+
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -465,6 +528,9 @@ std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& dataDir, Log
     auto store = std::make_unique<SqliteStore>(path, lock);
     store->Open();
     return store;
+  } catch (const DataDirError& e) {
+    if (e.diskFull()) RemoveEmptySideFiles(path);
+    throw;
   } catch (const Unreadable& bad) {
     std::string moved = MoveAside(path);
     std::string line = "saved progress at " + path + " was unreadable (" + OneLine(bad.reason) +

@@ -7,9 +7,6 @@
 namespace stilts {
 
 namespace {
-// The world a CurrentWorld scope made current on this thread (the app's loop, a test). The
-// engine never sets it by itself and reads it nowhere: every object keeps its own world.
-thread_local World* tCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
@@ -36,25 +33,6 @@ World::~World() {
   state_->ui.reset();
   state_->input.reset();
   state_->physics.reset();
-  if (tCurrent == this) tCurrent = nullptr;  // a scope that outlives its world reads none
-}
-
-World& World::Current() {
-  if (!tCurrent)
-    throw std::logic_error("no current World on this thread: open a CurrentWorld scope first");
-  return *tCurrent;
-}
-
-World* World::CurrentOrNull() {
-  return tCurrent;
-}
-
-CurrentWorld::CurrentWorld(World& world) : previous_(tCurrent) {
-  tCurrent = &world;
-}
-
-CurrentWorld::~CurrentWorld() {
-  tCurrent = previous_;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/data_node.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "race/game_manager.h"
@@ -22,6 +23,53 @@ double HumanDice::Uniform() {
 double HumanDice::Normal(double mean, double sd) {
   double u = std::max(Uniform(), 1e-12), v = Uniform();
   return mean + sd * std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * v);
+}
+
+namespace {
+
+// What a person can be: a reaction faster than 0.1 s is a guess, a look-ahead under 3 m sees no
+// wall in time. Draws outside are brought to the edge.
+constexpr double kReactionLo = 0.1, kReactionHi = 0.8, kNoiseHi = 1.0, kLookLo = 3, kLookHi = 80;
+
+}  // namespace
+
+HumanModel HumanProfile::Person(double zr, double zn, double zl) const {
+  HumanModel m;
+  m.reactionMean = std::clamp(reaction.mean + reaction.spread * zr, kReactionLo, kReactionHi);
+  // The person's own reactions keep the clip around their mean.
+  m.reactionMin = std::min(m.reactionMin, m.reactionMean);
+  m.reactionMax = std::max(m.reactionMax, 2 * m.reactionMean);
+  m.releaseNoise = std::clamp(timingNoise.mean + timingNoise.spread * zn, 0.0, kNoiseHi);
+  m.horizon = std::clamp(lookAhead.mean + lookAhead.spread * zl, kLookLo, kLookHi);
+  return m;
+}
+
+HumanModel HumanProfile::Person(uint64_t seed) const {
+  // A stream of its own: the race's dice start from the same seed.
+  HumanDice d(seed ^ 0x9d2c5680a5f3b1e7ull);
+  double zr = d.Normal(0, 1), zn = d.Normal(0, 1), zl = d.Normal(0, 1);
+  return Person(zr, zn, zl);
+}
+
+HumanProfile LoadHumanProfile(const std::string& path) {
+  nlohmann::json doc = DataNode::LoadFile(path);
+  DataNode root(&doc, path, "");
+  // "fit" is what calibrate found out about the numbers; the game reads only the numbers.
+  root.OnlyKeys({"reaction", "timingNoise", "lookAhead", "fit"});
+  HumanProfile p;
+  auto read = [&](const char* key, HumanProfile::Spread& out, float lo, float hi) {
+    DataNode n = root[key];
+    n.OnlyKeys({"mean", "spread", "interval", "spreadInterval"});
+    // Checked as the loader checks, kept to the digit as written.
+    n["mean"].Float(lo, hi);
+    n["spread"].Float(0, hi - lo);
+    out.mean = n["mean"].json().get<double>();
+    out.spread = n["spread"].json().get<double>();
+  };
+  read("reaction", p.reaction, 0.1f, 0.8f);
+  read("timingNoise", p.timingNoise, 0, 1);
+  read("lookAhead", p.lookAhead, 3, 80);
+  return p;
 }
 
 double HumanPlayer::Reaction() {

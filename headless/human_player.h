@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "headless/race_driver.h"
@@ -36,6 +37,27 @@ struct HumanModel {
   /// reaction time later; with `impatientChance` they tap at a moment between these instead.
   double impatientChance = 0.3, impatientMin = 0.6, impatientMax = 2.0;
 };
+
+/// A population of players: each person's mean reaction time, timing noise (`releaseNoise`) and
+/// look-ahead (`horizon`) is drawn from a normal of this mean and spread across players, the
+/// rest of the model as above. Calibrated from device logs by `stilts calibrate`.
+struct HumanProfile {
+  struct Spread {
+    double mean = 0, spread = 0;
+  };
+  Spread reaction{0.25, 0.04}, timingNoise{0.25, 0.06}, lookAhead{25, 5};
+
+  /// The person a seed stands for: the same seed is the same person.
+  HumanModel Person(uint64_t seed) const;
+  /// Standard normal scores (z) turned into a person: callers that compare profiles on the same
+  /// people hold the scores and vary the profile.
+  HumanModel Person(double zReaction, double zNoise, double zLookAhead) const;
+  bool operator==(const HumanProfile&) const = default;
+};
+
+/// Reads a profile file (what `stilts calibrate --out` writes); throws DataError naming the file
+/// and the JSON path of a bad value.
+HumanProfile LoadHumanProfile(const std::string& path);
 
 /// A small seeded generator of its own, so the model's draws leave the world's stream alone.
 class HumanDice {

@@ -1,8 +1,10 @@
 #include "headless/players.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include "data/data_node.h"
 #include "headless/autopilot.h"
 #include "headless/human_player.h"
 #include "platform/input.h"
@@ -32,6 +34,41 @@ const char* PlayerKindName(PlayerKind kind) {
   return "autopilot";
 }
 
+bool ParsePlayerSpec(const std::string& text, PlayerChoice& out, std::string& error) {
+  const size_t colon = text.find(':');
+  std::optional<PlayerKind> kind = ParsePlayerKind(text.substr(0, colon));
+  if (!kind || *kind == PlayerKind::Rhythm ||
+      (colon != std::string::npos && *kind != PlayerKind::Human)) {
+    error = "expected autopilot, human or human:PROFILE";
+    return false;
+  }
+  out = PlayerChoice{};
+  out.kind = *kind;
+  if (colon == std::string::npos) return true;
+  const std::string file = text.substr(colon + 1);
+  if (file.empty()) {
+    error = "human: needs a profile file after the colon";
+    return false;
+  }
+  try {
+    out.profile = std::make_shared<const HumanProfile>(LoadHumanProfile(file));
+  } catch (const DataError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+std::string ProfileName(const PlayerChoice& choice) {
+  if (!choice.profile) return "";
+  const HumanProfile& p = *choice.profile;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "reaction %.6g±%.6g noise %.6g±%.6g look %.6g±%.6g",
+                p.reaction.mean, p.reaction.spread, p.timingNoise.mean, p.timingNoise.spread,
+                p.lookAhead.mean, p.lookAhead.spread);
+  return buf;
+}
+
 const std::vector<Rhythm>& ScriptedRhythms() {
   static const std::vector<Rhythm> rhythms = [] {
     std::vector<Rhythm> r;
@@ -55,7 +92,8 @@ void RhythmFinger::Drive(World& world, double sinceReady, Vec2 point) {
 std::unique_ptr<RaceFinger> MakePlayer(const PlayerChoice& choice, uint64_t seed) {
   switch (choice.kind) {
     case PlayerKind::Human:
-      return std::make_unique<HumanPlayer>(seed);
+      return choice.profile ? std::make_unique<HumanPlayer>(seed, choice.profile->Person(seed))
+                            : std::make_unique<HumanPlayer>(seed);
     case PlayerKind::Rhythm:
       return std::make_unique<RhythmFinger>(
           ScriptedRhythms().at(static_cast<size_t>(choice.rhythm)));

@@ -15,10 +15,18 @@ namespace stilts {
 
 enum class PlayerKind { Autopilot, Human, Rhythm };
 
+struct HumanProfile;
+
 struct PlayerChoice {
   PlayerKind kind = PlayerKind::Autopilot;
   int rhythm = 0;  // for Rhythm: an index into ScriptedRhythms()
+  /// For Human: the population each race's person is drawn from; none plays the model as set.
+  std::shared_ptr<const HumanProfile> profile = nullptr;
 };
+
+/// "autopilot", "human" or "human:PROFILE" (a profile file) into `out`; false with the reason in
+/// `error` for anything else, or a profile that does not load.
+bool ParsePlayerSpec(const std::string& text, PlayerChoice& out, std::string& error);
 
 /// "autopilot", "human" or "rhythms" (every rhythm in turn); nullopt for anything else.
 std::optional<PlayerKind> ParsePlayerKind(const std::string& name);
@@ -41,7 +49,12 @@ class RhythmFinger : public RaceFinger {
   Rhythm r_;
 };
 
-/// The player for one race; `seed` seeds the human model (the others draw from the world).
+/// The profile's numbers in one short line ("reaction 0.3±0.05 noise 0.2±0.04 look 20±5"), which
+/// tells two runs' populations apart; empty without a profile.
+std::string ProfileName(const PlayerChoice& choice);
+
+/// The player for one race; `seed` seeds the human model (the others draw from the world) and,
+/// with a profile, picks the person from it.
 std::unique_ptr<RaceFinger> MakePlayer(const PlayerChoice& choice, uint64_t seed);
 
 }  // namespace stilts

@@ -44,6 +44,7 @@ std::string ToJsonLine(const SimReport& r) {
   nlohmann::ordered_json j;
   j["seed"] = r.seed;
   j["player"] = PlayerKindName(r.player);
+  if (!r.profile.empty()) j["profile"] = r.profile;
   j["racesPerLevel"] = r.racesPerLevel;
   j["watchAds"] = r.watchAds;
   j["dataHash"] = r.dataHash;
@@ -127,6 +128,10 @@ SimReport SimReportFromJson(const std::string& text, const std::string& source) 
       r.player = *kind;
     else
       throw std::invalid_argument("\"player\" names no player");
+    if (j.contains("profile")) {
+      if (!j["profile"].is_string()) throw std::invalid_argument("\"profile\" is not text");
+      r.profile = j["profile"].get<std::string>();
+    }
     r.racesPerLevel = Count(j, "racesPerLevel");
     r.watchAds = j.at("watchAds").get<bool>();
     r.dataHash = j.at("dataHash").get<std::string>();

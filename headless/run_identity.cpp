@@ -42,6 +42,9 @@ std::string RunIdentity::Difference(const RunIdentity& o) const {
   if (seed != o.seed) return differs("seed", std::to_string(seed), std::to_string(o.seed));
   if (player != o.player)
     return differs("player", PlayerKindName(player), PlayerKindName(o.player));
+  if (profile != o.profile)
+    return differs("profile", profile.empty() ? "none" : profile,
+                   o.profile.empty() ? "none" : o.profile);
   if (racesPerLevel != o.racesPerLevel)
     return differs("races per level", std::to_string(racesPerLevel),
                    std::to_string(o.racesPerLevel));

@@ -13,6 +13,8 @@ namespace stilts {
 struct RunIdentity {
   uint64_t seed = 0;
   PlayerKind player = PlayerKind::Autopilot;
+  /// The human model's profile (ProfileName); empty without one.
+  std::string profile;
   int racesPerLevel = 0;
   std::vector<int> levels;
   bool watchAds = false;

@@ -131,6 +131,7 @@ SimReport RunSimulation(const SimOptions& o) {
   SimReport report;
   report.seed = o.seed;
   report.player = o.player.kind;
+  report.profile = ProfileName(o.player);
   report.racesPerLevel = o.racesPerLevel;
   report.watchAds = o.watchAds;
   report.dataHash = DataFilesHash(o.assetDir);
@@ -158,7 +159,7 @@ SimReport RunSimulation(const SimOptions& o) {
 }
 
 RunIdentity SimReport::identity() const {
-  RunIdentity id{seed, player, racesPerLevel, {}, watchAds, dataHash, version};
+  RunIdentity id{seed, player, profile, racesPerLevel, {}, watchAds, dataHash, version};
   for (const LevelStats& l : levels) id.levels.push_back(l.index);
   return id;
 }
@@ -294,6 +295,7 @@ SimReport MergeShards(const std::vector<SimReport>& shards) {
   SimReport whole;
   whole.seed = first.seed;
   whole.player = first.player;
+  whole.profile = first.profile;
   whole.racesPerLevel = first.racesPerLevel;
   whole.watchAds = first.watchAds;
   whole.dataHash = first.dataHash;

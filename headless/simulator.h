@@ -58,6 +58,7 @@ struct LevelStats {
 struct SimReport {
   uint64_t seed = 0;
   PlayerKind player = PlayerKind::Autopilot;
+  std::string profile;  // ProfileName of the player's
   int racesPerLevel = 0;
   bool watchAds = false;
   std::string dataHash, version;

@@ -27,7 +27,7 @@ enum class Sound {
   Button,     // any UI button click
   ChestOpen,  // a key chest opens
   Upgrade,    // an upgrade level is granted
-  Bump,       // the player's racer, held up against a wall, is knocked back off it
+  Bump,       // the player's racer has been held up against a wall for a second
   Count
 };
 

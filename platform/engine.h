@@ -234,18 +234,10 @@ class World {
   /// A frame takes at most this many physics steps; a longer stall slows the game down.
   static constexpr int kMaxPhysicsStepsPerFrame = 5;
 
-  /// Becomes its thread's current world until destroyed (or until a newer one is made).
   explicit World(WorldConfig config = {});
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-
-  /// The world a CurrentWorld scope made current on this thread, for code outside any object
-  /// (the app's loop, a test); throws std::logic_error outside such a scope. The engine and
-  /// the game never set it and never depend on it: every object keeps its own world.
-  static World& Current();
-  /// The same, or nullptr outside a scope.
-  static World* CurrentOrNull();
 
   // Objects
   /// A new active object of this world, under `parent` (local placement kept) or a root.
@@ -372,19 +364,6 @@ class World {
   std::vector<HandleSlot> handles_;
   std::vector<ServiceHolder*> serviceById_;  // by detail::ServiceTypeId; State owns them
   std::unique_ptr<State> state_;
-};
-
-/// Makes `world` this thread's current world for the scope's life (the app's loop, a test);
-/// the one before comes back when it ends.
-class CurrentWorld {
- public:
-  explicit CurrentWorld(World& world);
-  ~CurrentWorld();
-  CurrentWorld(const CurrentWorld&) = delete;
-  CurrentWorld& operator=(const CurrentWorld&) = delete;
-
- private:
-  World* previous_;
 };
 
 /// The live object in `world`'s handle table at this slot and generation, or nullptr.

@@ -59,12 +59,27 @@ class Camera : public Component {
   /// Moves the picture sideways by this share of the half width (an off-axis view), so a
   /// camera that looks at one racer can frame the field beside it. Negative moves it left.
   float lensShiftX = 0;
+  /// Moves the picture up or down by this share of the half height without turning the camera:
+  /// negative puts what it looks at lower on the screen, with more of the view above it.
+  float lensShiftY = 0;
+  /// View effects drawn on top of the camera's own pose and lens (a shake, a boost's wider
+  /// view): the renderer and the world labels add them, the object's transform never moves, and
+  /// nothing in a race reads them. `viewShake` is in metres along the camera's right, up and
+  /// forward; `fovKick` in degrees added to fieldOfView.
+  Vec3 viewShake{};
+  float fovKick = 0;
 
-  /// Tangent of half the vertical view angle for a view of `aspect` (width / height): a view
-  /// narrower than 9:16 opens up vertically so it sees as wide as a 9:16 one.
+  /// Where the picture is taken from: the camera's position moved by `viewShake`.
+  Vec3 ViewPosition() const {
+    const Transform& t = transform();
+    return t.position() + t.rotation() * viewShake;
+  }
+
+  /// Tangent of half the vertical view angle for a view of `aspect` (width / height), kick
+  /// included: a view narrower than 9:16 opens up vertically so it sees as wide as a 9:16 one.
   float TanHalfY(float aspect) const {
     constexpr float kReference = 9.0f / 16.0f;
-    float t = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float t = std::tan((fieldOfView + fovKick) * 0.5f * kDeg2Rad);
     return aspect > 0 && aspect < kReference ? t * kReference / aspect : t;
   }
 };

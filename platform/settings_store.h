@@ -75,6 +75,13 @@ void InTransaction(SettingsStore& store, Action&& action) {
 class DataDirError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  DataDirError(const std::string& what, bool diskFull)
+      : std::runtime_error(what), diskFull_(diskFull) {}
+  /// The disk holding the directory has no room left: what was saved before is still there.
+  bool diskFull() const { return diskFull_; }
+
+ private:
+  bool diskFull_ = false;
 };
 
 /// The longest data directory the store can use, as a full path with symlinks resolved: the

@@ -49,6 +49,24 @@ UpgradesMenu::UpgradesMenu() {
 
 void UpgradesMenu::onCreated() {
   gM = FindTagged<GameManager>(world(), "GameManager");
+  Ref<UpgradesMenu> self(this);
+  // Every change of the balance, from any screen, checks the buttons again.
+  Wallet::Of(world()).OnCoinsChanged.Add(
+      [self](int32_t, int32_t) {
+        if (self) self->CheckActives();
+      },
+      this);
+  AdvertisementHelper::OnRewardedButtonRefresh(world()).Add(
+      [self](bool loaded) {
+        if (self) self->VideoReadinessChanged(loaded);
+      },
+      this);
+}
+
+void UpgradesMenu::VideoReadinessChanged(bool loaded) {
+  // Without a race manager there is no shop to refresh. A free upgrade is offered between races
+  // only; one already offered stays through a race.
+  if (gM && (!loaded || !gM->onPlay)) SetFreeButtons(loaded);
 }
 
 void UpgradesMenu::onActivated() {

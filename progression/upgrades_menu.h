@@ -40,7 +40,8 @@ class UpgradesMenu : public Behaviour, public AwardReceiver {
   /// Carries an Animation, played when a buy button is pressed without enough coins.
   Ref<GameObject> notEnoughMoney;
 
-  /// Finds the race manager (it is created before the menu).
+  /// Finds the race manager (it is created before the menu) and follows the wallet's balance
+  /// and the ad service's readiness reports for as long as the menu exists.
   void onCreated() override;
   void onActivated() override;
   /// Hides both free buttons: they only appear through SetFreeButtons(true).
@@ -58,6 +59,8 @@ class UpgradesMenu : public Behaviour, public AwardReceiver {
   /// The ad service's once-a-second readiness report: with true, each upgrade below its top
   /// shows exactly one of buy (affordable) or free (not); false changes nothing.
   void SetFreeButtons(bool isLoaded);
+  /// A readiness report: SetFreeButtons with it, unless a video is ready during a race.
+  void VideoReadinessChanged(bool loaded);
   /// One level without charging (after payment, or for a watched video). At the top level it
   /// only applies the saved value to the racers again.
   void GiveSpeedUpgrade();

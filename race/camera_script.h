@@ -6,7 +6,8 @@
 namespace stilts {
 
 /// Sits on the main camera. When `target` is `target1` the camera eases its rotation toward
-/// `looker`, which faces the player's look-ahead point; otherwise it faces that point directly.
+/// `looker`, which faces the player's racer; otherwise it faces the racer directly. Where the
+/// racer stands in the picture comes from the targets' placing and the camera's lens.
 class CameraScript : public Behaviour {
  public:
   Ref<GameObject> target;   // the point the camera moves toward
@@ -17,16 +18,21 @@ class CameraScript : public Behaviour {
   Vec3 firstTransform{};
   Ref<GameObject> looker;  // turns toward the player; the camera turns toward its rotation
   float lookSpeed = 0;     // share of the remaining turn covered per second
-  /// Where the camera aims in a race, from the player's racer: a point down the track puts the
-  /// racer low in the picture with the walls coming at it in view above.
-  Vec3 lookAhead{};
-  /// Where it aims before the start: the field, high enough in the picture to stand clear of
-  /// the menus below it.
-  Vec3 startLook{};
+  /// The lens shift (Camera::lensShiftX, lensShiftY) before a race and in one, in shares of the
+  /// half height of a 9:16 view on both axes, so that it frames alike in any window: the start
+  /// shows the field above the menus, the race puts the racer low with the track ahead above
+  /// it. The lens eases from one to the other at `lookSpeed`.
+  Vec2 startShift{};
+  Vec2 raceShift{};
+  Vec2 shift() const { return shift_; }
 
   void onCreated() override;
   void onFirstTick() override;
   void onTick() override;
+
+ private:
+  void FrameLens(float dt);
+  Vec2 shift_{};
 };
 
 }  // namespace stilts

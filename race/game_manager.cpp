@@ -11,9 +11,9 @@
 #include "platform/store_review.h"
 #include "race/camera_script.h"
 #include "race/player_script.h"
+#include "race/race_skins.h"
 #include "services/cloud_services_helper.h"
 #include "services/progression_analytics.h"
-#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -48,10 +48,21 @@ void GameManager::onCreated() {
   world().Slot<InstanceSlot>().instance = this;
   gameObject().AdoptComponent(std::move(madeRace_));
   world().time().targetFrameRate = 60;
+  Ref<GameManager> self(this);
+  // The coin video is offered between races while a video is ready.
+  AdvertisementHelper::OnRewardedButtonRefresh(world()).Add(
+      [self](bool loaded) {
+        if (self) Show(self->coinRewardButton, loaded && !self->onPlay);
+      },
+      this);
   UpdateCoinCount(0);
 }
 
 void GameManager::onFirstTick() {
+  // A skip past the last level used to be stored unbounded; such a store plays on from the
+  // random levels after the last.
+  if (KeepsLevelCounters())
+    progress::BoundReachedLevel(Prefs(world()), static_cast<int>(levels.size()));
   GetReady();
   UpdateCoinCount(0);
   UpdateKeyCount(0);
@@ -69,10 +80,11 @@ void GameManager::onTick() {
 void GameManager::GetReady() {
   SettingsStore& prefs = Prefs(world());
   race_.Reset();
-  SkinManager::Instance(world()).NewLevelStarted();
+  if (RaceSkins* skins = RaceSkins::Of(world())) skins->NewLevelStarted();
 
   LoadLevel(LevelToPrepare(prefs));
-  ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs));
+  ProgressionAnalyticsScr::Instance(world()).LevelStart(progress::LevelName(prefs),
+                                                        loadedLevelFile);
   ResetRacers();
 
   // EXIT belongs to a running race: on the screen before one it would only prepare it again.
@@ -95,10 +107,7 @@ void GameManager::GetReady() {
 }
 
 int GameManager::LevelToPrepare(SettingsStore& prefs) {
-  if (LoadLevelOverride != -1) {
-    prefs.SetInt(keys::ReachedLevel, LoadLevelOverride);
-    return LoadLevelOverride;
-  }
+  if (!KeepsLevelCounters()) return LoadLevelOverride;
   ++totalPlayedLevelInThisSession;
   if (totalPlayedLevelInThisSession == 2) AskForRating();
   return progress::ReachedLevel(prefs);
@@ -122,7 +131,7 @@ void GameManager::LoadLevel(int i) {
   int n = static_cast<int>(levels.size());
   // A floor modulo, so a negative override still names a level.
   int index = ((i % n) + n) % n;
-  if (r == n) index = world().random().Range(0, n);
+  if (r == n && KeepsLevelCounters()) index = world().random().Range(0, n);
 
   if (GameObject* live = world().FindWithTag("Level")) world().Destroy(*live);
 
@@ -130,6 +139,9 @@ void GameManager::LoadLevel(int i) {
                      CloudServicesHelper::Instance(world()).AreAlternativeLevelsEnabled();
   world().Instantiate(alternative ? alternativeLevels[0] : levels[index]);
   loadedLevelIndex = index;
+  const auto& files = alternative ? alternativeLevelFiles : levelFiles;
+  const size_t at = alternative ? 0 : static_cast<size_t>(index);
+  loadedLevelFile = at < files.size() ? files[at] : std::string();
 
   SetText(levelNumberText, levelTitle.empty()
                                ? "LEVEL " + std::to_string(progress::ShownLevelNumber(prefs))
@@ -153,8 +165,10 @@ void GameManager::GrantAward(RewardedVideoAwardType kind) {
       SettingsStore& prefs = Prefs(world());
       // The shown level moves on before the reached one: a missing "DisplayedLevel" falls back
       // to "ReachedLevel", and read after the raise it would show the level after the next.
-      progress::AdvanceDisplayedLevel(prefs);
-      prefs.SetInt(keys::ReachedLevel, prefs.GetInt(keys::ReachedLevel, 0) + 1);
+      if (KeepsLevelCounters()) {
+        progress::AdvanceDisplayedLevel(prefs);
+        progress::RaiseReachedLevel(prefs, static_cast<int>(levels.size()));
+      }
       LevelPassWithAd();
       break;
     }

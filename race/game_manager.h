@@ -38,10 +38,18 @@ class GameManager : public Behaviour, public AwardReceiver {
 
   // Level flow
   int LoadLevelOverride = -1;  // -1: play the saved level
+  /// A race of a chosen level (a level file, a simulated race) leaves the saved level where it
+  /// was: only the saved level's races and skips move "ReachedLevel" and "DisplayedLevel".
+  bool KeepsLevelCounters() const { return LoadLevelOverride == -1; }
   bool& onPlay = race_.onPlay;
   bool& winnerReached = race_.winnerReached;
   std::vector<Template> levels;
   std::vector<Template> alternativeLevels;
+  /// The files of `levels` and `alternativeLevels`, by name without the folder and ".json":
+  /// what the event log names a raced level by.
+  std::vector<std::string> levelFiles, alternativeLevelFiles;
+  /// The file of the level LoadLevel built (empty when the lists name none).
+  std::string loadedLevelFile;
   std::vector<Ref<GameObject>> bots;
   Ref<GameObject> player;
   Ref<GameObject>& winner = race_.winner;

@@ -11,10 +11,8 @@
 #include "platform/haptics.h"
 #include "platform/render.h"
 #include "race/game_manager.h"
+#include "race/race_skins.h"
 #include "services/progression_analytics.h"
-#include "skins/event_manager.h"
-#include "skins/skin_controller.h"
-#include "skins/skin_manager.h"
 
 namespace stilts {
 
@@ -56,9 +54,9 @@ void PlayerScript::onCreated() {
   firstTransform = transform().position();
   if (legsMainObject) firstSize = legsMainObject->transform().localScale();
   Ref<PlayerScript> self(this);
-  EventManager::OnSkinChange(world()).Add(
-      [self](const SkinData& data) {
-        if (self) self->EventManager_OnSkinChange(data);
+  RaceSkins::OnWornSkinChanged(world()).Add(
+      [self] {
+        if (self) self->EventManager_OnSkinChange();
       },
       this);
   if (playerNameField)
@@ -110,7 +108,8 @@ bool PlayerScript::UiHoldsSelection() const {
 }
 
 bool PlayerScript::SkinPanelOpen() const {
-  return SkinManager::Instance(world())._IsPopUpActive;
+  const RaceSkins* skins = RaceSkins::Of(world());
+  return skins && skins->PanelOpen();
 }
 
 bool PlayerScript::TakesPresses() const {
@@ -195,20 +194,12 @@ void PlayerScript::ToggleBooster(bool toggle) {
   }
 }
 
-void PlayerScript::EventManager_OnSkinChange(const SkinData&) {
-  SetSkin();
+void PlayerScript::EventManager_OnSkinChange() {
   ApplySelectedSkin();
 }
 
-void PlayerScript::SetSkin() {
-  const SkinItem* skin = SkinManager::Instance(world()).GetSelectedSkin();
-  _activeSkinId = skin ? skin->GetItemProperty().Id() : -1;
-}
-
 void PlayerScript::ApplySelectedSkin() {
-  if (!skinController || _activeSkinId < 0) return;
-  if (const SkinItem* skin = SkinManager::Instance(world()).GetSkinWithID(_activeSkinId))
-    skinController->SetSkin(skin->GetSkinData());
+  if (RaceSkins* skins = RaceSkins::Of(world())) skins->WearSelectedSkin(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -245,6 +236,7 @@ void PlayerScript::onContactEnter(const Contact& c) {
   if (other && other->CompareTag(tags::kUpperObstacle)) {
     ++wallTouches;
     Vibrate(world(), Haptic::WallHit);
+    OnWallHit.Raise();
   }
   if (other && other->CompareTag(tags::kFinishCube)) TouchStairs(*other);
 }
@@ -294,11 +286,11 @@ void PlayerScript::Lose(const std::string& levelName) {
   Show(gM->skipNextLevelButton, true);
   Show(gM->success, false);
   Show(gM->fail, true);
-  ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName);
+  ProgressionAnalyticsScr::Instance(world()).LevelFail(levelName, gM->loadedLevelFile);
 }
 
 void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
-  SkinManager::Instance(world()).SkinProgressionUpdate();
+  if (RaceSkins* skins = RaceSkins::Of(world())) skins->SkinProgressionUpdate();
   isWonLevel = true;
   gM->UpdateKeyCount(1);
   gM->winnerReached = true;
@@ -316,10 +308,11 @@ void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
   }
   Show(gM->success, true);
   Show(gM->fail, false);
-  ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName);
-  progress::AdvanceDisplayedLevel(prefs);
-  int reached = progress::ReachedLevel(prefs);
-  if (reached < static_cast<int>(gM->levels.size())) prefs.SetInt(keys::ReachedLevel, reached + 1);
+  ProgressionAnalyticsScr::Instance(world()).LevelEnd(levelName, gM->loadedLevelFile);
+  if (gM->KeepsLevelCounters()) {
+    progress::AdvanceDisplayedLevel(prefs);
+    progress::RaiseReachedLevel(prefs, static_cast<int>(gM->levels.size()));
+  }
 }
 
 void PlayerScript::ShowPlace() {
@@ -387,12 +380,10 @@ void PlayerScript::ActivateEndLevelMenu() {
 }
 
 void PlayerScript::ActivateSkin() {
-  SkinManager& skins = SkinManager::Instance(world());
-  if (skins._isWheelChangeEnabled) {
-    Show(coinReward, false);
-    // Without a popup to take over, the end of race goes on here rather than stalling.
-    if (isWonLevel && !skins.IsAllSkinsClaimed() && skins.ShowSkinPopup()) return;
-  }
+  Show(coinReward, false);
+  // Without a popup to take over, the end of race goes on here rather than stalling.
+  RaceSkins* skins = RaceSkins::Of(world());
+  if (isWonLevel && skins && skins->OfferProgressionPopup()) return;
   ActivateInvoke();
 }
 

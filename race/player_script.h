@@ -5,14 +5,13 @@
 
 #include <string>
 
+#include "core/listener_list.h"
 #include "platform/input.h"
 #include "race/racer.h"
 
 namespace stilts {
 
 class SettingsStore;
-struct SkinData;
-class SkinItem;
 
 class GameManager;
 
@@ -41,9 +40,6 @@ class PlayerScript : public Racer {
   float currentMaxSpeedMultiplier = 1.0f;
   bool isBoosted = false;
   bool isWonLevel = false;
-  /// The worn skin's catalogue id, -1 for none; looked up when applied, so a replaced skin
-  /// manager leaves nothing dangling.
-  int32_t _activeSkinId = -1;
   /// Coins a track coin pays when this racer takes it (tuning "coinValue").
   int coinValue = 1;
   /// Coins paid for track coins since the scene was built; tools count a race by the
@@ -52,6 +48,9 @@ class PlayerScript : public Racer {
   /// Touches of overhead obstacles since the scene was built: a wall passed with none is a clean
   /// duck.
   int wallTouches = 0;
+  /// Raised when the legs or the body meet an overhead wall (the moment the vibrator pulses),
+  /// after the physics step; for the view's feedback, which must not write the racer.
+  ListenerList<> OnWallHit;
 
   void ResetForRace() override;
   void onCreated() override;
@@ -72,8 +71,8 @@ class PlayerScript : public Racer {
   void SetMaxSpeed(int i) override;
   void SetScaleUpSpeedPlus(int i) override;
   void ToggleBooster(bool toggle);
-  void EventManager_OnSkinChange(const SkinData& skinData);
-  void SetSkin();
+  /// The worn skin changed: the racer wears it (through the world's skins, if it has any).
+  void EventManager_OnSkinChange();
   void ApplySelectedSkin();
 
   // End of race

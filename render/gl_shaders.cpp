@@ -10,4 +10,8 @@ const char* PlatformGlslVersion() {
   return "#version 330 core";
 }
 
+bool UseParallelShaderCompile() {
+  return false;
+}
+
 }  // namespace stilts::render

@@ -12,4 +12,9 @@ std::string PlatformGlsl(const char* source);
 /// The version line the UI backend's own shaders are built with.
 const char* PlatformGlslVersion();
 
+/// Asks the platform's GL to compile programs on threads of its own while the game goes on
+/// (WebGL's KHR_parallel_shader_compile, on the current context); true when it does. Native GL
+/// is left as it is.
+bool UseParallelShaderCompile();
+
 }  // namespace stilts::render

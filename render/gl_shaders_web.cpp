@@ -2,6 +2,8 @@
 // the version line and the precision every fragment shader must declare.
 #include "render/gl_shaders.h"
 
+#include <emscripten/html5.h>
+
 #include <cstring>
 
 namespace stilts::render {
@@ -17,6 +19,11 @@ std::string PlatformGlsl(const char* source) {
 
 const char* PlatformGlslVersion() {
   return "#version 300 es";
+}
+
+bool UseParallelShaderCompile() {
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_get_current_context();
+  return gl > 0 && emscripten_webgl_enable_extension(gl, "KHR_parallel_shader_compile");
 }
 
 }  // namespace stilts::render

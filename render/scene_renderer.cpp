@@ -175,18 +175,10 @@ struct Planes {
 
 SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shadowMapSize)
     : meshes_(meshes), textures_(textures), shadowSize_(shadowMapSize) {
-  sceneProgram_ = LinkProgram(kSceneVs, kSceneFs, "scene");
-  depthProgram_ = LinkProgram(kDepthVs, kDepthFs, "shadow");
-  skyProgram_ = LinkProgram(kSkyVs, kSkyFs, "sky");
-  auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
-  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),     u("uLightColor"),
-         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),    u("uFogColor"),
-         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"), u("uShadowsOn"),
-         u("uShadowFade"), u("uTex"),           u("uShadowMap"),    u("uTextured")};
-  auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
-  ku_ = {k("uRight"),  k("uUp"),      k("uForward"), k("uTan"),
-         k("uZenith"), k("uHorizon"), k("uGround")};
-  depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
+  // All three go to the driver before anything is read back; FinishPrograms waits for them.
+  pending_[0] = StartProgram(kSceneVs, kSceneFs, "scene");
+  pending_[1] = StartProgram(kDepthVs, kDepthFs, "shadow");
+  pending_[2] = StartProgram(kSkyVs, kSkyFs, "sky");
 
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceBuffer_);
@@ -222,7 +214,29 @@ SceneRenderer::SceneRenderer(MeshCache& meshes, TextureCache& textures, int shad
   batches_.reserve(128);
 }
 
+void SceneRenderer::FinishPrograms() {
+  if (!pending_[0].program && !pending_[1].program && !pending_[2].program) return;
+  try {
+    sceneProgram_ = FinishProgram(pending_[0]);
+    depthProgram_ = FinishProgram(pending_[1]);
+    skyProgram_ = FinishProgram(pending_[2]);
+  } catch (...) {
+    for (PendingProgram& p : pending_) DropProgram(p);
+    throw;
+  }
+  auto u = [&](const char* name) { return glGetUniformLocation(sceneProgram_, name); };
+  su_ = {u("uViewProj"),   u("uLightViewProj"), u("uLightDir"),     u("uLightColor"),
+         u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),    u("uFogColor"),
+         u("uFog"),        u("uShadowTexel"),   u("uNormalOffset"), u("uShadowsOn"),
+         u("uShadowFade"), u("uTex"),           u("uShadowMap"),    u("uTextured")};
+  auto k = [&](const char* name) { return glGetUniformLocation(skyProgram_, name); };
+  ku_ = {k("uRight"),  k("uUp"),      k("uForward"), k("uTan"),
+         k("uZenith"), k("uHorizon"), k("uGround")};
+  depthLightViewProj_ = glGetUniformLocation(depthProgram_, "uLightViewProj");
+}
+
 SceneRenderer::~SceneRenderer() {
+  for (PendingProgram& p : pending_) DropProgram(p);
   glDeleteProgram(sceneProgram_);
   glDeleteProgram(depthProgram_);
   glDeleteProgram(skyProgram_);
@@ -239,12 +253,14 @@ Mat4 SceneRenderer::FitShadow(const Frame& f, float nearPlane, float fovY, float
   float tanY = std::tan(fovY * kDeg2Rad * 0.5f), tanX = tanY * aspect;
   float n = nearPlane, d = std::max(kShadowDistance, n + 1);
   float mid = (n + d) * 0.5f;
-  Vec3 centre = f.eye + f.forward * mid;
+  // A shifted lens sees along the axis through the middle of the picture, not along forward.
+  Vec3 axis = f.forward - f.right * (f.shiftX * tanX) - f.up * (f.shiftY * tanY);
+  Vec3 centre = f.eye + axis * mid;
   float radius = 0;
   for (float z : {n, d})
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f}) {
-        Vec3 corner = f.eye + f.forward * z + f.right * (sx * tanX * z) + f.up * (sy * tanY * z);
+        Vec3 corner = f.eye + axis * z + f.right * (sx * tanX * z) + f.up * (sy * tanY * z);
         radius = std::max(radius, Distance(corner, centre));
       }
   radius = std::ceil(radius);
@@ -399,7 +415,10 @@ void SceneRenderer::SkyPass(const Frame& f) {
   glUseProgram(skyProgram_);
   glUniform3f(ku_.right, f.right.x, f.right.y, f.right.z);
   glUniform3f(ku_.up, f.up.x, f.up.y, f.up.z);
-  glUniform3f(ku_.forward, f.forward.x, f.forward.y, f.forward.z);
+  // The ray through a pixel of a shifted lens is the unshifted one through the pixel that far
+  // back, so the horizon stays where the ground meets it.
+  Vec3 axis = f.forward - f.right * (f.shiftX * f.tanX) - f.up * (f.shiftY * f.tanY);
+  glUniform3f(ku_.forward, axis.x, axis.y, axis.z);
   glUniform2f(ku_.tan, f.tanX, f.tanY);
   glUniform3fv(ku_.zenith, 1, kZenith);
   glUniform3fv(ku_.horizon, 1, kHorizon);
@@ -464,6 +483,7 @@ void SceneRenderer::ColorPass(const Frame& f, bool transparent) {
 }
 
 void SceneRenderer::Draw(World& world, int width, int height) {
+  FinishPrograms();
   GLint target = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
   glFrontFace(GL_CW);  // see mesh_data.h: our left-handed meshes wind clockwise on screen
@@ -471,26 +491,31 @@ void SceneRenderer::Draw(World& world, int width, int height) {
   Frame f{};
   float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
   Camera* cam = world.FindComponent<Camera>();
-  float fov = 60, nearPlane = 0.1f, farPlane = 500, shift = 0;
+  float fov = 60, nearPlane = 0.1f, farPlane = 500, shiftX = 0, shiftY = 0;
   Quat rot = Quat::Identity();
   if (cam) {
-    f.eye = cam->transform().position();
+    f.eye = cam->ViewPosition();
     rot = Normalized(cam->transform().rotation());
     fov = Clamp(std::atan(cam->TanHalfY(aspect)) * 2 / kDeg2Rad, 1.0f, 179.0f);
     nearPlane = std::max(cam->nearPlane, 0.001f);
     farPlane = std::max(cam->farPlane, nearPlane * 1.01f);
-    shift = cam->lensShiftX;
+    shiftX = cam->lensShiftX;
+    shiftY = cam->lensShiftY;
   }
   f.right = rot * Vec3::Right();
   f.up = rot * Vec3::Up();
   f.forward = rot * Vec3::Forward();
   f.tanY = std::tan(fov * kDeg2Rad * 0.5f);
   f.tanX = f.tanY * aspect;
+  f.shiftX = shiftX;
+  f.shiftY = shiftY;
   f.viewProj = Mat4::Perspective(fov, aspect, nearPlane, farPlane) *
                Mat4::View(f.eye, f.right, f.up, f.forward);
-  // Off-axis: x in clip space moves by `shift` × w. The sky ignores it (it has no features).
-  if (shift != 0)
-    for (int c = 0; c < 4; ++c) f.viewProj.at(0, c) += shift * f.viewProj.at(3, c);
+  // Off-axis: x and y in clip space move by the shift × w.
+  for (int c = 0; c < 4; ++c) {
+    f.viewProj.at(0, c) += shiftX * f.viewProj.at(3, c);
+    f.viewProj.at(1, c) += shiftY * f.viewProj.at(3, c);
+  }
   if (shadowSize_ > 0) f.lightViewProj = FitShadow(f, nearPlane, fov, aspect, &f.shadowTexelWorld);
 
   if (cam) {

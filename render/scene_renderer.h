@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "render/gl.h"
+#include "render/gl_program.h"
 #include "render/mat4.h"
 #include "render/resources.h"
 
@@ -26,6 +27,9 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
+  /// Waits for the programs started at construction, once: Draw calls it, and a caller that
+  /// wants a broken shader reported at start-up calls it there. Throws as LinkProgram does.
+  void FinishPrograms();
   /// Draws into the framebuffer bound now, which is `width`×`height` pixels with a depth buffer.
   void Draw(World& world, int width, int height);
   const SceneStats& stats() const { return stats_; }
@@ -57,6 +61,7 @@ class SceneRenderer {
     Vec3 eye, right, up, forward;
     Mat4 viewProj, lightViewProj;
     float tanX, tanY;
+    float shiftX, shiftY;  // the lens shift, in shares of the half width and height
     float shadowTexelWorld;
   };
 
@@ -73,6 +78,7 @@ class SceneRenderer {
   MeshCache& meshes_;
   TextureCache& textures_;
   int shadowSize_;
+  PendingProgram pending_[3];  // scene, shadow, sky: until FinishPrograms
   GLuint sceneProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0;
   GLuint emptyVao_ = 0, instanceBuffer_ = 0;
   size_t instanceCapacity_ = 0;

@@ -32,7 +32,9 @@ const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x201
 constexpr float kBoldSizes[] = {16, 26, 40, 64, 100};
 constexpr float kRegularSizes[] = {16, 26, 40};
 
-constexpr float kButtonLip = 5;  // canvas units of darker edge under a button face
+constexpr float kButtonLip = 5;        // canvas units of darker edge under a button face
+constexpr float kPushShrink = 0.06f;   // share of its size a pushed button gives up
+constexpr float kPushSeconds = 0.16f;  // a released button springs back over this
 
 ImU32 ToU32(Color c, float alphaScale = 1) {
   return ImGui::ColorConvertFloat4ToU32(
@@ -205,9 +207,13 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
     int firstVertex = list_->VtxBuffer.Size;
 
     float faceBottom = y1;
+    float push = 0;
     if (button) {
       bool hovered = hover.valid && r.Contains(hover.point) && ui.ButtonAt(hover.point) == button;
       bool pressed = input.IsPrimaryHeld() && r.Contains(input.primaryPosition());
+      const TouchSummary& touch = input.summary();
+      bool tapped = (touch.pressed || touch.released) && r.Contains(touch.position);
+      push = Press(*button, button->interactable && (pressed || tapped), dt);
       if (image) {
         DrawButton(world, *button, image, hovered, pressed, x0, y0, x1, y1);
         if (image->sprite.empty()) faceBottom = y1 - std::min(kButtonLip * s, (y1 - y0) * 0.1f);
@@ -235,6 +241,16 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
       DrawText(button->label, ink, units * s, TextAlign::Center, Face::Bold, x0, y0, x1,
                faceBottom);
     }
+    if (push > 0) {
+      // Pushed in: the whole element shrinks a little towards its centre and sinks onto its lip.
+      float k = 1 - kPushShrink * push, cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+      float sink = std::min(kButtonLip * s, (y1 - y0) * 0.1f) * 0.6f * push;
+      for (int v = firstVertex; v < list_->VtxBuffer.Size; ++v) {
+        ImDrawVert& vert = list_->VtxBuffer[v];
+        vert.pos.x = cx + (vert.pos.x - cx) * k;
+        vert.pos.y = cy + (vert.pos.y - cy) * k + sink;
+      }
+    }
     if (appear < 1) {
       float slide = (1 - appear) * (1 - appear) * kAppearSlide * s;
       for (int v = firstVertex; v < list_->VtxBuffer.Size; ++v) {
@@ -248,10 +264,26 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   }
   // Forget menus that closed, so they fade in again when they reopen.
   std::erase_if(appeared_, [&](const Appeared& a) { return a.frame != frame_; });
+  std::erase_if(pushed_, [&](const Pushed& p) { return p.frame != frame_; });
   ++frame_;
 
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImDrawData* data = ImGui::GetDrawData();
+  drawCalls_ = 0;
+  for (int i = 0; i < data->CmdListsCount; ++i) drawCalls_ += data->CmdLists[i]->CmdBuffer.Size;
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+}
+
+float UiRenderer::Press(const UiButton& button, bool down, float dt) {
+  for (Pushed& p : pushed_)
+    if (p.button == &button) {
+      p.frame = frame_;
+      p.amount = down ? 1.0f : std::max(0.0f, p.amount - dt / kPushSeconds);
+      return p.amount;
+    }
+  if (!down) return 0;
+  pushed_.push_back({&button, 1.0f, frame_});
+  return 1;
 }
 
 float UiRenderer::Appear(const GameObject& root) {

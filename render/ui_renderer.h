@@ -46,6 +46,8 @@ class UiRenderer {
   /// Draws into the framebuffer bound now (`width`×`height` pixels).
   void Draw(World& world, int width, int height, UiHover hover, float dt);
   int elementsDrawn() const { return elements_; }
+  /// ImGui's draw commands of the last Draw: one draw call each.
+  int drawCalls() const { return drawCalls_; }
   /// Pictures for UiModelView elements; without them such elements draw as plain images.
   void SetModelIcons(const ModelIcons* icons) { icons_ = icons; }
 
@@ -59,6 +61,9 @@ class UiRenderer {
   ImFont* Pick(Face face, float pixels) const;
   /// 0..1: how far the menu under `root` has faded in since it opened.
   float Appear(const GameObject& root);
+  /// 0..1: how far `button` is pushed in: all the way while a finger is on it, springing back
+  /// over a moment after, so a tap shorter than a frame still shows.
+  float Press(const UiButton& button, bool down, float dt);
   /// Sprites named "icon:coin", "icon:key", "icon:pause", "icon:finger"... are drawn as shapes.
   bool DrawIcon(std::string_view name, Color color, float x0, float y0, float x1, float y1);
   void DrawTurnedImage(const UiImage& image, const UiRect& rect, float degrees, float x0, float y0,
@@ -80,6 +85,7 @@ class UiRenderer {
   std::vector<std::pair<const char*, const char*>> lines_;
   CanvasFit fit_;
   double clock_ = 0;
+  int drawCalls_ = 0;
   int elements_ = 0;
   std::vector<UiRect*> drawList_;  // reused every frame
   const ModelIcons* icons_ = nullptr;
@@ -89,6 +95,12 @@ class UiRenderer {
     uint64_t frame;
   };
   std::vector<Appeared> appeared_;
+  struct Pushed {
+    const UiButton* button;
+    float amount;
+    uint64_t frame;
+  };
+  std::vector<Pushed> pushed_;
   uint64_t frame_ = 0;
 };
 

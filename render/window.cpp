@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_write.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "render/canvas.h"
@@ -69,9 +70,9 @@ bool SoftwareRasteriser() {
          std::strstr(r, "Software");
 }
 
-void Report(const std::string& line) {
-  if (World* w = World::CurrentOrNull())
-    w->log().Error(line);
+void Report(Log* log, const std::string& line) {
+  if (log)
+    log->Error(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -396,6 +397,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
   m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
   m.ui->SetModelIcons(m.icons.get());
+  // After the UI's fonts are baked, so the driver compiled the scene's shaders meanwhile.
+  m.scene->FinishPrograms();
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }
@@ -449,7 +452,9 @@ void Window::Render(World& world) {
   m.rendered = true;
 
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1), ms(t1, t2), ms(t2, t3), st.batches, st.objects, m.ui->elementsDrawn()};
+  // The sky is one call beside the 3D pass's batches.
+  m.timings = {ms(t0, t1), ms(t1, t2),           ms(t2, t3), st.batches + 1 + m.ui->drawCalls(),
+               st.objects, m.ui->elementsDrawn()};
   m.Pace(world);
 }
 
@@ -461,12 +466,15 @@ bool Window::quitRequested() const {
   return impl_->quit;
 }
 
-bool Window::SaveScreenshot(const std::string& pngPath) {
+bool Window::SaveScreenshot(const std::string& pngPath, std::string* why) {
   Impl& m = *impl_;
-  if (!m.rendered || !m.targetW) {
-    Report("screenshot not saved: no frame has been rendered yet");
+  auto fail = [&m, why](const std::string& line) {
+    Report(m.options.log, line);
+    if (why) *why = line;
     return false;
-  }
+  };
+  if (!m.rendered || !m.targetW)
+    return fail("screenshot not saved: no frame has been rendered yet");
   SDL_GL_MakeCurrent(m.window, m.gl);
   const int w = m.targetW, h = m.targetH;
   std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
@@ -481,10 +489,16 @@ bool Window::SaveScreenshot(const std::string& pngPath) {
     std::memcpy(&rows[y * stride], &pixels[(h - 1 - y) * stride], stride);
     for (size_t x = 3; x < stride; x += 4) rows[y * stride + x] = 255;
   }
-  if (!stbi_write_png(pngPath.c_str(), w, h, 4, rows.data(), static_cast<int>(stride))) {
-    Report("screenshot not saved: cannot write " + pngPath);
-    return false;
-  }
+  // Encoded in memory and written whole: a full disk leaves no cut-off picture behind.
+  std::string png;
+  auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                          static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, rows.data(), static_cast<int>(stride)))
+    return fail("screenshot not saved: cannot encode " + pngPath);
+  if (std::string error = WriteFileWhole(pngPath, png); !error.empty())
+    return fail("screenshot not saved: " + error);
   return true;
 }
 

@@ -25,6 +25,8 @@ struct WindowOptions {
   std::string title = "Stilts";
   /// Folder that OBJ, texture and sprite paths are relative to; empty for the build's assets/.
   std::string assetDir;
+  /// Where the window's errors go (an unsaved screenshot); stderr when none.
+  Log* log = nullptr;
 };
 
 /// True when a window can be opened (SDL video starts and a GL 3.3 core context can be made);
@@ -37,7 +39,7 @@ struct FrameTimings {
   double sceneMs = 0;    // shadow map, sky and meshes
   double uiMs = 0;       // UI model through ImGui
   double presentMs = 0;  // copy to the window and swap
-  int drawCalls = 0;     // instanced batches of the 3D pass
+  int drawCalls = 0;     // every draw call of the frame: the 3D pass's batches, the sky, the UI
   int meshObjects = 0;   // objects with a mesh seen by the 3D pass
   int uiElements = 0;
 };
@@ -59,9 +61,10 @@ class Window : public InputSource, public FrameRenderer {
   void SetChainedInput(InputSource* source);
   /// The window was closed or Escape was pressed.
   bool quitRequested() const;
-  /// Writes the last rendered frame as a PNG. False, with a line in the world's log (or stderr
-  /// when no world runs), when nothing was rendered yet or the file cannot be written.
-  bool SaveScreenshot(const std::string& pngPath);
+  /// Writes the last rendered frame as a PNG, whole or not at all (platform/file_write.h).
+  /// False, with a line in the world's log (or stderr when no world runs) and in `why` when
+  /// given, when nothing was rendered yet or the file cannot be written.
+  bool SaveScreenshot(const std::string& pngPath, std::string* why = nullptr);
   /// Drawable size in pixels.
   int width() const;
   int height() const;

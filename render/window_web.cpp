@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "render/canvas.h"
 #include "render/gl.h"
+#include "render/gl_shaders.h"
 #include "render/resources.h"
 #include "render/scene_renderer.h"
 #include "render/ui_renderer.h"
@@ -34,9 +35,9 @@ constexpr int kShadowMapSize = 1024;
 // Where a cancelled touch goes: off the canvas, so it ends the hold without clicking anything.
 constexpr Vec2 kNowhere{-10000, -10000};
 
-void Report(const std::string& line) {
-  if (World* w = World::CurrentOrNull())
-    w->log().Error(line);
+void Report(Log* log, const std::string& line) {
+  if (log)
+    log->Error(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -317,6 +318,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
 
   m.meshes = std::make_unique<MeshCache>(m.options.assetDir);
   m.textures = std::make_unique<TextureCache>(m.options.assetDir);
+  // The scene's programs compile while the fonts bake and until the first frame draws.
+  UseParallelShaderCompile();
   m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
   m.ui = std::make_unique<UiRenderer>(*m.textures, m.pixelW, m.pixelH);
 }
@@ -356,6 +359,16 @@ void Window::Render(World& world) {
   };
   Clock::time_point t0 = Clock::now();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  try {
+    m.scene->FinishPrograms();  // the first frame waits for the shaders here, once
+  } catch (const std::exception& e) {
+    EM_ASM(
+        {
+          if (Module.onFatal) Module.onFatal(UTF8ToString($0));
+        },
+        e.what());
+    throw;
+  }
   m.scene->Draw(world, m.pixelW, m.pixelH);
   if (m.profiling) glFinish();
   Clock::time_point t1 = Clock::now();
@@ -365,7 +378,9 @@ void Window::Render(World& world) {
   m.rendered = true;
   // The browser presents the drawing buffer when this animation frame returns.
   const SceneStats& st = m.scene->stats();
-  m.timings = {ms(t0, t1), ms(t1, t2), 0, st.batches, st.objects, m.ui->elementsDrawn()};
+  // The sky is one call beside the 3D pass's batches.
+  m.timings = {ms(t0, t1), ms(t1, t2),           0, st.batches + 1 + m.ui->drawCalls(),
+               st.objects, m.ui->elementsDrawn()};
 }
 
 void Window::SetChainedInput(InputSource* source) {
@@ -376,10 +391,12 @@ bool Window::quitRequested() const {
   return false;  // a page is closed by the browser, not by the game
 }
 
-bool Window::SaveScreenshot(const std::string&) {
-  Report(
+bool Window::SaveScreenshot(const std::string&, std::string* why) {
+  const char* line =
       "screenshot not saved: in the browser, take it from the page (the drawing buffer is not "
-      "kept after it is shown)");
+      "kept after it is shown)";
+  Report(impl_->options.log, line);
+  if (why) *why = line;
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include "data/data_node.h"
 #include "platform/json_depth.h"
@@ -34,18 +35,47 @@ std::optional<double> Revenue(const std::string& text) {
   return v;
 }
 
+// A progression event's funnel row, or none once the table holds kLevelsKept other names.
+EventSummary::LevelFunnel* Row(std::map<std::string, EventSummary::LevelFunnel>& table,
+                               const std::string& name) {
+  auto it = table.find(name);
+  if (it != table.end()) return &it->second;
+  if (table.size() >= EventSummary::kLevelsKept) return nullptr;
+  return &table[name];
+}
+
+void CountStatus(EventSummary::LevelFunnel& f, const std::string& status) {
+  if (status == "start") ++f.starts;
+  if (status == "complete") ++f.completes;
+  if (status == "fail") ++f.fails;
+}
+
+}  // namespace
+
 // False when the event's numbers cannot be added to the summary (it is then left unchanged).
-bool Count(EventSummary& s, const nlohmann::json& e) {
+bool CountEvent(EventSummary& s, const nlohmann::json& e) {
   const std::string service = Text(e, "service"), event = Text(e, "event");
   static const nlohmann::json kNone = nlohmann::json::object();
   const nlohmann::json& p =
       e.contains("parameters") && e["parameters"].is_object() ? e["parameters"] : kNone;
   if (service == "game_analytics" && event == "progression") {
-    EventSummary::LevelFunnel& f = s.levels[Text(p, "progression")];
-    const std::string status = Text(p, "status");
-    if (status == "start") ++f.starts;
-    if (status == "complete") ++f.completes;
-    if (status == "fail") ++f.fails;
+    const std::string name = Text(p, "progression"), file = Text(p, "level"),
+                      status = Text(p, "status");
+    EventSummary::LevelFunnel* f = Row(s.levels, name);
+    EventSummary::LevelFunnel* byFile = file.empty() ? nullptr : Row(s.levelFiles, file);
+    if (!f || (!file.empty() && !byFile)) ++s.otherLevelEvents;
+    if (f) {
+      CountStatus(*f, status);
+      if (status == "start") s.deviceLevels_.insert(name);
+      s.deviceLast_ = name;
+      s.deviceHasLast_ = true;
+    }
+    if (byFile) {
+      CountStatus(*byFile, status);
+      if (status == "start") s.deviceFiles_.insert(file);
+      s.deviceLastFile_ = file;
+      s.deviceHasLastFile_ = true;
+    }
   } else if (service == "game_analytics" && event == "ad" && Text(p, "action") == "show") {
     ++s.rewardedVideos[Text(p, "placement")];
   } else if (service == "cloud_analytics" && event == "ad_impression_shown") {
@@ -79,8 +109,6 @@ bool Count(EventSummary& s, const nlohmann::json& e) {
   return true;
 }
 
-}  // namespace
-
 void EventSummary::Read(std::string_view text) {
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -90,7 +118,7 @@ void EventSummary::Read(std::string_view text) {
     // A line cut short by a crash, or anything else that is not one event, is counted only.
     nlohmann::json e = JsonNestingDepth(line, 8) > 8 ? nlohmann::json()
                                                      : nlohmann::json::parse(line, nullptr, false);
-    if (e.is_object() && Count(*this, e))
+    if (e.is_object() && CountEvent(*this, e))
       ++events;
     else
       ++unreadable;
@@ -102,6 +130,174 @@ bool EventSummary::ReadFile(const std::string& path, std::string& why) {
   if (!text) return why == std::strerror(ENOENT);
   Read(*text);
   return true;
+}
+
+void EventSummary::EndDevice() {
+  ++devices;
+  for (const std::string& name : deviceLevels_) ++levels[name].players;
+  for (const std::string& file : deviceFiles_) ++levelFiles[file].players;
+  if (deviceHasLast_) ++levels[deviceLast_].endedHere;
+  if (deviceHasLastFile_) ++levelFiles[deviceLastFile_].endedHere;
+  deviceLevels_.clear();
+  deviceFiles_.clear();
+  deviceHasLast_ = deviceHasLastFile_ = false;
+}
+
+namespace {
+
+// Sums of counts read from two summaries; a sum that does not fit is refused, not wrapped.
+void Add(int64_t& into, int64_t more) {
+  if (__builtin_add_overflow(into, more, &into))
+    throw std::invalid_argument("a count is too large to add up");
+}
+
+void AddTable(std::map<std::string, EventSummary::LevelFunnel>& into,
+              const std::map<std::string, EventSummary::LevelFunnel>& more) {
+  for (const auto& [name, f] : more) {
+    EventSummary::LevelFunnel& t = into[name];
+    Add(t.starts, f.starts);
+    Add(t.completes, f.completes);
+    Add(t.fails, f.fails);
+    Add(t.players, f.players);
+    Add(t.endedHere, f.endedHere);
+  }
+}
+
+nlohmann::ordered_json TableJson(const std::map<std::string, EventSummary::LevelFunnel>& table) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const auto& [name, f] : table)
+    out[name] = {{"starts", f.starts},   {"completes", f.completes},
+                 {"fails", f.fails},     {"completionRate", f.Rate()},
+                 {"players", f.players}, {"endedHere", f.endedHere}};
+  return out;
+}
+
+int64_t CountOf(const nlohmann::json& j, const char* key) {
+  const nlohmann::json& v = j.at(key);
+  if (!v.is_number_integer() ||
+      (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t{INT64_MAX}) || v.get<int64_t>() < 0)
+    throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number from 0");
+  return v.get<int64_t>();
+}
+
+std::map<std::string, EventSummary::LevelFunnel> TableFrom(const nlohmann::json& j) {
+  if (!j.is_object()) throw std::invalid_argument("a level table is not an object");
+  if (j.size() > EventSummary::kLevelsKept)
+    throw std::invalid_argument("a level table holds more than " +
+                                std::to_string(EventSummary::kLevelsKept) + " levels");
+  std::map<std::string, EventSummary::LevelFunnel> out;
+  for (const auto& [name, e] : j.items()) {
+    EventSummary::LevelFunnel& f = out[name];
+    f.starts = CountOf(e, "starts");
+    f.completes = CountOf(e, "completes");
+    f.fails = CountOf(e, "fails");
+    // Summaries of one device's log from before the device counts read as that device's.
+    f.players = e.contains("players") ? CountOf(e, "players") : 0;
+    f.endedHere = e.contains("endedHere") ? CountOf(e, "endedHere") : 0;
+  }
+  return out;
+}
+
+std::map<std::string, int64_t> CountsFrom(const nlohmann::json& j) {
+  if (!j.is_object()) throw std::invalid_argument("a tally is not an object");
+  std::map<std::string, int64_t> out;
+  for (const auto& [name, v] : j.items()) {
+    nlohmann::json one = {{"n", v}};
+    out[name] = CountOf(one, "n");
+  }
+  return out;
+}
+
+}  // namespace
+
+void EventSummary::Merge(const EventSummary& o) {
+  AddTable(levels, o.levels);
+  AddTable(levelFiles, o.levelFiles);
+  if (levels.size() > kLevelsKept || levelFiles.size() > kLevelsKept)
+    throw std::invalid_argument("the merged summary names more than " +
+                                std::to_string(kLevelsKept) + " levels");
+  for (const auto& [k, n] : o.rewardedVideos) Add(rewardedVideos[k], n);
+  for (const auto& [k, t] : o.impressions) {
+    NetworkTally& into = impressions[k];
+    Add(into.impressions, t.impressions);
+    into.revenue += t.revenue;
+  }
+  for (const auto& [k, n] : o.earned) Add(earned[k], n);
+  for (const auto& [k, n] : o.spent) Add(spent[k], n);
+  Add(errorLineCount, o.errorLineCount);
+  errorLines.insert(errorLines.end(), o.errorLines.begin(), o.errorLines.end());
+  if (errorLines.size() > kLinesKept)
+    errorLines.erase(errorLines.begin(),
+                     errorLines.end() - static_cast<std::ptrdiff_t>(kLinesKept));
+  Add(events, o.events);
+  Add(unreadable, o.unreadable);
+  Add(otherLevelEvents, o.otherLevelEvents);
+  Add(devices, o.devices);
+}
+
+nlohmann::ordered_json EventSummary::ToJson() const {
+  nlohmann::ordered_json out;
+  out["devices"] = devices;
+  if (shardCount > 1) out["shard"] = {{"index", shardIndex}, {"count", shardCount}};
+  out["levels"] = TableJson(levels);
+  out["levelFiles"] = TableJson(levelFiles);
+  out["rewardedVideos"] = nlohmann::ordered_json(rewardedVideos);
+  nlohmann::ordered_json networks = nlohmann::ordered_json::object();
+  for (const auto& [name, t] : impressions)
+    networks[name] = {{"impressions", t.impressions}, {"revenue", t.revenue}};
+  out["impressions"] = networks;
+  out["currency"] = {{"earned", nlohmann::ordered_json(earned)},
+                     {"spent", nlohmann::ordered_json(spent)}};
+  out["crashLog"] = {{"lines", errorLineCount}, {"latest", errorLines}};
+  out["events"] = events;
+  out["unreadableLines"] = unreadable;
+  out["otherLevelEvents"] = otherLevelEvents;
+  return out;
+}
+
+EventSummary EventSummary::FromJson(const std::string& text, const std::string& source) {
+  EventSummary s;
+  try {
+    nlohmann::json j = JsonNestingDepth(text, 8) > 8 ? nlohmann::json()
+                                                     : nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) throw std::invalid_argument("not a summary written with --json");
+    s.devices = j.contains("devices") ? CountOf(j, "devices") : 1;
+    if (j.contains("shard")) {
+      const nlohmann::json& shard = j.at("shard");
+      s.shardIndex = static_cast<int>(CountOf(shard, "index"));
+      s.shardCount = static_cast<int>(CountOf(shard, "count"));
+      if (s.shardCount < 1 || s.shardIndex >= s.shardCount || s.shardCount > 10000)
+        throw std::invalid_argument("\"shard\" is not I of N with 0 <= I < N <= 10000");
+    }
+    s.levels = TableFrom(j.at("levels"));
+    if (j.contains("levelFiles")) s.levelFiles = TableFrom(j.at("levelFiles"));
+    s.rewardedVideos = CountsFrom(j.at("rewardedVideos"));
+    for (const auto& [name, t] : j.at("impressions").items()) {
+      const nlohmann::json& revenue = t.at("revenue");
+      if (!revenue.is_number() || !(revenue.get<double>() >= 0))
+        throw std::invalid_argument("a revenue is not a number from 0");
+      s.impressions[name] = {CountOf(t, "impressions"), revenue.get<double>()};
+    }
+    s.earned = CountsFrom(j.at("currency").at("earned"));
+    s.spent = CountsFrom(j.at("currency").at("spent"));
+    const nlohmann::json& crash = j.at("crashLog");
+    s.errorLineCount = CountOf(crash, "lines");
+    for (const auto& l : crash.at("latest")) {
+      if (!l.is_string()) throw std::invalid_argument("a crash-log line is not text");
+      s.errorLines.push_back(Printable(l.get<std::string>(), kLineBytes));
+    }
+    if (s.errorLines.size() > kLinesKept)
+      throw std::invalid_argument("more crash-log lines than a summary keeps");
+    s.events = CountOf(j, "events");
+    s.unreadable = CountOf(j, "unreadableLines");
+    s.otherLevelEvents = j.contains("otherLevelEvents") ? CountOf(j, "otherLevelEvents") : 0;
+  } catch (const nlohmann::json::exception& e) {
+    throw std::invalid_argument(source + " is not a summary written with --json (" + e.what() +
+                                ")");
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(source + ": " + e.what());
+  }
+  return s;
 }
 
 }  // namespace stilts

@@ -90,10 +90,19 @@ void LocalGameplayAnalytics::SubscribeToAdImpressions() {
 }
 
 void LocalGameplayAnalytics::ProgressionEvent(ProgressionStatus status,
-                                              std::string_view progression) {
-  log_->Write(
-      "game_analytics", "progression",
-      {{"status", kProgressionStatus[static_cast<int>(status)]}, {"progression", progression}});
+                                              std::string_view progression,
+                                              std::string_view levelFile) {
+  if (levelFile.empty()) {
+    log_->Write(
+        "game_analytics", "progression",
+        {{"status", kProgressionStatus[static_cast<int>(status)]}, {"progression", progression}});
+    return;
+  }
+  // The level beside its number: past the end of the list the number names no level.
+  log_->Write("game_analytics", "progression",
+              {{"status", kProgressionStatus[static_cast<int>(status)]},
+               {"progression", progression},
+               {"level", levelFile}});
 }
 
 void LocalGameplayAnalytics::AdEvent(AdAction action, AdType, std::string_view adSdkName,

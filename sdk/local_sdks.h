@@ -59,7 +59,8 @@ class LocalGameplayAnalytics final : public GameplayAnalyticsSdk {
   explicit LocalGameplayAnalytics(EventLog& log) : log_(&log) {}
   void Start() override;
   void SubscribeToAdImpressions() override;
-  void ProgressionEvent(ProgressionStatus status, std::string_view progression) override;
+  void ProgressionEvent(ProgressionStatus status, std::string_view progression,
+                        std::string_view levelFile) override;
   void AdEvent(AdAction action, AdType type, std::string_view adSdkName,
                std::string_view placement) override;
   bool started() const { return started_; }

@@ -18,21 +18,22 @@ void ProgressionAnalyticsScr::Initialize() {
   isInitialized_ = true;
 }
 
-void ProgressionAnalyticsScr::LevelStart(std::string_view levelName) {
-  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Start, levelName);
+void ProgressionAnalyticsScr::LevelStart(std::string_view levelName, std::string_view levelFile) {
+  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Start, levelName, levelFile);
 }
 
-void ProgressionAnalyticsScr::LevelEnd(std::string_view levelName) {
-  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Complete, levelName);
+void ProgressionAnalyticsScr::LevelEnd(std::string_view levelName, std::string_view levelFile) {
+  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Complete, levelName, levelFile);
 }
 
-void ProgressionAnalyticsScr::LevelFail(std::string_view levelName) {
-  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Fail, levelName);
+void ProgressionAnalyticsScr::LevelFail(std::string_view levelName, std::string_view levelFile) {
+  if (auto* sdk = Sdk()) sdk->ProgressionEvent(ProgressionStatus::Fail, levelName, levelFile);
 }
 
-void ProgressionAnalyticsScr::LevelRestart(std::string_view levelName) {
+void ProgressionAnalyticsScr::LevelRestart(std::string_view levelName, std::string_view levelFile) {
   if (auto* sdk = Sdk())
-    sdk->ProgressionEvent(ProgressionStatus::Start, std::string(levelName) + "(Restart)");
+    sdk->ProgressionEvent(ProgressionStatus::Start, std::string(levelName) + "(Restart)",
+                          levelFile);
 }
 
 void ProgressionAnalyticsScr::RewardedAdShowed(std::string_view reward) {

@@ -18,10 +18,11 @@ class ProgressionAnalyticsScr : public Singleton<ProgressionAnalyticsScr> {
   bool IsInitialized() const { return isInitialized_; }
   /// Starts the service and its impression subscription; ready when this returns.
   void Initialize();
-  void LevelStart(std::string_view levelName);
-  void LevelEnd(std::string_view levelName);
-  void LevelFail(std::string_view levelName);
-  void LevelRestart(std::string_view levelName);
+  /// `levelFile`: the level file raced, logged beside the name.
+  void LevelStart(std::string_view levelName, std::string_view levelFile = {});
+  void LevelEnd(std::string_view levelName, std::string_view levelFile = {});
+  void LevelFail(std::string_view levelName, std::string_view levelFile = {});
+  void LevelRestart(std::string_view levelName, std::string_view levelFile = {});
   void RewardedAdShowed(std::string_view reward);
   void RewardedAdClicked(std::string_view reward);
 

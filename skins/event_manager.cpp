@@ -1,5 +1,7 @@
 #include "skins/event_manager.h"
 
+#include "race/race_skins.h"
+
 namespace stilts {
 
 SkinChangeEvent& EventManager::OnSkinChange(World& world) {
@@ -8,6 +10,7 @@ SkinChangeEvent& EventManager::OnSkinChange(World& world) {
 
 void EventManager::ChangeSkin(World& world, const SkinData& skinData) {
   OnSkinChange(world).Raise(skinData);
+  RaceSkins::OnWornSkinChanged(world).Raise();
 }
 
 }  // namespace stilts

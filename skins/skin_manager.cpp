@@ -5,15 +5,18 @@
 #include "ads/advertisement_helper.h"
 #include "core/saved_progress.h"
 #include "core/scene_refs.h"
+#include "race/racer.h"
 #include "services/cloud_services_helper.h"
 #include "skins/event_manager.h"
 #include "skins/skin_catalog.h"
+#include "skins/skin_controller.h"
 
 namespace stilts {
 
 void SkinManager::onCreated() {
   Singleton<SkinManager>::onCreated();
   if (!IsRegisteredInstance()) return;  // a duplicate, already on its way out
+  RaceSkins::Install(world(), *this, *this);
 
   // Read now and listen too: the remote values may be activated before or after we exist.
   ReadWheelRewardFlag();
@@ -173,6 +176,20 @@ std::string SkinManager::HowToUnlock() const {
   const int left = std::clamp(REQUIRED_PROGRESSION - stored, 1, REQUIRED_PROGRESSION);
   return "LOCKED: WIN " + std::to_string(left) + (left == 1 ? " MORE RACE" : " MORE RACES") +
          " TO UNLOCK A NEW SKIN, THEN WATCH A VIDEO TO CLAIM IT";
+}
+
+bool SkinManager::OfferProgressionPopup() {
+  return _isWheelChangeEnabled && !IsAllSkinsClaimed() && ShowSkinPopup();
+}
+
+void SkinManager::WearSelectedSkin(Racer& player) {
+  const SkinItem* skin = GetSelectedSkin();
+  if (skin && player.skinController) player.skinController->SetSkin(skin->GetSkinData());
+}
+
+void SkinManager::WearBotSkin(Racer& bot) {
+  const SkinItem* skin = GetRandomBotSkin();
+  if (skin && bot.skinController) bot.skinController->SetSkin(skin->GetSkinData());
 }
 
 }  // namespace stilts

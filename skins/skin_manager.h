@@ -16,12 +16,13 @@
 #include "ads/award.h"
 #include "core/saved_progress.h"
 #include "core/singleton.h"
+#include "race/race_skins.h"
 #include "skins/skin_item.h"
 #include "skins/skin_progression_popup_controller.h"
 
 namespace stilts {
 
-class SkinManager : public Singleton<SkinManager>, public AwardReceiver {
+class SkinManager : public Singleton<SkinManager>, public AwardReceiver, public RaceSkins {
  public:
   static constexpr const char* kClassName = "SkinManager";
   static constexpr std::string_view SELECTED_SKIN_KEY = keys::SelectedSkin;
@@ -68,14 +69,14 @@ class SkinManager : public Singleton<SkinManager>, public AwardReceiver {
   /// has been handed out, bots share. Null only without a catalogue.
   const SkinItem* GetRandomBotSkin();
   /// Forgets the bots' skins of the last race (called first in each race preparation).
-  void NewLevelStarted() { _alreadyPickedSkinsId.clear(); }
+  void NewLevelStarted() override { _alreadyPickedSkinsId.clear(); }
   /// True when every skin is claimed (also for an empty catalogue).
   bool IsAllSkinsClaimed() const;
   /// A uniformly drawn skin that is not claimed, or null when every skin is.
   const SkinItem* GetRandomLockedSkin();
   /// A won race: one step of the bar; the sixth draws a locked skin and starts the bar afresh.
   /// Does nothing while the flag is off or every skin is owned.
-  void SkinProgressionUpdate();
+  void SkinProgressionUpdate() override;
   /// Opens the progression popup on the current value. False when there is no popup to open (or
   /// it could not be shown): the caller then continues the end of race itself, so a won race
   /// never stalls on a missing popup.
@@ -87,6 +88,12 @@ class SkinManager : public Singleton<SkinManager>, public AwardReceiver {
   /// The claim video paid out.
   void GrantAward(RewardedVideoAwardType kind) override;
   const SkinItem* RandomSelectedSkin() const { return _randomSelectedSkin; }
+  // The race's view of the skins (race/race_skins.h).
+  bool PanelOpen() const override { return _IsPopUpActive; }
+  /// With the flag on and a skin still to win, opens the progression popup.
+  bool OfferProgressionPopup() override;
+  void WearSelectedSkin(Racer& player) override;
+  void WearBotSkin(Racer& bot) override;
   /// How a locked skin is won, in the player's words, from the flag and the wins still needed.
   std::string HowToUnlock() const;
   /// Listener of the remote-config-ready notification: takes the fresh flag value.

@@ -135,6 +135,25 @@ export function countQueries() {
     f(t);
   });
 }
+// Installed before the page's scripts: the wall time the page spends blocked in reading back
+// shaders and programs (status, logs, uniform and attribute locations) before its first frame.
+// Each such read waits until the GPU process has compiled and linked what it asks about.
+export function timeShaderReads() {
+  window.stiltsShaderReads = { ms: 0, calls: 0 };
+  const proto = WebGL2RenderingContext.prototype;
+  for (const name of ['getShaderParameter', 'getProgramParameter', 'getShaderInfoLog', 'getProgramInfoLog',
+    'getUniformLocation', 'getAttribLocation']) {
+    const real = proto[name];
+    proto[name] = function (...a) {
+      if (window.stiltsFirstFrameMs) return real.apply(this, a);
+      const t0 = performance.now();
+      try { return real.apply(this, a); } finally {
+        window.stiltsShaderReads.ms += performance.now() - t0;
+        window.stiltsShaderReads.calls++;
+      }
+    };
+  }
+}
 export const glCounters = (page) =>
   page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));
 

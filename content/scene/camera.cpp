@@ -19,8 +19,8 @@ void BuildCamera(SceneParts& s) {
   GameObject& camera = w.CreateObject("Main Camera");
   s.camera = &camera;
   camera.transform().SetPosition(camTarget.transform().position());
-  camera.transform().LookAt(player.transform().position() + t.cameraStartLook);
-  camera.AddComponent<Camera>();
+  camera.transform().LookAt(player.transform().position());
+  camera.AddComponentWith<Camera>([&](Camera& c) { c.fieldOfView = t.cameraFieldOfView; });
   GameObject& looker = w.CreateObject("Looker", &camera.transform());
   camera.AddComponentWith<CameraScript>([&](CameraScript& c) {
     c.target = camTarget;
@@ -28,8 +28,8 @@ void BuildCamera(SceneParts& s) {
     c.looker = looker;
     c.followSpeed = t.cameraFollowSpeed;
     c.lookSpeed = t.cameraLookSpeed;
-    c.lookAhead = t.cameraLookAhead;
-    c.startLook = t.cameraStartLook;
+    c.startShift = {t.cameraStartShiftX, t.cameraStartShiftY};
+    c.raceShift = {t.cameraRaceShiftX, t.cameraRaceShiftY};
   });
   s.gm->mainCamera = camera;
 }

@@ -1,8 +1,15 @@
+#include "content/juice/feedback.h"
+#include "content/juice/pop.h"
+#include "content/juice/speed_lines.h"
+#include "content/juice/ui_burst.h"
+#include "content/juice/view_fx.h"
 #include "content/particles.h"
 #include "content/presentation.h"
 #include "content/scene/scene_parts.h"
 #include "platform/render.h"
+#include "progression/chests.h"
 #include "progression/upgrades_menu.h"
+#include "race/game_manager.h"
 #include "race/player_script.h"
 #include "race/race_state.h"
 
@@ -23,15 +30,32 @@ void BuildPresentation(SceneParts& s) {
       d.labels.push_back({l.text, l.racer, l.text ? l.text->color : Color::White(), l.player});
   });
   Camera* camera = s.camera ? s.camera->GetComponent<Camera>() : nullptr;
-  // The chase camera sits behind the middle of the field and the player's racer runs in its
-  // left lane: a slight off-axis lens gives the bots to its right a little more room.
-  if (camera) camera->lensShiftX = -0.08f;
   auto& particles = w.CreateObject("Particles").AddComponent<ParticleSystem>();
+  auto& view = root.AddComponentWith<ViewFx>([&](ViewFx& v) { v.camera = camera; });
+  auto& lines = w.CreateObject("SpeedLines").AddComponentWith<SpeedLines>([&](SpeedLines& l) {
+    l.camera = camera;
+  });
+  auto& burst = w.CreateObject("UiBurst").AddComponent<UiBurst>();
+  Pop* counterPop = nullptr;
+  if (s.hud.coinShown) counterPop = &s.hud.coinShown->gameObject().AddComponent<Pop>();
+  Pop* multiplierPop = nullptr;
+  if (s.coinPopup.multiplier)
+    multiplierPop = &s.coinPopup.multiplier->gameObject().AddComponentWith<Pop>([](Pop& p) {
+      p.peak = 1.6f;
+      p.seconds = 0.5f;
+    });
   root.AddComponentWith<FeedbackDirector>([&](FeedbackDirector& f) {
     f.race = s.race;
     f.player = s.player;
     f.particles = &particles;
-    f.camera = camera;
+    f.view = &view;
+    f.speedLines = &lines;
+    f.uiBurst = &burst;
+    f.coinCounterPop = counterPop;
+    f.multiplierPop = multiplierPop;
+    if (auto* room = s.gm->chestMenu ? s.gm->chestMenu->GetComponent<ChestsScript>() : nullptr)
+      for (const Ref<GameObject>& c : room->chests)
+        if (auto* chest = c ? c->GetComponent<ChestScript>() : nullptr) f.chests.push_back(chest);
   });
 }
 

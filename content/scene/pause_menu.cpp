@@ -25,14 +25,14 @@ void BuildPauseMenu(SceneParts& s) {
       &ui.Button("SettingsButton", &bt, kTop, {0, -240}, {300, 64}, "SETTINGS", UiStyle::kButton);
   p.quit = &ui.Button("QuitButton", &bt, kTop, {0, -325}, {300, 64}, "QUIT RACE", UiStyle::kRed);
 
-  p.settingsRoot = &ui.Panel("SettingsPanel", &rt, kCenter, {0, 20}, {400, 430}, UiStyle::kPanel);
+  p.settingsRoot = &ui.Panel("SettingsPanel", &rt, kCenter, {0, 20}, {400, 510}, UiStyle::kPanel);
   Transform& st = p.settingsRoot->transform();
   ui.Text("SettingsTitle", &st, kTop, {0, -56}, {360, 60}, "SETTINGS", 48);
-  GameObject* toggles[3];
-  for (int i = 0; i < 3; ++i)
+  GameObject* toggles[PauseMenu::kToggles];
+  for (int i = 0; i < PauseMenu::kToggles; ++i)
     toggles[i] =
         &ui.Button("Toggle" + std::to_string(i), &st, kTop,
-                   {0, -140.0f - 80.0f * static_cast<float>(i)}, {300, 64}, "", UiStyle::kGreen);
+                   {0, -140.0f - 80.0f * static_cast<float>(i)}, {350, 64}, "", UiStyle::kGreen);
   GameObject& back =
       ui.Button("SettingsBack", &st, kBottom, {0, 50}, {220, 64}, "BACK", UiStyle::kButton);
   RaiseLayer(*p.root, 40);
@@ -44,7 +44,8 @@ void BuildPauseMenu(SceneParts& s) {
         m.menu = p.root;
         m.settingsPanel = p.settingsRoot;
         m.pauseButton = s.hud.pauseButton;
-        for (int i = 0; i < 3; ++i) m.toggleTexts[i] = toggles[i]->GetComponent<UiText>();
+        for (int i = 0; i < PauseMenu::kToggles; ++i)
+          m.toggleTexts[i] = toggles[i]->GetComponent<UiText>();
       });
   OnClick(*s.hud.pauseButton, Bind(menu, "Pause"));
   OnClick(*p.resume, Bind(menu, "Resume"));
@@ -53,6 +54,7 @@ void BuildPauseMenu(SceneParts& s) {
   OnClick(*toggles[0], Bind(menu, "ToggleSound"));
   OnClick(*toggles[1], Bind(menu, "ToggleMusic"));
   OnClick(*toggles[2], Bind(menu, "ToggleVibration"));
+  OnClick(*toggles[3], Bind(menu, "ToggleReduceMotion"));
   OnClick(back, Bind(menu, "CloseSettings"));
 }
 

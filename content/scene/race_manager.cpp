@@ -21,6 +21,9 @@ void BuildRaceManager(SceneParts& s) {
   s.gm = &object.AddComponentWith<GameManager>([&](GameManager& g) {
     g.levels = s.levels;
     g.alternativeLevels = s.alternativeLevels;
+    for (const auto& f : s.tuning.levels) g.levelFiles.push_back(LevelFileId(f));
+    for (const auto& f : s.tuning.alternativeLevels)
+      g.alternativeLevelFiles.push_back(LevelFileId(f));
     g.coinCountText = s.hud.coinText;
     g.levelNumberText = s.hud.levelText;
     g.keyImages = s.hud.keyImages;

@@ -56,6 +56,12 @@ TEST(EventsCommand, LevelFunnelMatchesTheRaceLines) {
   }
   EXPECT_EQ(starts, 10);
   EXPECT_EQ(summary["unreadableLines"], 0);
+  // The same races by the level file raced, one device that reached the first level at least.
+  long fileStarts = 0;
+  for (auto& [file, f] : summary["levelFiles"].items()) fileStarts += f["starts"].get<long>();
+  EXPECT_EQ(fileStarts, 10);
+  EXPECT_EQ(summary["levelFiles"]["01-first-steps"]["players"], 1);
+  EXPECT_EQ(summary["devices"], 1);
 
   std::string text = Stilts("events --data-dir " + (dir / "d").string(), code);
   EXPECT_EQ(code, 0);
@@ -124,6 +130,65 @@ TEST(EventsCommand, HostileLogsAreBoundedCountedAndEscaped) {
   r = stilts::RunStilts("events --data-dir " + scratch.path.string());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("larger than the limit"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Devices' data folders side by side, as a fleet's logs are collected: the summary over the
+// folder, and over its shards merged, are the same; a shard missing or given twice is refused.
+TEST(EventsCommand, ManyDevicesSplitIntoShardsMergeIntoTheWhole) {
+  stilts::TempDir scratch("stilts-events");
+  const fs::path& dir = scratch.path;
+  auto event = [](const std::string& status, int level) {
+    nlohmann::json p = {{"status", status},
+                        {"progression", "Level(" + std::to_string(level) + ")"},
+                        {"level", "level-" + std::to_string(level)}};
+    return nlohmann::json{
+               {"service", "game_analytics"}, {"event", "progression"}, {"parameters", p}}
+               .dump() +
+           "\n";
+  };
+  for (int d = 0; d < 7; ++d) {
+    fs::create_directories(dir / "fleet" / ("device" + std::to_string(d)));
+    std::ofstream log(dir / "fleet" / ("device" + std::to_string(d)) / "events.jsonl");
+    // Device d wins the first d levels and loses the next one.
+    for (int l = 1; l <= d; ++l) log << event("start", l) << event("complete", l);
+    log << event("start", d + 1) << event("fail", d + 1);
+  }
+  // A lone log file counts as one more device.
+  std::ofstream(dir / "lone.jsonl") << event("start", 1) << event("fail", 1);
+  const std::string logs = (dir / "fleet").string() + " " + (dir / "lone.jsonl").string();
+  int code = 0;
+  auto whole = nlohmann::json::parse(Stilts("events --json " + logs, code));
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(whole["devices"], 8);
+  EXPECT_EQ(whole["levelFiles"]["level-1"]["players"], 8);
+  EXPECT_EQ(whole["levelFiles"]["level-1"]["endedHere"], 2);  // device0 and the lone log
+  EXPECT_EQ(whole["levelFiles"]["level-3"]["players"], 5);
+  EXPECT_EQ(whole["levelFiles"]["level-3"]["completes"], 4);
+
+  std::string shards;
+  for (int i = 0; i < 3; ++i) {
+    const fs::path out = dir / ("shard" + std::to_string(i) + ".json");
+    std::ofstream(out) << Stilts("events --json --shard " + std::to_string(i) + "/3 " + logs, code);
+    ASSERT_EQ(code, 0);
+    shards += " " + out.string();
+  }
+  auto merged = nlohmann::json::parse(Stilts("events merge --json" + shards, code));
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(merged["levelFiles"], whole["levelFiles"]);
+  EXPECT_EQ(merged["levels"], whole["levels"]);
+  EXPECT_EQ(merged["devices"], 8);
+
+  const std::string first = (dir / "shard0.json").string(), second = (dir / "shard1.json").string();
+  Stilts("events merge " + first + " " + first + " " + second, code);
+  EXPECT_EQ(code, 1) << "a shard given twice";
+  Stilts("events merge " + first + " " + second, code);
+  EXPECT_EQ(code, 1) << "a shard missing";
+  Stilts("events --shard 3/3 " + logs, code);
+  EXPECT_EQ(code, 2);
 }
 
 }  // namespace

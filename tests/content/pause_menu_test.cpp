@@ -63,12 +63,16 @@ TEST_F(Pause, SettingsTogglesSaveTheirKeysAndQuitLeavesTheRace) {
   Click("SettingsButton");
   ASSERT_TRUE(Find("SettingsPanel").activeInHierarchy());
   EXPECT_EQ(Find("Toggle0").GetComponent<UiText>()->text, "SOUND: ON");
-  const char* toggles[] = {"Toggle0", "Toggle1", "Toggle2"};
-  for (int i = 0; i < 3; ++i) {
+  EXPECT_EQ(Find("Toggle3").GetComponent<UiText>()->text, "REDUCE MOTION: OFF");
+  const char* toggles[] = {"Toggle0", "Toggle1", "Toggle2", "Toggle3"};
+  for (int i = 0; i < PauseMenu::kToggles; ++i) {
     Click(toggles[i]);
-    EXPECT_EQ(Prefs(w).GetInt(PauseMenu::kToggleKeys[i], 1), 0) << PauseMenu::kToggleKeys[i];
+    int flipped = 1 - PauseMenu::kToggleDefaults[i];
+    EXPECT_EQ(Prefs(w).GetInt(PauseMenu::kToggleKeys[i], -1), flipped) << PauseMenu::kToggleKeys[i];
   }
   EXPECT_EQ(Find("Toggle1").GetComponent<UiText>()->text, "MUSIC: OFF");
+  EXPECT_EQ(Find("Toggle3").GetComponent<UiText>()->text, "REDUCE MOTION: ON");
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReduceMotion, 0), 1);
   EXPECT_FALSE(w.Service<Audio>()->soundOn()) << "the switch takes effect at once";
   EXPECT_FALSE(w.Service<Audio>()->musicOn());
   EXPECT_FALSE(w.Service<Haptics>()->on());

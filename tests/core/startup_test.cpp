@@ -17,7 +17,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct NoAnalytics : GameplayAnalyticsSdk {
   void Start() override {}
   void SubscribeToAdImpressions() override {}
-  void ProgressionEvent(ProgressionStatus, std::string_view) override {}
+  void ProgressionEvent(ProgressionStatus, std::string_view, std::string_view) override {}
   void AdEvent(AdAction, AdType, std::string_view, std::string_view) override {}
 };
 

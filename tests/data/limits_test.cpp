@@ -194,5 +194,28 @@ TEST(Printable, CutsAndEscapes) {
   EXPECT_EQ(Printable(std::string(1000, 'x'), 5), "xxxxx...");
 }
 
+TEST(Printable, EscapesC1AndBidiControlsAndKeepsOtherText) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"next\xC2\x85line", "next\\u0085line"},  // NEL
+      {"a\xC2\x9B"
+       "2Jb",
+       "a\\u009b2Jb"},                                    // CSI
+      {"user\xE2\x80\xAEgnp.exe", "user\\u202egnp.exe"},  // right-to-left override
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},   // isolates
+      {"lone \x9B byte", "lone \\x9b byte"},              // an 8-bit CSI
+      // Kept: accents, the euro (0x82 continues it), an ellipsis, a left-to-right mark.
+      {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6 \xE2\x80\x8E",
+       "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\xA6 \xE2\x80\x8E"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Printable(c.in, 100), c.out) << c.in;
+    EXPECT_EQ(EscapeTerminalControls(c.in).find('\x85'), std::string::npos);
+  }
+  EXPECT_EQ(EscapeTerminalControls("{\"n\":\"a\xE2\x80\xAE\xC2\x85\"}"),
+            "{\"n\":\"a\\u202e\\u0085\"}");
+}
+
 }  // namespace
 }  // namespace stilts

@@ -188,6 +188,30 @@ TEST(Fairness, EachRuleCatchesItsBreach) {
   }
 }
 
+TEST(Fairness, RoomUnderABarRunsToTheHighestAndTheLowestFloorBeneathIt) {
+  struct Case {
+    const char* bar;
+    Json piece;
+    float least, most;
+    bool floored;
+  } cases[] = {
+      {"over the upper track", Box(7, 100, 7, 1.5), 3.5f, 3.5f, true},
+      // Its back half hangs over the trench, 1.4 m lower.
+      {"over a trench's edge", Box(10.8, 140, 7, 1.5), 7.3f, 8.7f, true},
+      {"past the track's end", Box(7, 400, 7, 1.5), 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    Json j = Level();
+    j["obstacles"] = Json::array({c.piece});
+    const LevelData level = Record(j);
+    const BarRoom room = RoomUnder(level, level.obstacles.front());
+    EXPECT_EQ(room.floored, c.floored) << c.bar;
+    if (!c.floored) continue;
+    EXPECT_NEAR(room.least, c.least, 1e-3f) << c.bar;
+    EXPECT_NEAR(room.most, c.most, 1e-3f) << c.bar;
+  }
+}
+
 TEST(Band, RangesParseAndFiguresSettleAwayFromTheEdges) {
   Range r;
   EXPECT_TRUE(ParseRange("0.35..0.45", r));

@@ -68,6 +68,22 @@ TEST(Tuner, ShortensARaceThatRunsTooLongByMovingItsFinishAndKeepsTheLevelFair) {
   EXPECT_EQ(tuned.track.back().position.z + tuned.track.back().size.z / 2, tuned.finishZ + 20);
 }
 
+TEST(Tuner, ALevelRacesTheDriveItIsGivenAndNoMoreRacesThanTheBudget) {
+  const std::string file = std::string(STILTS_SOURCE_DIR) + "/tests/design/too-hard-trenches.json";
+  Json level = Json::parse(DataNode::LoadFile(file).dump());
+  TuneOptions o = SmallCase();
+  o.batch = o.maxRaces = o.confirmRaces = 8;
+  o.budget = MinimumBudget(o, 1) + 7;  // the start, its confirmation and less than a candidate
+  TuneResult own = TuneLevel(level, file, 1, o);
+  EXPECT_LE(own.racesEvaluated, o.budget);
+  EXPECT_EQ(own.candidates, 1) << "a candidate that could pass the budget was raced";
+  o.drive = PlayerDrive{40, 4, 0.07f};  // a drive far weaker than the shipped one
+  TuneResult weak = TuneLevel(level, file, 1, o);
+  ASSERT_FALSE(own.start.stats.empty());
+  ASSERT_FALSE(weak.start.stats.empty());
+  EXPECT_GT(weak.start.stats[0][0].meanRaceSeconds, own.start.stats[0][0].meanRaceSeconds + 1);
+}
+
 TEST(RaceBench, ACandidateRacesTheSameWhateverTheThreadCount) {
   const std::string file = std::string(STILTS_SOURCE_DIR) + "/tests/design/too-hard-trenches.json";
   auto level = std::make_shared<LevelData>(LoadLevelData(file));

@@ -124,7 +124,6 @@ TEST(Worlds, AComponentJoinsItsObjectsWorldNotTheCurrentOne) {
   World a;
   GameObject& o = a.CreateObject("o");
   World b;
-  CurrentWorld current(b);  // the app's and tests' current world changes nothing either
   Recorder& r = o.AddComponent<Recorder>(&trace);
   EXPECT_EQ(&r.world(), &a);
   b.Frame(kFrame);

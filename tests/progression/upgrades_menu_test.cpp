@@ -1,12 +1,12 @@
-// The upgrades menu against a small hand-built scene: a race manager (kept out of the frame
-// loop, its operations called directly), the menu with its buttons and texts, the player's
-// racer and one bot.
+// The upgrades menu against a small hand-built scene without any presenter: a race manager (kept
+// out of the frame loop, its operations called directly), the menu with its buttons and texts,
+// the player's racer and one bot.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "ads/advertisement_helper.h"
 #include "bots/bot_ai.h"
-#include "content/presenters.h"
 #include "core/saved_progress.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -56,8 +56,8 @@ class UpgradesMenuTest : public ::testing::Test {
     notEnoughMoney->clips.push_back({.name = "Shake"});
     menu->notEnoughMoney = &warning;
     gm->upgradesMenu = menu;
-    PresentWallet(*gm);  // the shop follows the balance, as in the game scene
-    PresentRaceMenus(*gm);
+    gm->coinRewardButton = &Button("CoinVideo", gmObject);
+    // No presenter: the shop's rules live in the menu and the race manager themselves.
   }
 
   GameObject& Button(const char* name, GameObject& parent) {
@@ -230,6 +230,31 @@ TEST_F(UpgradesMenuTest, ReadyVideoOffersTheFreeButtonOnlyWhileUnaffordable) {
   EXPECT_FALSE(Shown(menu->freeSpeedUpgradeButton));
   EXPECT_TRUE(Shown(menu->scalingSpeedUpgradeButton));
   EXPECT_FALSE(Shown(menu->freeScalingSpeedUpgradeButton));
+}
+
+TEST_F(UpgradesMenuTest, VideoReportsOfferTheVideoButtonsBetweenRacesOnly) {
+  Start(50, 150, 2);
+  auto report = [&](bool loaded) { AdvertisementHelper::OnRewardedButtonRefresh(w).Raise(loaded); };
+  report(true);
+  EXPECT_TRUE(Shown(gm->coinRewardButton));
+  EXPECT_TRUE(Shown(menu->freeSpeedUpgradeButton));
+  EXPECT_TRUE(Shown(menu->freeScalingSpeedUpgradeButton));
+
+  report(false);  // gone: the coin video goes, free upgrades already offered stay
+  EXPECT_FALSE(Shown(gm->coinRewardButton));
+  EXPECT_TRUE(Shown(menu->freeSpeedUpgradeButton));
+
+  gm->UpdateCoinCount(250);  // affordable now: buy and free side by side until the next report
+  gm->onPlay = true;
+  report(true);  // ready during a race: nothing is offered
+  EXPECT_FALSE(Shown(gm->coinRewardButton));
+  EXPECT_TRUE(Shown(menu->freeSpeedUpgradeButton));
+
+  gm->onPlay = false;
+  report(true);
+  EXPECT_TRUE(Shown(gm->coinRewardButton));
+  EXPECT_FALSE(Shown(menu->freeSpeedUpgradeButton)) << "affordable: bought, not watched";
+  EXPECT_TRUE(Shown(menu->speedUpgradeButton));
 }
 
 }  // namespace

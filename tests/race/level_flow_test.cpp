@@ -53,18 +53,23 @@ TEST_F(LevelFlow, RatingIsAskedAtTheSecondPreparationOnly) {
   EXPECT_EQ(w.FindAllWithTag("Level").size(), 1u) << "the previous level copy is removed";
 }
 
-TEST_F(LevelFlow, OverrideForcesItsLevelAndNeverAsksForRating) {
-  Boot();
+TEST_F(LevelFlow, OverrideForcesItsLevelLeavesTheSavedLevelAndNeverAsksForRating) {
+  const int n = static_cast<int>(LoadTuning(DefaultAssetDir()).levels.size());
+  // At the level count the saved level is drawn at random; a chosen level is not.
+  Boot([n](SettingsStore& s) { s.SetInt(keys::ReachedLevel, n); });
   gm().LoadLevelOverride = 2;
   for (int i = 0; i < 3; ++i) {
     NextRace();
     EXPECT_EQ(gm().loadedLevelIndex, 2);
-    EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), 2);
+    EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), n);
+    EXPECT_FALSE(Prefs(w).HasKey(keys::DisplayedLevel));
   }
+  gm().GrantAward(RewardedVideoAwardType::LevelPass);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), n) << "a skip of a chosen level moves nothing";
+  EXPECT_FALSE(Prefs(w).HasKey(keys::DisplayedLevel));
   EXPECT_EQ(review->asked, 0);
   gm().LoadLevelOverride = -7;  // a negative override still names a level
   NextRace();
-  int n = static_cast<int>(gm().levels.size());
   EXPECT_EQ(gm().loadedLevelIndex, ((-7 % n) + n) % n);
 }
 
@@ -78,9 +83,28 @@ TEST_F(LevelFlow, ReachedLevelAtTheLevelCountDrawsAtRandomAndAboveItWraps) {
     seen.insert(gm().loadedLevelIndex);
   }
   EXPECT_GT(seen.size(), 1u);
+  // A skip at the count keeps it there: the next level is drawn at random too.
+  gm().GrantAward(RewardedVideoAwardType::LevelPass);
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), n);
+  EXPECT_EQ(Prefs(w).GetInt(keys::DisplayedLevel, 0), n + 1);
   Prefs(w).SetInt(keys::ReachedLevel, n + 1);
   NextRace();
   EXPECT_EQ(gm().loadedLevelIndex, 1);
+}
+
+TEST_F(LevelFlow, AStoreSkippedPastTheLastLevelIsBroughtBackAtStartUpKeepingTheShownLevel) {
+  const int n = static_cast<int>(LoadTuning(DefaultAssetDir()).levels.size());
+  // No "DisplayedLevel": the HUD read the reached level, and must keep showing that number.
+  Boot([n](SettingsStore& s) { s.SetInt(keys::ReachedLevel, n + 21); });
+  EXPECT_EQ(Prefs(w).GetInt(keys::ReachedLevel, 0), n);
+  EXPECT_EQ(Prefs(w).GetInt(keys::DisplayedLevel, 0), n + 21);
+  EXPECT_EQ(gm().levelNumberText->text, "LEVEL " + std::to_string(n + 22));
+  std::set<int> seen{gm().loadedLevelIndex};
+  for (int i = 0; i < 12; ++i) {
+    NextRace();
+    seen.insert(gm().loadedLevelIndex);
+  }
+  EXPECT_GT(seen.size(), 1u) << "the levels after the last are drawn at random";
 }
 
 TEST_F(LevelFlow, LevelCounterFallsBackToTheReachedLevel) {

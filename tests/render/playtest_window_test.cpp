@@ -480,7 +480,7 @@ TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
   EXPECT_FALSE(slowedAgain) << "the first race's lesson is not repeated";
 }
 
-TEST_F(PlaytestWindow, HeldAgainstAWallTheRacerIsBumpedOffWithThePromptAgain) {
+TEST_F(PlaytestWindow, HeldAgainstAWallThePromptComesBackWithABump) {
   finger.events = {{1.0, true}};
   Start();
   ASSERT_TRUE(RunUntil([&] { return GameManager::Instance(*w) && gm().finishLine; }, 10));
@@ -497,6 +497,8 @@ TEST_F(PlaytestWindow, HeldAgainstAWallTheRacerIsBumpedOffWithThePromptAgain) {
   WallCoach* coach = w->FindComponent<WallCoach>();
   ASSERT_NE(coach, nullptr);
   bool prompted = false;
+  int held = 0;
+  coach->onHeldAtWall.Add([&] { ++held; });
   ASSERT_TRUE(RunUntil(
       [&] {
         prompted |= coach->promptShown();
@@ -506,7 +508,7 @@ TEST_F(PlaytestWindow, HeldAgainstAWallTheRacerIsBumpedOffWithThePromptAgain) {
       << "a finger held against a wall forever";
   w->Frame(1.0f / 60.0f);
   EXPECT_TRUE(coach->promptShown());
-  EXPECT_LT(gm()._playerScript->rb->velocity().z, 0) << "knocked back off the wall";
+  EXPECT_EQ(held, coach->bumps()) << "the view's effects hear of every bump";
   EXPECT_EQ(w->timeScale(), 1.0f);
 }
 

@@ -232,3 +232,31 @@ wait_jobs "$job"
 expect_states "$job" '0 COMPLETED 1 COMPLETED' 'the tuner'
 diff -r single tuned >/dev/null || fail "the tuned levels differ from one process's: $(diff -rq single tuned)"
 echo "tune: $(find tuned -name '*.json' | wc -l) levels tuned in $(since "$t") s"
+
+# The events summary's array: six device logs over two tasks, merged, against one process.
+mkdir -p "$work/events/fleet"
+cd "$work/events"
+for d in 0 1 2 3 4 5; do
+  mkdir "fleet/d$d"
+  for l in $(seq 1 "$((d + 1))"); do
+    printf '{"service":"game_analytics","event":"progression","parameters":{"status":"start","progression":"Level(%d)","level":"l%d"}}\n' "$l" "$l"
+    printf '{"service":"game_analytics","event":"progression","parameters":{"status":"%s","progression":"Level(%d)","level":"l%d"}}\n' \
+      "$([ "$l" -le "$d" ] && echo complete || echo fail)" "$l" "$l"
+  done >"fleet/d$d/events.jsonl"
+done
+ev_script=$(readme_block '#SBATCH --job-name=stilts-events')
+ev_script=$(replace "$ev_script" '#SBATCH --array=0-15' '#SBATCH --array=0-1')
+# shellcheck disable=SC2016 # the script's text, expanded by the job
+ev_script=$(replace "$ev_script" '"$shard/16"' '"$shard/2"')
+ev_script=$(replace "$ev_script" '/data/fleet' "$work/events/fleet")
+printf '%s\n' "$ev_script" >stilts-events.sh
+# shellcheck disable=SC2016 # the line as the README has it
+ev_submit=$(readme_block 'array=$(sbatch --parsable stilts-events.sh)')
+t=$(now)
+eval "${ev_submit//sbatch --dep/sbatch --parsable --dep}" >merge.id
+wait_jobs "$array,$(cat merge.id)"
+expect_states "$(cat merge.id)" '- COMPLETED' 'the events merge'
+"$stilts" events --json fleet >single.json
+diff <(grep -v '"shard"' single.json) <(grep -v '"shard"' summary.json) >/dev/null ||
+  fail "the merged events summary differs from one process's"
+echo "events: 6 device logs summarised over 2 tasks and merged in $(since "$t") s"
