@@ -283,9 +283,7 @@ try {
     `bonus ${second.bonus}, block ${second.under || 'none'}`);
   // For the screenshots, both result screens: the autopilot races on until it has won one.
   for (let race = 3; shots && !second.won && race <= 4; race++) {
-    const next = await watchRaceMoments(page, `-${race}`);
-    if (next.won) await pixels(page, 'phone-win');
-    second.won = next.won;
+    second.won = (await watchRaceMoments(page, `-${race}`)).won;
   }
   check(switched && !s.paused, 'the pause menu switches the sound, the music and the vibration off');
   check(a.effects === off.effects && !a.music && a.musicStarts === 1, 'no sound plays with Sound and Music off',
