@@ -44,6 +44,7 @@ struct HumanModel {
 struct HumanProfile {
   struct Spread {
     double mean = 0, spread = 0;
+    bool operator==(const Spread&) const = default;
   };
   Spread reaction{0.25, 0.04}, timingNoise{0.25, 0.06}, lookAhead{25, 5};
 
