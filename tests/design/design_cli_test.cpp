@@ -203,10 +203,7 @@ TEST_F(DesignOutput, GenerateRefusesToReplaceALevelFileUnlessForced) {
   EXPECT_EQ(Read(made), "a designer's edit");
   ProgramOutcome forced = RunStilts("generate --seed 5 --force --out " + out.string() + kQuick);
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
-  EXPECT_NO_THROW({
-    const auto parsed = nlohmann::json::parse(Read(made));
-    (void)parsed;
-  });
+  EXPECT_TRUE(nlohmann::json::accept(Read(made)));
 }
 
 TEST_F(DesignOutput, RetuningTheDriveWithAnOutputFolderLeavesTheAssetsAlone) {
