@@ -36,6 +36,7 @@
 #include "race/player_script.h"
 #include "render/canvas.h"
 #include "render/window.h"
+#include "sdk/ads/simulated_ad_networks.h"
 
 namespace stilts {
 namespace {
@@ -137,6 +138,7 @@ class BrowserHaptics final : public Haptics {
         {25, 0, 0},    // boost
         {30, 60, 50},  // finish
         {35, 0, 0},    // chest
+        {10, 0, 0},    // clean duck: the lightest tick
     };
     static_assert(std::size(kPatterns) == static_cast<size_t>(Haptic::Count));
     const int* p = kPatterns[i];
@@ -268,7 +270,30 @@ struct WebGame {
                   frameMsSum, world->paused() ? "true" : "false", stalledSeconds, owed,
                   JsonSafe(p ? p->playerName : "").c_str(), drawCallsSum, drawCallsMax,
                   gm && gm->isPerfectStart ? "true" : "false");
-    return buf;
+    std::string out(buf);
+    out.pop_back();
+    if (p && gm) out += RaceMoments(*gm, *p);
+    return out + "}";
+  }
+
+  // The race's moments as the player reads them: the place banner, the finish bonus with the
+  // block under the racer, and the standings rows.
+  static std::string RaceMoments(const GameManager& gm, const PlayerScript& p) {
+    auto shown = [](const Ref<UiText>& t) {
+      return t && t->gameObject().activeInHierarchy() ? JsonSafe(t->text) : std::string();
+    };
+    const Vec3 at = p.transform().position();
+    const GameObject* block = FinishBlockAt(gm, at.z);
+    std::string under = block && at.y > block->transform().position().y
+                            ? MultiplierText(block->transform().localScale().y)
+                            : "";
+    std::string rows;
+    for (const Ref<UiText>& r : gm.rankTexts)
+      rows += (rows.empty() ? "\"" : ",\"") + JsonSafe(r ? r->text : "") + "\"";
+    return ",\"place\":\"" + shown(p.placeBanner) + "\",\"bonus\":\"" +
+           shown(p.coinRewardCountText) + "\",\"bonusCoins\":\"" + shown(p.coinRewardCoinsText) +
+           "\",\"under\":\"" + under + "\",\"won\":" + (p.isWonLevel ? "true" : "false") +
+           ",\"rows\":[" + rows + "]";
   }
 };
 
@@ -307,6 +332,9 @@ int RunWeb(const WebOptions& o) {
       world.SetService<Audio>(std::move(sound));
     }
     world.SetService<Haptics>(std::make_unique<BrowserHaptics>(world.Service<Haptics>()->on()));
+    // No video can load without a connection: the offers stay away rather than promise one.
+    if (auto* ads = world.Service<AdSimulation>())
+      ads->SetOnline([] { return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0; });
 
     world.SetInputSource(game->window.get());
     game->open = o.open;

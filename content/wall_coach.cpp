@@ -87,8 +87,32 @@ void WallCoach::Bumps(bool held, float distance) {
   }
 }
 
+void WallCoach::Ducks() {
+  const float z = player->transform().position().z;
+  while (nextWall_ < walls_.size() && z > walls_[nextWall_].back) {
+    // Passed: clean when neither a touch nor a bump came since the wall before.
+    if (player->wallTouches == touchesBefore_ && bumps_ == bumpsBefore_) {
+      ++cleanDucks_;
+      Vibrate(world(), Haptic::Duck);
+      flashLeft_ = kFlashSeconds;
+    }
+    touchesBefore_ = player->wallTouches;
+    bumpsBefore_ = bumps_;
+    ++nextWall_;
+  }
+}
+
+void WallCoach::Flash(float dt) {
+  flashLeft_ = std::max(0.0f, flashLeft_ - dt);
+  if (UiImage* f = flash.get()) {
+    f->color.a = kFlashAlpha * flashLeft_ / kFlashSeconds;
+    if (f->gameObject().activeSelf() != (flashLeft_ > 0)) f->gameObject().SetActive(flashLeft_ > 0);
+  }
+}
+
 void WallCoach::onTick() {
   if (!race || !player) return;
+  Flash(world().time().deltaTime);
   if (gaugeNote) {
     if (!gaugeExplained_ && race->onPlay) {
       gaugeExplained_ = true;
@@ -112,12 +136,16 @@ void WallCoach::onTick() {
   if (!level_) {  // once a race: the level is laid by then
     level_ = world().FindWithTag("Level");
     ReadWalls();
+    nextWall_ = 0;
+    touchesBefore_ = player->wallTouches;
+    bumpsBefore_ = bumps_;
     taught_ = Prefs(world()).GetInt(keys::FirstWallTaught, 0) != 0;
   }
   bool held = world().input().IsPrimaryHeld();
   float distance = DistanceToNextWall();
   Lesson(held, distance);
   Bumps(held, distance);
+  Ducks();
 }
 
 }  // namespace stilts

@@ -2,7 +2,8 @@
 // legs with the finger down, time slows and "LET GO!" shows until the finger lifts. In any race,
 // a racer held up against a wall for a second gets a bump sound, a pulse and the prompt again;
 // the racer itself is left to its drive, which is the whole of its physics. Before the first start,
-// a note under the gauge explains the perfect start.
+// a note under the gauge explains the perfect start. A wall passed without a touch (a clean duck)
+// gets a light tick and a flash.
 #pragma once
 
 #include <vector>
@@ -27,6 +28,8 @@ class WallCoach : public Behaviour {
   static constexpr double kBumpAfterSeconds = 1.0;
   /// How long the prompt stays after a bump (game seconds).
   static constexpr double kBumpPromptSeconds = 1.5;
+  /// The clean duck's flash: its strongest alpha and how long it fades (real seconds).
+  static constexpr float kFlashAlpha = 0.35f, kFlashSeconds = 0.3f;
   static constexpr const char* kLetGoText = "LET GO!";
   static constexpr const char* kGaugeText =
       "TAP WHILE THE NEEDLE IS IN THE GREEN BAND FOR A PERFECT START";
@@ -35,12 +38,15 @@ class WallCoach : public Behaviour {
   Ref<PlayerScript> player;
   Ref<GameObject> prompt;
   Ref<GameObject> gaugeNote;
+  /// A light over the screen, flashed on a clean duck.
+  Ref<UiImage> flash;
   /// Raised when the legs have been held against a wall for a second, for view-only effects.
   ListenerList<> onHeldAtWall;
 
   bool promptShown() const { return prompt && prompt->activeSelf(); }
   bool slowed() const { return slowed_; }
   int bumps() const { return bumps_; }
+  int cleanDucks() const { return cleanDucks_; }
 
   void onFirstTick() override;
   void onTick() override;
@@ -55,6 +61,8 @@ class WallCoach : public Behaviour {
   void Lesson(bool held, float distance);
   void Bumps(bool held, float distance);
   void SetSlow(bool slow);
+  void Ducks();
+  void Flash(float dt);
 
   GameObject* level_ = nullptr;
   std::vector<Wall> walls_;
@@ -63,6 +71,10 @@ class WallCoach : public Behaviour {
   double againstSince_ = -1, promptUntil_ = -1;
   float againstZ_ = 0;
   int bumps_ = 0;
+  size_t nextWall_ = 0;  // the first wall the racer has not yet passed
+  int touchesBefore_ = 0, bumpsBefore_ = 0;
+  int cleanDucks_ = 0;
+  float flashLeft_ = 0;
 };
 
 }  // namespace stilts

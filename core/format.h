@@ -34,4 +34,15 @@ inline std::string ShortestDecimal(float v) {
   return ShortestDecimalByPrintf(v);
 }
 
+/// A finishing place as the screens name it: 1 → "1ST", 2 → "2ND", 11 → "11TH", 23 → "23RD".
+inline std::string PlaceName(int place) {
+  const int tens = place % 100, ones = place % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "TH"
+                       : ones == 1              ? "ST"
+                       : ones == 2              ? "ND"
+                       : ones == 3              ? "RD"
+                                                : "TH";
+  return std::to_string(place) + suffix;
+}
+
 }  // namespace stilts

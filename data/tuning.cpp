@@ -92,6 +92,10 @@ constexpr FloatTunable<Tuning> kStairTunables[] = {
     {"step", &Tuning::stairStep, 0, 10, "each further block this much higher"},
     {"depth", &Tuning::stairDepth, 0.5f, 20, "length of a block along the track"},
     {"offset", &Tuning::stairOffset, 0, 200, "finish line to the first block"},
+    {"base", &Tuning::stairBase, -50, 50, "height of the blocks' bottom from the track's"},
+    {"wall", &Tuning::stairWall, 0, 10,
+     "walls between blocks this much over the higher one, so a racer stays where it lands"},
+    {"wallThickness", &Tuning::stairWallThickness, 0.05f, 2, "thickness of those walls"},
 };
 
 RacerTuning ReadRacer(const DataNode& n, RacerTuning base) {

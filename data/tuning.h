@@ -57,6 +57,9 @@ struct Tuning {
   float stairStep = 0.2f;   // each block this much higher
   float stairDepth = 3.0f;
   float stairOffset = 30.0f;  // z from the finish line to the first block
+  float stairBase = 0;        // y of the blocks' bottom; below 0 they stand in a pit past a ledge
+  float stairWall = 0;        // height of the walls between blocks, over the higher of the two
+  float stairWallThickness = 0.3f;
   float trackWidth = 10.0f;
   int coinValue = 1;  // coins a track coin pays the player
   std::vector<std::string> levels;

@@ -202,9 +202,10 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
     }
     b.flat.push_back({lastFlat + 2, finishZ - 5});
 
-    // The upper track from behind the start to past the line, cut by the trenches.
+    // The upper track from behind the start to the ledge past the line, cut by the trenches.
     Json track = Json::array();
-    double from = -20, end = finishZ + 20;
+    const double ledge = tuning.stairOffset;
+    double from = -20, end = finishZ + ledge;
     if (trenches) {
       Json floor = Piece(-1.9, (from + end) / 2, 1, end - from);
       floor["color"] = kTrenchColor;
@@ -236,8 +237,14 @@ Json ComposeLevel(uint64_t seed, const Tuning& tuning, const ComposeOptions& o) 
     if (!b.bars.empty()) level["obstacles"] = b.bars;
     if (!b.pads.empty()) level["boosters"] = b.pads;
     if (!b.coins.empty()) level["coins"] = b.coins;
+    // The track's end is the ledge that launches a finished racer over the stairs' pit; a run-out
+    // beyond the last block at its height.
+    const double pitEnd = ledge + tuning.stairDepth * tuning.stairCount;
+    const double runOutTop =
+        tuning.stairBase + tuning.stairFirst + tuning.stairStep * (tuning.stairCount - 1);
     level["finishSection"] =
-        Json{{"pieces", Json::array({Piece(-0.5, 40, 1, 80)})},
+        Json{{"pieces", Json::array({Piece(-0.5, ledge / 2, 1, ledge),
+                                     Piece(Round(runOutTop - 0.5, 0.01), pitEnd + 15, 1, 30)})},
              {"accelerateLines", Json::array({Json{{"position", Vec(0, -0.831, -4.823)},
                                                    {"size", Vec(8, 2, 7.5)},
                                                    {"rotation", Vec(-12, 0, 0)}}})}};

@@ -37,6 +37,14 @@ void UiButton::Click() {
   for (auto& l : listeners) l();
 }
 
+bool UiButton::fresh() const {
+  return world().time().unscaledTime - shownAt_ < kFreshSeconds;
+}
+
+void UiButton::OnActiveChanged(bool active) {
+  if (active) shownAt_ = world().time().unscaledTime;
+}
+
 void UiInputField::EndEdit() {
   auto listeners = endEdit_;
   for (auto& l : listeners) l(text);
@@ -174,7 +182,8 @@ void Ui::SetSelected(GameObject* object) {
 
 void Ui::PointerDown(Vec2 p) {
   Hits hits = HitTest(p, true, true);
-  armed_ = hits.button;
+  // Still the UI's press (it starts no race), but a just-shown button takes none.
+  armed_ = hits.button && !hits.button->fresh() ? hits.button : nullptr;
   UiInputField* field = hits.field;
   GameObject* prev = selected_.get();
   if (field && &field->gameObject() == prev) return;

@@ -123,6 +123,7 @@ class CareerPlayer : public InputSource {
       Record(speed, growth);
       return;
     }
+    if (const auto* b = button->GetComponent<UiButton>(); b && b->fresh()) return;  // not yet
     speedBefore_ = speed;
     growthBefore_ = growth;
     pressed_ = button;

@@ -55,6 +55,8 @@ bool Reachable(World& w, GameObject& element) {
 
 bool RaceDriver::ClickIfShown(World& w, const Ref<GameObject>& button) {
   if (!IsShown(button)) return false;
+  // A button that has only just appeared takes no tap yet, a player's or this driver's.
+  if (const auto* b = button->GetComponent<UiButton>(); b && b->fresh()) return false;
   TapElement(w, *button);
   return true;
 }

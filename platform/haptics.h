@@ -16,6 +16,7 @@ enum class Haptic {
   Boost,         // the player's racer rolls onto a boost pad
   Finish,        // the player's racer crosses the finish line
   ChestOpen,     // a key chest opens
+  Duck,          // the player's racer passes under a wall without touching it
   Count
 };
 

@@ -7,7 +7,8 @@
 // object with a UiRect; its transform's local position is its offset (canvas units) from its anchor
 // point in the parent's rectangle (the canvas for a top-level element).
 //
-// Pointer handling: a press over a button arms it and a release over the same button clicks it;
+// Pointer handling: a press over a button arms it and a release over the same button clicks it
+// (unless the button came on screen within UiButton::kFreshSeconds of the press);
 // a press over an input field selects it; a press anywhere else clears the selection (which ends
 // an edit and raises its end-of-edit event).
 #pragma once
@@ -81,14 +82,22 @@ class UiImage : public Component {
 class UiButton : public Component {
  public:
   using Listener = std::function<void()>;
+  /// A press this soon (real seconds) after the button came on screen is not taken: a tap meant
+  /// for the screen before must not land on what replaced it.
+  static constexpr double kFreshSeconds = 0.3;
+
   void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
   /// Runs every listener, in order of adding, when interactable.
   void Click();
   bool interactable = true;
   std::string label;
+  /// Shown (with its screen) less than kFreshSeconds ago.
+  bool fresh() const;
 
  private:
+  void OnActiveChanged(bool active) override;
   std::vector<Listener> listeners_;
+  double shownAt_ = -1e9;  // unscaled time it last came on screen
 };
 
 class UiInputField : public Component {

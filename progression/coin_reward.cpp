@@ -3,12 +3,25 @@
 #include "ads/advertisement_helper.h"
 #include "core/scene_refs.h"
 #include "race/game_manager.h"
+#include "race/race_state.h"
 
 namespace stilts {
 
 CoinReward::CoinReward() {
   Expose("ShowNoThanksButton", &CoinReward::ShowNoThanksButton);
   Expose("Get2X", &CoinReward::Get2X);
+}
+
+void CoinReward::onCreated() {
+  Ref<CoinReward> self(this);
+  AdvertisementHelper::Instance(world()).OnAwardGranted.Add(
+      [self](RewardedVideoAwardType kind) {
+        CoinReward* r = self.get();
+        if (!r || kind != RewardedVideoAwardType::X2) return;
+        if (RaceState* race = RaceState::Of(r->world()))
+          SetText(r->coinsText, "+" + std::to_string(2 * race->lastReward) + " COINS");
+      },
+      this);
 }
 
 void CoinReward::onActivated() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace stilts {
 
@@ -16,6 +17,10 @@ class CoinReward : public Behaviour {
   Ref<GameObject> nextButton;
   Ref<GameObject> _2xButton;
   Ref<GameObject> _noThanks;
+  /// The coins line under the multiplier: the doubled total once the doubling video has paid.
+  Ref<UiText> coinsText;
+
+  void onCreated() override;
 
   /// With a ready video: the 2x button, and the decline button later; otherwise only continue.
   void onActivated() override;

@@ -16,11 +16,26 @@
 
 namespace stilts {
 
+std::string MultiplierText(float blockScale) {
+  // A block's height carries float noise (2.8 is 2.8000002): read to a tenth, as its label is.
+  return ShortestDecimal(std::round(blockScale * 100.0f) / 10.0f) + "X";
+}
+
+const GameObject* FinishBlockAt(const GameManager& gm, float z) {
+  if (const GameObject* cubes = gm.finishCubes.get())
+    for (const Transform* c : cubes->transform().children())
+      if (c->gameObject().CompareTag(tags::kFinishCube) &&
+          std::fabs(z - c->position().z) <= c->lossyScale().z / 2)
+        return &c->gameObject();
+  return nullptr;
+}
+
 PlayerScript::PlayerScript() {
   Expose("ActivateInvoke", &PlayerScript::ActivateInvoke);
   Expose("ShowRaceAgainButton", &PlayerScript::ShowRaceAgainButton);
   Expose("ActivateEndLevelMenu", &PlayerScript::ActivateEndLevelMenu);
   Expose("ActivateSkin", &PlayerScript::ActivateSkin);
+  Expose("HidePlaceBanner", &PlayerScript::HidePlaceBanner);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -30,6 +45,9 @@ void PlayerScript::ResetForRace() {
   BackToStart();
   finished = false;
   place = 0;
+  restingSince_ = -1;
+  CancelInvoke("HidePlaceBanner");
+  HidePlaceBanner();
 }
 
 void PlayerScript::onCreated() {
@@ -109,6 +127,7 @@ void PlayerScript::HandleFingerDown(const TouchSummary& touch) {
   scaleUp = true;
   Show(gM->ranks, true);
   Show(gM->exitRaceButton, true);
+  Show(gM->coinRewardButton, false);  // the offer is for the screen before the race
   if (gM->isPerfectStart) {
     if (rb) rb->AddForce(Vec3::Forward() * 1000.0f, ForceMode::Force);
     Show(gM->pointer, false);
@@ -215,6 +234,7 @@ void PlayerScript::onContactEnter(const Contact& c) {
   if (other && finished && other->CompareTag(tags::kFinishCube))
     PlaySound(world(), Sound::StairStep);
   if (other && other->CompareTag(tags::kUpperObstacle)) {
+    ++wallTouches;
     Vibrate(world(), Haptic::WallHit);
     OnWallHit.Raise();
   }
@@ -233,6 +253,8 @@ void PlayerScript::FinishStep() {
   if (!gM) return;
   if (finished) {
     if (!gM->touchedStairs) CheckForMaxUpgradeReach();
+    if (!gM->touchedStairs) CheckForRestOffTheBlocks();
+    KeepLossMenuUsable();
     return;
   }
   if (!race->Crossed(transform().position().z)) return;
@@ -251,6 +273,7 @@ void PlayerScript::FinishStep() {
   tx.Commit();
   place = race->RecordFinish(playerName);
   finished = true;
+  ShowPlace();
   Show(gM->ranks, false);
   Show(gM->exitRaceButton, false);
 }
@@ -292,16 +315,60 @@ void PlayerScript::Win(SettingsStore& prefs, const std::string& levelName) {
   }
 }
 
+void PlayerScript::ShowPlace() {
+  if (UiText* t = placeBanner.get()) {
+    t->text = place == 1 ? PlaceName(place) + "!" : PlaceName(place);
+    t->gameObject().SetActive(true);
+    CancelInvoke("HidePlaceBanner");
+    Invoke("HidePlaceBanner", kPlaceBannerSeconds);
+  }
+  // The loss screen names the place the player came.
+  if (!isWonLevel && gM->fail)
+    if (auto* t = gM->fail->GetComponent<UiText>()) t->text = PlaceName(place) + " PLACE";
+}
+
+void PlayerScript::HidePlaceBanner() {
+  if (placeBanner) placeBanner->gameObject().SetActive(false);
+}
+
+void PlayerScript::KeepLossMenuUsable() {
+  if (isWonLevel || !IsShown(gM->endLevelMenu) || IsShown(gM->raceAgainButton)) return;
+  if (IsShown(gM->skipNextLevelButton)) return;
+  CancelInvoke("ShowRaceAgainButton");
+  ShowRaceAgainButton();
+}
+
 void PlayerScript::CheckForMaxUpgradeReach() {
   if (gM->MaxStairsLimitObject &&
       transform().position().z > gM->MaxStairsLimitObject->transform().position().z)
     StartEndGameProcess(50);
 }
 
+void PlayerScript::CheckForRestOffTheBlocks() {
+  // The block the racer stands over, or the first one while it is short of them all.
+  const float z = transform().position().z;
+  const GameObject* over = FinishBlockAt(*gM, z);
+  if (GameObject* cubes = gM->finishCubes.get(); !over && cubes)
+    for (const Transform* c : cubes->transform().children())
+      if (c->gameObject().CompareTag(tags::kFinishCube) && c->position().z > z &&
+          (!over || c->position().z < over->transform().position().z))
+        over = &c->gameObject();
+  const bool resting = over && rb && Length(rb->velocity()) < 0.3f;
+  const double now = world().time().time;
+  if (!resting) {
+    restingSince_ = -1;
+  } else if (restingSince_ < 0) {
+    restingSince_ = now;
+  } else if (now - restingSince_ >= kRestSeconds) {
+    StartEndGameProcess(over->transform().localScale().y);
+  }
+}
+
 void PlayerScript::StartEndGameProcess(float s) {
   Show(coinReward, true);
-  if (UiText* t = coinRewardCountText.get()) t->text = ShortestDecimal(s * 10.0f) + "X";
-  int n = static_cast<int>(std::trunc(s * 10.0f));
+  // The pay is not cut a coin short by float noise below a whole number either.
+  if (UiText* t = coinRewardCountText.get()) t->text = MultiplierText(s);
+  int n = static_cast<int>(std::trunc(s * 10.0f + 1e-3f));
   if (UiText* t = coinRewardCoinsText.get()) t->text = "+" + std::to_string(n) + " COINS";
   gM->UpdateCoinCount(n);
   gM->touchedStairs = true;

@@ -13,6 +13,13 @@ namespace stilts {
 
 class SettingsStore;
 
+class GameManager;
+
+/// A finish block's multiplier as the screens show it, to a tenth: 1.2 → "12X", 1.25 → "12.5X".
+std::string MultiplierText(float blockScale);
+/// The finish block whose length along the track holds z, or nullptr.
+const GameObject* FinishBlockAt(const GameManager& gm, float z);
+
 class PlayerScript : public Racer {
  public:
   PlayerScript();
@@ -21,6 +28,9 @@ class PlayerScript : public Racer {
   Ref<GameObject> coinReward;
   Ref<UiText> coinRewardCountText;
   Ref<UiText> coinRewardCoinsText;  // the coins the bonus pays, under it
+  /// The place, shown the moment this racer crosses the line ("1ST!", "2ND", ...).
+  Ref<UiText> placeBanner;
+  static constexpr float kPlaceBannerSeconds = 2.0f;
   float boosterTorqueMultiplier = 2.0f;
   float boosterForceMultiplier = 2.0f;
   float boosterMaxSpeedMultiplier = 2.0f;
@@ -35,6 +45,9 @@ class PlayerScript : public Racer {
   /// Coins paid for track coins since the scene was built; tools count a race by the
   /// difference.
   int trackCoinsCollected = 0;
+  /// Touches of overhead obstacles since the scene was built: a wall passed with none is a clean
+  /// duck.
+  int wallTouches = 0;
   /// Raised when the legs or the body meet an overhead wall (the moment the vibrator pulses),
   /// after the physics step; for the view's feedback, which must not write the racer.
   ListenerList<> OnWallHit;
@@ -64,22 +77,32 @@ class PlayerScript : public Racer {
 
   // End of race
   void CheckForMaxUpgradeReach();
+  /// A finished racer at rest this long without a block touched (short of the stairs, or
+  /// balanced on a wall between two) is paid the block it stands over, the first one when short
+  /// of them: the end of race goes on rather than leave the player with no way out.
+  static constexpr double kRestSeconds = 1.5;
+  void CheckForRestOffTheBlocks();
   void StartEndGameProcess(float scaleOfTouchedStairs);
   void ActivateEndLevelMenu();
   void ActivateSkin();
   void ActivateInvoke();
   void ShowRaceAgainButton();
+  void HidePlaceBanner();
 
  private:
   void FinishStep();
   /// The end-of-race menu of a loss, and of a win with its saved progress.
   void Lose(const std::string& levelName);
   void Win(SettingsStore& prefs, const std::string& levelName);
+  void ShowPlace();
+  /// A lost race's menu always has a way on: RACE AGAIN waits only while the skip offer shows.
+  void KeepLossMenuUsable();
   void Growth();
   bool UiHoldsSelection() const;
   /// A press can reach this racer: a race manager, not finished, no skin panel over it.
   bool TakesPresses() const;
   bool SkinPanelOpen() const;
+  double restingSince_ = -1;
 };
 
 }  // namespace stilts

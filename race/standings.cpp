@@ -1,6 +1,7 @@
 #include "race/standings.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "core/scene_refs.h"
@@ -44,27 +45,36 @@ void Standings::Update(const RaceState& race) {
   if (const GameObject* f = race.finishLine.get()) PlaceMarkers(count, *f);
 }
 
-// Racers tied on z match the same sorted values: each ends with the best rank of the tie (the
-// last write wins), and every row of the tie shows the tied racer last in `gamers` order.
+// Racers tied on z share the best rank of the tie. Each racer fills one row: read from the
+// leader down, tied racers stand in `gamers` order.
 void Standings::ShowRanks(int count, bool onPlay) {
   static const std::string kRank[] = {"0", "1", "2", "3", "4"};
-  for (int j = 0; j < count; ++j) {
-    int rank = 4 - j;
-    for (int k = 0; k < count; ++k) {
-      RacerView& v = racerViews_[k];
-      if (zpositions3[k] != zpositions2[j] || !v.object) continue;
-      Racer* r = v.racer.get();
-      if (!r) continue;
-      if (v.shownRank != rank) {
-        SetText(r->ratingIndexText, kRank[rank]);
-        v.shownRank = rank;
-      }
-      if (onPlay && j < static_cast<int>(rankTexts.size()))
-        if (UiText* row = rankTexts[j].get()) {
-          if (row->text != r->playerName) row->text = r->playerName;
-          row->color = v.isPlayer ? Color::Yellow() : Color::White();
-        }
+  std::array<int, 4> order{};  // racers from the leader down
+  for (int k = 0; k < count; ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.begin() + count,
+                   [this](int a, int b) { return zpositions3[a] > zpositions3[b]; });
+  for (int p = 0; p < count; ++p) {
+    const int k = order[p];
+    RacerView& v = racerViews_[k];
+    Racer* r = v.object ? v.racer.get() : nullptr;
+    if (!r) continue;
+    // The last sorted slot holding this z decides the rank, as for every racer of a tie.
+    const int last =
+        static_cast<int>(
+            std::upper_bound(zpositions2.begin(), zpositions2.begin() + count, zpositions3[k]) -
+            zpositions2.begin()) -
+        1;
+    const int rank = 4 - last;
+    if (v.shownRank != rank) {
+      SetText(r->ratingIndexText, kRank[rank]);
+      v.shownRank = rank;
     }
+    const int j = count - 1 - p;  // the leader's row is the last
+    if (onPlay && j < static_cast<int>(rankTexts.size()))
+      if (UiText* row = rankTexts[j].get()) {
+        if (row->text != r->playerName) row->text = r->playerName;
+        row->color = v.isPlayer ? Color::Yellow() : Color::White();
+      }
   }
 }
 

@@ -357,6 +357,12 @@ bool UiRenderer::DrawIcon(std::string_view name, Color color, float x0, float y0
     list_->AddRect(ImVec2(cx - fw, y0), ImVec2(cx + fw, y0 + h * 0.7f), dark, fw, 0,
                    std::max(1.0f, w * 0.04f));
     list_->AddCircleFilled(ImVec2(cx, y0 + fw * 0.9f), fw * 0.45f, light, 12);
+  } else if (name == "video") {
+    // A screen with a play mark: the offer plays a video.
+    list_->AddRectFilled(ImVec2(x0, y0 + h * 0.1f), ImVec2(x1, y1 - h * 0.1f), ink, r * 0.25f);
+    list_->AddTriangleFilled(ImVec2(cx - w * 0.14f, cy - h * 0.24f),
+                             ImVec2(cx - w * 0.14f, cy + h * 0.24f), ImVec2(cx + w * 0.2f, cy),
+                             ToU32(Color::Black()));
   } else if (name == "ring") {
     list_->AddCircle(ImVec2(cx, cy), r * 0.92f, ink, 32, std::max(1.5f, r * 0.12f));
   } else {

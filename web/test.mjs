@@ -1,7 +1,8 @@
 // Plays the browser build in headless Chromium on a touch phone viewport: the start screen
 // draws, a tap starts the race and the sound, a held finger grows the legs, the HUD hangs from
-// the top, a hidden tab pauses, a race sounds and vibrates unless the settings say not to, and
-// coins won survive a reload.
+// the top, a hidden tab pauses, a race sounds and vibrates unless the settings say not to, its
+// moments read right (standings, place, finish bonus), coins won survive a reload, and offline
+// no video is offered.
 //   node web/test.mjs [BUILD_DIR]   (default build/web/app; SHOTS=DIR saves phone screenshots)
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -152,6 +153,69 @@ async function openScreen(screen, ways, name) {
   return shown;
 }
 
+// The race's key moments, watched from the start to the end-of-race menu: the standings name
+// each racer once, the place shows the moment the player crosses, and the finish bonus opens
+// with the multiplier of the block the racer is seen on. Keeps the finish and the result screen.
+async function watchRaceMoments(page, label) {
+  const seen = { rowsChecked: 0, duplicateRows: '', place: '', placeDelayMs: -1, bonus: '', under: '' };
+  let finishedAt = 0;
+  for (const end = Date.now() + 240000; Date.now() < end;) {
+    const x = await state(page);
+    if (x && x.finished) {
+      const screen = endScreen((await page.evaluate(() => Module.buttons())).map((b) => b.name));
+      if (screen) await measureButtons(page, screen);
+    }
+    if (x && x.onPlay && !x.finished && x.rows.every((r) => r !== '---')) {
+      seen.rowsChecked++;
+      if (new Set(x.rows).size !== x.rows.length && !seen.duplicateRows) seen.duplicateRows = x.rows.join(', ');
+    }
+    if (x && x.finished && !finishedAt) finishedAt = Date.now();
+    if (x && x.place && !seen.place) {
+      seen.place = x.place;
+      seen.placeDelayMs = finishedAt ? Date.now() - finishedAt : 0;
+    }
+    if (x && x.bonus && !seen.bonus) {
+      seen.bonus = x.bonus;
+      seen.under = x.under;
+      if (shots) {  // once the popup has faded in, the racer still on its block
+        await sleep(450);
+        await pixels(page, `phone-finish${label}`);
+      }
+    }
+    // The result screen once its way on shows (a loss's RACE AGAIN waits while a video is
+    // offered): taken at once, before the autopilot presses it.
+    const wayOn = ['NextLevelButton', 'ChestMenuButton', 'RaceAgainButton'];
+    if (x && x.finished && seen.bonus && (await page.evaluate((n) => n.some((b) => Module.element(b)), wayOn))) {
+      seen.won = x.won;
+      await pixels(page, seen.won ? `phone-win${label}` : `phone-loss${label}`);
+      break;
+    }
+    await sleep(80);
+  }
+  return seen;
+}
+
+function checkRaceMoments(m) {
+  check(m.rowsChecked > 0 && !m.duplicateRows, 'the standings name each racer once',
+    m.duplicateRows || `${m.rowsChecked} samples`);
+  check(/^(1ST!|2ND|3RD|4TH)$/.test(m.place) && m.placeDelayMs >= 0 && m.placeDelayMs < 1000,
+    'the place shows the moment the player crosses the line', `${m.place} after ${m.placeDelayMs} ms`);
+  check(m.bonus !== '' && m.bonus === m.under, "the finish bonus's multiplier is the block the racer is on",
+    `bonus ${m.bonus}, block ${m.under || 'none'}`);
+}
+
+// Offline no video can load: the simulated networks fill nothing, so no video offer shows.
+async function checkNoVideoOffersOffline(page) {
+  const offers = ['CoinRewardButton', 'FreeSpeedUpgrade', 'FreeScalingSpeedUpgrade'];
+  let shown = '';
+  for (let i = 0; i < 12 && !shown; i++) {
+    await sleep(500);
+    shown = (await page.evaluate((names) => names.filter((n) => Module.element(n)), offers)).join(', ');
+  }
+  const onLine = await page.evaluate(() => navigator.onLine);
+  check(!onLine && !shown, 'offline the start screen offers no video', `${shown || 'none shown'}, navigator.onLine ${onLine}`);
+}
+
 try {
   // The first visit: start screen, tap, hold.
   let page = await openPage('?seed=5');
@@ -251,7 +315,7 @@ try {
   await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
   const raceStart = await clocks(page);
   const glStart = await glCounters(page);
-  await walkEndOfRace(page, (x) => x.finished);
+  const moments = await watchRaceMoments(page, '');
   const raceEnd = await clocks(page);
   const glEnd = await glCounters(page);
   check(glEnd.queries === glStart.queries, 'no WebGL state is read back during a race',
@@ -259,6 +323,7 @@ try {
   a = await sound(page);
   check(a.effects >= 3 && a.music, 'a race plays its sounds over the music', `${a.effects} effects`);
   check(a.vibrations >= 1, 'a race vibrates', `${a.vibrations} pulses`);
+  checkRaceMoments(moments);
   s = await walkEndOfRace(page, (x) => x.races >= 1 && x.coins > coinsBefore && !x.behind);
   figures.raceSeconds = Math.round(raceEnd.real - raceStart.real);
   figures.frameMsMean = s.frameMsMean;
@@ -304,11 +369,18 @@ try {
   });
   check(cached, 'the service worker is registered and holds the build');
   server.offline();
+  // The browser offline too (navigator.onLine false), as a phone without a connection is.
+  const offline = (on) => cdp.send('Network.emulateNetworkConditions',
+    { offline: on, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await cdp.send('Network.enable');
+  await offline(true);
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => window.stiltsFirstFrameMs, { timeout: 30000 });
   figures.firstFrameOfflineMs = Math.round(await page.evaluate(() => window.stiltsFirstFrameMs));
   s = await waitFor(page, 'the game offline', (x) => x.scene === 'SampleScene', 30);
   check(s.coins === won, 'the game starts again offline with its saved coins', `${s.coins} coins`);
+  await checkNoVideoOffersOffline(page);
+  await offline(false);
   server.offline(false);
   await page.close();
 
@@ -334,9 +406,16 @@ try {
     await tapElement(page, 'Toggle0') && await tapElement(page, 'Toggle1') && await tapElement(page, 'Toggle2') &&
     await tapElement(page, 'SettingsBack') && await tapElement(page, 'ResumeButton');
   const off = await sound(page);
-  s = await waitFor(page, 'the finish', (x) => x.finished, 240);
-  await walkEndOfRace(page, (x) => x.races >= 1);  // the end of race plays its result
+  // Watched to its result screen, by which time the end of race has played its result.
+  const second = await watchRaceMoments(page, '-2');
+  s = await state(page);
   a = await sound(page);
+  check(second.bonus !== '' && second.bonus === second.under, "the second race's bonus is the block its racer is on",
+    `bonus ${second.bonus}, block ${second.under || 'none'}`);
+  // For the screenshots, both result screens: the autopilot races on until it has won one.
+  for (let race = 3; shots && !second.won && race <= 4; race++) {
+    second.won = (await watchRaceMoments(page, `-${race}`)).won;
+  }
   check(switched && !s.paused, 'the pause menu switches the sound, the music and the vibration off');
   check(a.effects === off.effects && !a.music && a.musicStarts === 1, 'no sound plays with Sound and Music off',
     `${a.effects - off.effects} effects after, music ${a.music}`);

@@ -22,7 +22,12 @@ void BuildCoach(SceneParts& s) {
   note.GetComponent<UiRect>()->raycastTarget = false;
   ui.Text("GaugeNoteText", &note.transform(), kCenter, {}, {480, 66}, WallCoach::kGaugeText, 24);
   note.SetActive(false);
+  GameObject& flash = ui.Panel("DuckFlash", &hud, kCenter, {}, {540, 960}, {1, 1, 1, 0});
+  flash.GetComponent<UiRect>()->raycastTarget = false;
+  flash.GetComponent<UiImage>()->rounding = 0;
+  flash.SetActive(false);
   s.w.CreateObject("WallCoach").AddComponentWith<WallCoach>([&](WallCoach& c) {
+    c.flash = flash.GetComponent<UiImage>();
     c.race = s.race;
     c.player = s.player;
     c.prompt = prompt;

@@ -27,6 +27,7 @@ void BuildCoinPopup(SceneParts& s) {
     r.nextButton = c.continueButton;
     r._2xButton = c.x2Button;
     r._noThanks = c.noThanks;
+    r.coinsText = c.coins;
   });
 }
 

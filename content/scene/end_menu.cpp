@@ -18,14 +18,19 @@ void BuildEndMenu(SceneParts& s) {
     m.finishRankings[n] =
         &ui.Text("Finish" + std::to_string(n), &em, kTop,
                  {0, -150.0f - 46.0f * static_cast<float>(n)}, {380, 40}, "---", 28);
+  // The primary place (NEXT, OPEN CHESTS, or RACE AGAIN after a loss) is where a habitual tap
+  // lands; the video offer stands below it, marked as a video.
   m.nextButton =
       &ui.Button("NextLevelButton", &em, kBottom, {0, 150}, {300, 72}, "NEXT", UiStyle::kGreen);
   m.chestButton = &ui.Button("ChestMenuButton", &em, kBottom, {0, 150}, {300, 72}, "OPEN CHESTS",
                              UiStyle::kGold);
-  m.skipButton = &ui.Button("SkipLevelButton", &em, kBottom, {0, 150}, {300, 72},
-                            "SKIP LEVEL (VIDEO)", UiStyle::kPurple);
-  m.againButton = &ui.Button("RaceAgainButton", &em, kBottom, {0, 60}, {300, 72}, "RACE AGAIN",
-                             UiStyle::kButton);
+  m.againButton = &ui.Button("RaceAgainButton", &em, kBottom, {0, 150}, {300, 72}, "RACE AGAIN",
+                             UiStyle::kGreen);
+  m.skipButton = &ui.Button("SkipLevelButton", &em, kBottom, {0, 60}, {300, 72}, "SKIP LEVEL",
+                            UiStyle::kPurple);
+  GameObject& mark =
+      ui.Element("SkipVideoMark", &m.skipButton->transform(), {0, 0.5f}, {34, 0}, {38, 30});
+  mark.AddComponent<UiImage>().sprite = "icon:video";
 }
 
 }  // namespace stilts

@@ -96,6 +96,10 @@ void BuildHud(SceneParts& s) {
   s.hud.exitButton->SetActive(false);  // shown once a race runs
   s.hud.coinRewardButton = &ui.Button("CoinRewardButton", &ht, kTopRight, {-100, kRow3}, {180, 72},
                                       "+300 VIDEO", UiStyle::kPurple);
+  // High on the screen, clear of the finish bonus that opens under it.
+  s.hud.placeBanner =
+      &ui.Text("PlaceBanner", &ht, kTop, {0, -165}, {420, 100}, "1ST!", 88, UiStyle::kGold);
+  s.hud.placeBanner->gameObject().SetActive(false);
   BuildStandings(s);
 }
 

@@ -77,6 +77,7 @@ void BuildPlayer(SceneParts& s) {
     ps.coinReward = s.coinPopup.root;
     ps.coinRewardCountText = s.coinPopup.multiplier;
     ps.coinRewardCoinsText = s.coinPopup.coins;
+    ps.placeBanner = s.hud.placeBanner;
     ps.coinValue = t.coinValue;
   });
   s.gm->player = p.root;

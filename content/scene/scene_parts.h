@@ -37,6 +37,7 @@ struct HudParts {
   std::vector<Ref<GameObject>> keyImages;
   GameObject* exitButton = nullptr;
   GameObject* coinRewardButton = nullptr;
+  UiText* placeBanner = nullptr;  // the place, the moment the player crosses the line
   GameObject* ranks = nullptr;
   std::vector<Ref<UiText>> rankTexts;
   std::vector<Ref<GameObject>> reachedPoints;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,17 +10,20 @@
 
 namespace stilts {
 
-// Blocks whose height is their multiplier, climbing away from the finish line.
+// Blocks whose height is their multiplier, climbing away from the finish line, with walls
+// between them: a racer launched at the line comes down on one block and stays there, so the
+// block it is seen on is the one it is paid for.
 void BuildStairs(SceneParts& s) {
   World& w = s.w;
   const Tuning& t = s.tuning;
   GameObject& cubes = w.CreateObject("FinishCubes");
+  auto height = [&](int i) { return t.stairFirst + t.stairStep * static_cast<float>(i); };
   for (int i = 0; i < t.stairCount; ++i) {
-    float m = t.stairFirst + t.stairStep * static_cast<float>(i);
+    float m = height(i);
     GameObject& block = w.CreateObject("FinishCube" + std::to_string(i), &cubes.transform());
     block.SetTag("FinishCube");
     block.transform().SetLocalPosition(
-        {0, m / 2, t.stairOffset + t.stairDepth * (static_cast<float>(i) + 0.5f)});
+        {0, t.stairBase + m / 2, t.stairOffset + t.stairDepth * (static_cast<float>(i) + 0.5f)});
     block.transform().SetLocalScale({t.trackWidth, m, t.stairDepth});
     block.AddComponent<BoxCollider>();
     block.AddComponent<MeshFilter>().mesh = {"box"};
@@ -30,12 +34,18 @@ void BuildStairs(SceneParts& s) {
                  {(0.95f - 0.5f * hue) * shade, (0.35f + 0.4f * hue) * shade,
                   (0.3f + 0.6f * hue) * shade, 1},
                  ""}};
-    // A white lip on each step's front edge, and its multiplier over it.
-    GameObject& lip = w.CreateObject("StairLip", &cubes.transform());
+    // A white wall on each step's front edge (a lip where there are no walls), its multiplier
+    // over the step.
+    const bool wall = t.stairWall > 0 && i > 0;
+    const float top = wall ? std::max(m, height(i - 1)) + t.stairWall : m + 0.08f;
+    const float thick = wall ? t.stairWallThickness : 0.18f;
+    GameObject& lip = w.CreateObject(wall ? "StairWall" : "StairLip", &cubes.transform());
+    const float front = t.stairOffset + t.stairDepth * static_cast<float>(i);
     lip.transform().SetLocalPosition(
-        {0, m - 0.06f, t.stairOffset + t.stairDepth * static_cast<float>(i) + 0.08f});
-    lip.transform().SetLocalScale({t.trackWidth + 0.02f, 0.14f, 0.18f});
+        {0, t.stairBase + (wall ? top / 2 : m - 0.06f), wall ? front : front + 0.08f});
+    lip.transform().SetLocalScale({t.trackWidth + 0.02f, wall ? top : 0.14f, thick});
     lip.AddComponent<MeshFilter>().mesh = {"box"};
+    if (wall) lip.AddComponent<BoxCollider>();
     auto& lr = lip.AddComponent<MeshRenderer>();
     lr.materials = {Material{"stairLip", Color::White(), ""}};
     lr.castShadows = false;
@@ -49,9 +59,23 @@ void BuildStairs(SceneParts& s) {
     text.gameObject().GetComponent<UiRect>()->layer = -3;
     text.gameObject().AddComponentWith<WorldLabel>([&](WorldLabel& l) {
       l.target = &block;
-      l.offset = {0, m / 2 + 0.6f, -t.stairDepth / 2 + 0.4f};
+      l.offset = {0, m / 2 + 0.6f, 0};
     });
     s.labels.push_back({&text, &block, false});
+  }
+  // Side walls along the pit, so a racer that bounces aside stays on the stairs.
+  if (t.stairWall > 0) {
+    const float top = height(t.stairCount - 1) + t.stairWall;
+    const float length = t.stairDepth * static_cast<float>(t.stairCount);
+    for (float side : {-1.0f, 1.0f}) {
+      GameObject& wall = w.CreateObject("StairSide", &cubes.transform());
+      wall.transform().SetLocalPosition({side * (t.trackWidth + t.stairWallThickness) / 2,
+                                         t.stairBase + top / 2, t.stairOffset + length / 2});
+      wall.transform().SetLocalScale({t.stairWallThickness, top, length});
+      wall.AddComponent<BoxCollider>();
+      wall.AddComponent<MeshFilter>().mesh = {"box"};
+      wall.AddComponent<MeshRenderer>().materials = {Material{"stairLip", Color::White(), ""}};
+    }
   }
   GameObject& marker = w.CreateObject("MaxStairsLimit", &cubes.transform());
   marker.transform().SetLocalPosition(

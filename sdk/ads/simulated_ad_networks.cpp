@@ -212,7 +212,7 @@ void SimulatedPrimaryAdNetwork::LoadRewardedVideoPluginsForAdUnits(
 
 bool SimulatedPrimaryAdNetwork::IsRewardedLoaded(const std::string& adUnitId) const {
   auto it = rewardedLoaded_.find(adUnitId);
-  return it != rewardedLoaded_.end() && it->second;
+  return sim_->Online() && it != rewardedLoaded_.end() && it->second;
 }
 
 void SimulatedPrimaryAdNetwork::RequestRewardedVideo(const std::string& adUnitId) {
@@ -220,7 +220,7 @@ void SimulatedPrimaryAdNetwork::RequestRewardedVideo(const std::string& adUnitId
   const SimulatedAdFormat& f = sim_->config().primaryRewarded;
   Random& r = sim_->random();
   float delay = LoadDelay(r, f);
-  bool filled = initialized_ && Chance(r, f.fillRate);
+  bool filled = sim_->Online() && initialized_ && Chance(r, f.fillRate);
   sim_->After(delay, [this, adUnitId, filled] {
     if (filled) {
       rewardedLoaded_[adUnitId] = true;
@@ -277,7 +277,7 @@ void SimulatedPrimaryAdNetwork::RequestInterstitialAd(const std::string& adUnitI
   const SimulatedAdFormat& f = sim_->config().primaryInterstitial;
   Random& r = sim_->random();
   float delay = LoadDelay(r, f);
-  bool filled = initialized_ && Chance(r, f.fillRate);
+  bool filled = sim_->Online() && initialized_ && Chance(r, f.fillRate);
   sim_->After(delay, [this, adUnitId, filled] {
     if (filled) {
       interstitialLoaded_[adUnitId] = true;
@@ -398,7 +398,7 @@ void SimulatedFallbackAdNetwork::Load(const std::string& placementId) {
   Random& r = sim_->random();
   const SimulatedAdFormat& f = FormatOf(placementId);
   float delay = LoadDelay(r, f);
-  bool filled = Chance(r, f.fillRate);
+  bool filled = sim_->Online() && Chance(r, f.fillRate);
   sim_->After(delay, [this, placementId, filled] {
     if (filled) {
       ready_[placementId] = true;

@@ -63,6 +63,10 @@ class AdSimulation {
 
   World& world() const { return *world_; }
   const SimulatedAdsConfig& config() const { return config_; }
+  /// Whether the device can reach the networks (a browser's connection); online unless set.
+  /// While offline every load reports no fill and nothing counts as loaded.
+  void SetOnline(std::function<bool()> online) { online_ = std::move(online); }
+  bool Online() const { return !online_ || online_(); }
   Random& random() { return random_; }
   double Now() const { return world_->time().unscaledTime; }
   /// Runs `fn` on the main thread once `seconds` of unscaled time have passed.
@@ -103,6 +107,7 @@ class AdSimulation {
   double startedAt_ = 0, endsAt_ = 0, viewerClosesAt_ = -1;
   int shownSeconds_ = -1;
   std::function<void(bool)> onEnd_;
+  std::function<bool()> online_;
   Ref<GameObject> overlay_, closeButton_, picture_;
   Ref<UiText> title_, countdown_;
 };

@@ -77,6 +77,7 @@ class AdService : public ::testing::Test {
     ASSERT_NE(close, nullptr);
     Rect r = close->GetComponent<UiRect>()->CanvasRect();
     Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+    while (close->GetComponent<UiButton>()->fresh()) w.Frame(kFrame);  // a finger's moment
     w.input().Press(c);
     w.input().Release(c);
     w.Frame(kFrame);

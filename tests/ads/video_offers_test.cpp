@@ -226,8 +226,51 @@ TEST_F(VideoGame, TheRefresherFollowsReadinessAndHidesTheCoinOfferDuringARace) {
 
   TapWorld();  // the race starts
   ASSERT_TRUE(gm().onPlay);
+  EXPECT_FALSE(gm().coinRewardButton->activeSelf()) << "gone with the start, not a second later";
   w.Advance(1.05);
   EXPECT_FALSE(gm().coinRewardButton->activeSelf());
+}
+
+TEST_F(VideoGame, TheDoublingVideoLeavesThePopupShowingTheDoubledTotal) {
+  BootWith(Reliable());
+  WaitForVideo();
+  TapWorld();
+  PlayerScript& p = *gm().player->GetComponent<PlayerScript>();
+  p.transform().SetPosition({-3, 1.5f, gm().finishLine->transform().position().z + 0.5f});
+  w.Frame(kFrame);
+  ASSERT_TRUE(p.finished);
+  p.StartEndGameProcess(1.2f);
+  ASSERT_EQ(p.coinRewardCoinsText->text, "+12 COINS");
+  const int coins = gm().coinCount;
+  GameObject& x2 = *w.FindByName("X2Button");
+  ASSERT_TRUE(x2.activeInHierarchy());
+  w.Advance(0.35);  // a tap as the popup opens is not taken
+  Touch(CenterOf(x2));
+  ASSERT_TRUE(RunUntil([&] { return sim().IsPlaying(); }, 2));
+  ASSERT_TRUE(RunUntil([&] { return !sim().IsPlaying(); }));
+  EXPECT_EQ(gm().coinCount, coins + 12);
+  EXPECT_EQ(p.coinRewardCoinsText->text, "+24 COINS");
+  EXPECT_TRUE(p.coinReward->activeInHierarchy());
+}
+
+TEST_F(VideoGame, OfflineTheNetworksFillNothingAndNoOfferShows) {
+  bool online = false;
+  BootWith(Reliable(), [&](SettingsStore&) { sim().SetOnline([&] { return online; }); });
+  ASSERT_TRUE(RunUntil([&] { return ads().IsInitializationFinished(); }));
+  w.Advance(5);
+  EXPECT_FALSE(ads().IsRewardedAdLoaded());
+  EXPECT_FALSE(gm().coinRewardButton->activeSelf());
+  EXPECT_FALSE(gm().upgradesMenu->freeSpeedUpgradeButton->activeSelf());
+  gm().endLevelMenu->SetActive(true);
+  gm().skipNextLevelButton->SetActive(true);
+  w.Frame(kFrame);
+  EXPECT_FALSE(gm().skipNextLevelButton->activeSelf());
+  gm().endLevelMenu->SetActive(false);
+  // Back online, the next retry fills.
+  online = true;
+  ASSERT_TRUE(RunUntil([&] { return ads().IsRewardedAdLoaded(); }, 120));
+  w.Advance(1.05);
+  EXPECT_TRUE(gm().coinRewardButton->activeSelf());
 }
 
 TEST_F(VideoGame, APressedOfferWithNoVideoTellsThePlayer) {

@@ -11,6 +11,7 @@
 #include "app/composition.h"
 #include "audio/sdl_audio.h"
 #include "content/game.h"
+#include "content/wall_coach.h"
 #include "core/saved_progress.h"
 #include "headless/autopilot.h"
 #include "headless/race_driver.h"
@@ -106,7 +107,11 @@ TEST(GameSounds, AnAutopilotRacePlaysItsMomentsAndPulsesTheStrongOnes) {
   std::vector<RaceResult> results;
   RaceDriver driver(pilot, [&](const RaceResult& res) { results.push_back(res); });
   w.SetInputSource(&driver);
-  while (driver.completedRaces() < 2 && w.time().time < 400) w.Frame(kFrame);
+  bool flashed = false;  // a clean duck's flash
+  while (driver.completedRaces() < 2 && w.time().time < 400) {
+    w.Frame(kFrame);
+    if (GameObject* f = w.FindByName("DuckFlash")) flashed |= f->activeSelf();
+  }
   ASSERT_EQ(results.size(), 2u);
 
   EXPECT_EQ(r.count(Sound::StartTap) + r.count(Sound::PerfectStart), 2);
@@ -127,6 +132,12 @@ TEST(GameSounds, AnAutopilotRacePlaysItsMomentsAndPulsesTheStrongOnes) {
   EXPECT_EQ(h.count(Haptic::Finish), 2);
   EXPECT_EQ(h.count(Haptic::PerfectStart), r.count(Sound::PerfectStart));
   EXPECT_EQ(h.count(Haptic::Boost), r.count(Sound::Boost));
+  // Walls passed without a touch tick lightly and flash.
+  auto* coach = w.FindComponent<WallCoach>();
+  ASSERT_NE(coach, nullptr);
+  EXPECT_GE(h.count(Haptic::Duck), 1);
+  EXPECT_EQ(h.count(Haptic::Duck), coach->cleanDucks());
+  EXPECT_TRUE(flashed);
   int all = 0;
   for (int n : h.pulsed) all += n;
   EXPECT_LT(all, r.count(Sound::Coin) + r.count(Sound::Button)) << "coins and buttons stay still";

@@ -33,5 +33,27 @@ TEST(LevelGeometry, SpeedUpRampsAreSolidDownToTheGround) {
   }
 }
 
+// The finish stairs stand in a pit past the ledge where the track ends: a piece over the pit
+// would hold a finished racer above the blocks, short of any pay.
+TEST(LevelGeometry, NothingCoversTheFinishStairsPit) {
+  Tuning t = LoadTuning(DefaultAssetDir());
+  std::vector<std::string> files = t.levels;
+  files.insert(files.end(), t.alternativeLevels.begin(), t.alternativeLevels.end());
+  const float pitFrom = t.stairOffset, pitTo = t.stairOffset + t.stairDepth * t.stairCount;
+  const float lowestTop = t.stairBase + t.stairFirst;
+  for (const std::string& file : files) {
+    LevelData level = LoadLevelData(DefaultAssetDir() + "/" + file);
+    auto check = [&](const PieceData& p, float lineZ) {
+      if (p.rotation != Vec3{}) return;
+      const float from = p.position.z - lineZ - p.size.z / 2, to = from + p.size.z;
+      const float top = p.position.y + p.size.y / 2;
+      EXPECT_FALSE(from < pitTo - 1e-3f && to > pitFrom + 1e-3f && top > lowestTop)
+          << file << ": a piece from " << from << " to " << to << " m past the line";
+    };
+    for (const PieceData& p : level.track) check(p, level.finishZ);
+    for (const PieceData& p : level.finishSection) check(p, 0);  // laid out from the line
+  }
+}
+
 }  // namespace
 }  // namespace stilts

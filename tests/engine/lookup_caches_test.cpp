@@ -367,6 +367,7 @@ TEST_F(UiHits, HiddenMovedAndDestroyedButtonsStopTakingTaps) {
   front.transform().SetParent(&shelf.transform());
   EXPECT_EQ(Tap(), "back") << "moved under a hidden object";
   front.transform().SetParent(nullptr);
+  w.Advance(UiButton::kFreshSeconds);  // shown again: a moment before it takes a tap
   EXPECT_EQ(Tap(), "front");
 
   w.Destroy(front);

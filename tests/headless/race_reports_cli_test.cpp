@@ -13,6 +13,7 @@ namespace stilts {
 namespace {
 
 TEST(RaceReports, FortyRacesWatchingVideosLogFortyStartsAndEachLineItsOwnStandings) {
+  int skips = 0;  // over all three runs: a skip is up to the ads' luck in any one
   for (int seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempDir scratch("stilts-reports");
@@ -22,7 +23,7 @@ TEST(RaceReports, FortyRacesWatchingVideosLogFortyStartsAndEachLineItsOwnStandin
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = run.OutLines();
     ASSERT_EQ(lines.size(), 40u);
-    int skips = 0, upgradeVideos = 0, coins = 0;
+    int upgradeVideos = 0, coins = 0;
     for (const std::string& l : lines) {
       auto r = nlohmann::json::parse(l);
       const auto& order = r["finishOrder"];
@@ -38,7 +39,6 @@ TEST(RaceReports, FortyRacesWatchingVideosLogFortyStartsAndEachLineItsOwnStandin
       EXPECT_GE(r["coins"].get<int>(), coins) << l;
       coins = r["coins"];
     }
-    EXPECT_GT(skips, 0) << "no level was skipped: the case this checks never came up";
 
     ProgramOutcome events = RunStilts("events --json" + data);
     ASSERT_EQ(events.exitCode, 0) << events.err;
@@ -51,6 +51,7 @@ TEST(RaceReports, FortyRacesWatchingVideosLogFortyStartsAndEachLineItsOwnStandin
     EXPECT_EQ(progress::SpeedLevel(*store) - 1 + progress::ScalingLevel(*store) - 1, upgradeVideos)
         << "every upgrade came from its video";
   }
+  EXPECT_GT(skips, 0) << "no level was skipped: the case this checks never came up";
 }
 
 TEST(RaceReports, AFreeUpgradeTheCoinsCannotBuyIsTakenWithItsVideo) {

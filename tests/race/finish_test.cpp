@@ -1,4 +1,5 @@
 // The player's end of race: win or loss, the finish stairs and the menus that follow.
+#include "ads/advertisement_helper.h"
 #include "data/tuning.h"
 #include "tests/support/race_fixture.h"
 
@@ -59,6 +60,58 @@ TEST_F(Finish, LossAfterABotKeepsTheLevelButTakesTheNextSlot) {
   EXPECT_FALSE(Shown(gm().raceAgainButton));
 }
 
+// The place shows the moment the player crosses, long before the menus that follow; a lost
+// race's menu names the same place.
+TEST_F(Finish, ThePlaceShowsTheMomentThePlayerCrosses) {
+  Boot();
+  struct Case {
+    int botsAhead;
+    const char* banner;
+    const char* lossTitle;
+  };
+  for (Case c : {Case{0, "1ST!", nullptr}, Case{1, "2ND", "2ND PLACE"}, Case{2, "3RD", "3RD PLACE"},
+                 Case{3, "4TH", "4TH PLACE"}}) {
+    SCOPED_TRACE(c.banner);
+    NextRace();
+    TapWorld();
+    EXPECT_FALSE(player().placeBanner->gameObject().activeSelf());
+    const float line = gm().finishLine->transform().position().z;
+    for (int b = 0; b < c.botsAhead; ++b) {
+      bot(b).transform().SetPosition({1, 1.5f, line + 1});
+      w.Frame(kFrame);
+    }
+    CrossTheLine();
+    EXPECT_TRUE(player().placeBanner->gameObject().activeSelf());
+    EXPECT_EQ(player().placeBanner->text, c.banner);
+    if (c.lossTitle) {
+      EXPECT_EQ(gm().fail->GetComponent<UiText>()->text, c.lossTitle);
+    }
+    EXPECT_FALSE(Shown(gm().endLevelMenu));
+    w.Advance(PlayerScript::kPlaceBannerSeconds + 0.1);
+    EXPECT_FALSE(player().placeBanner->gameObject().activeSelf());
+  }
+}
+
+// The loss menu never stands without a way on: once the skip offer goes (no video to show, or
+// one closed early), RACE AGAIN is there at once instead of after its wait.
+TEST_F(Finish, ALostRaceKeepsRaceAgainWhenTheSkipOfferGoes) {
+  Boot();
+  AdvertisementHelper& ads = AdvertisementHelper::Instance(w);
+  for (int i = 0; i < 60 * 30 && !ads.IsRewardedAdLoaded(); ++i) w.Frame(kFrame);
+  ASSERT_TRUE(ads.IsRewardedAdLoaded());
+  TapWorld();
+  gm().winnerReached = true;
+  CrossTheLine();
+  player().StartEndGameProcess(2);
+  player().ActivateInvoke();
+  ASSERT_TRUE(Shown(gm().endLevelMenu));
+  w.Frame(kFrame);
+  ASSERT_FALSE(Shown(gm().raceAgainButton)) << "it waits while a video is offered";
+  gm().skipNextLevelButton->SetActive(false);
+  w.Frame(kFrame);
+  EXPECT_TRUE(Shown(gm().raceAgainButton));
+}
+
 TEST_F(Finish, WinWithTwoKeysOffersTheChestsAndTheLastLevelOnlyCounts) {
   const int n = static_cast<int>(LoadTuning(DefaultAssetDir()).levels.size());
   Boot([n](SettingsStore& s) {
@@ -116,17 +169,43 @@ TEST_F(Finish, PassingTheLimitMarkerPaysTheTopMultiplier) {
   EXPECT_EQ(player().coinRewardCountText->text, "500X");
 }
 
-TEST_F(Finish, TheRealFinishAreaBringsAnUndrivenRacerOntoTheStairs) {
+// The real finish area: an undriven racer arriving at a fair speed comes down on a block; one
+// that comes to rest short of the stairs is paid their first block once it has stood still a
+// moment, so the end of race never stalls.
+TEST_F(Finish, TheRealFinishAreaEndsEveryUndrivenArrivalOnTheStairsPay) {
   Boot();
-  TapWorld();
-  Vec3 line = gm().finishLine->transform().position();
-  // Arrive at the line at a gentle speed, then roll on without drive.
-  player().transform().SetPosition({-3, 1.5f, line.z - 2});
-  player().rb->SetVelocity({0, 0, 6});
-  for (int i = 0; i < 60 * 20 && !gm().touchedStairs; ++i) w.Frame(kFrame);
-  EXPECT_TRUE(player().finished);
-  EXPECT_TRUE(gm().touchedStairs);
-  EXPECT_GT(gm().lastReward, 0);
+  struct Case {
+    float from;  // metres from the line
+    float speed;
+    bool landsOnABlock;
+  };
+  for (Case c : {Case{-2, 9, true}, Case{0.5f, 1, false}}) {
+    SCOPED_TRACE(c.speed);
+    NextRace();
+    TapWorld();
+    Vec3 line = gm().finishLine->transform().position();
+    player().transform().SetPosition({-3, 1.5f, line.z + c.from});
+    player().rb->SetVelocity({0, 0, c.speed});
+    double restFrom = -1;
+    for (int i = 0; i < 60 * 20 && !gm().touchedStairs; ++i) {
+      w.Frame(kFrame);
+      if (restFrom < 0 && player().finished && Length(player().rb->velocity()) < 0.3f)
+        restFrom = w.time().time;
+    }
+    EXPECT_TRUE(player().finished);
+    ASSERT_TRUE(gm().touchedStairs);
+    const float pastLine = player().transform().position().z - line.z;
+    const float stairs = gm().MaxStairsLimitObject->transform().position().z - line.z;
+    if (c.landsOnABlock) {
+      EXPECT_GT(player().transform().position().y, -4.0f) << "on a block, not under them";
+      EXPECT_GT(gm().lastReward, 10);
+    } else {
+      EXPECT_LT(pastLine, stairs);
+      EXPECT_EQ(gm().lastReward, 10) << "the first block's pay";
+      EXPECT_GE(w.time().time - restFrom, PlayerScript::kRestSeconds - 0.05);
+    }
+    EXPECT_TRUE(Shown(player().coinReward));
+  }
 }
 
 TEST_F(Finish, MenuSequenceRunsOnItsDelayedCalls) {

@@ -1,4 +1,5 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
+#include <array>
 #include <set>
 
 #include "bots/bot_ai.h"
@@ -180,6 +181,41 @@ TEST_F(LevelFlow, StandingsBeforeTheStartAndProgressMarkers) {
   EXPECT_EQ(gm().rankTexts[0]->text, player().playerName);
   EXPECT_EQ(gm().rankTexts[0]->color, Color::Yellow());
   EXPECT_EQ(gm().rankTexts[3]->color, Color::White());
+}
+
+// Racers at exactly equal z share the tie's best rank, yet each fills a row of its own: read
+// from the leader down, tied racers stand in `gamers` order.
+TEST_F(LevelFlow, TiedRacersEachFillOneRow) {
+  struct NullRenderer : FrameRenderer {
+    void Render(World&) override {}
+  } drawn;
+  w.SetFrameRenderer(&drawn);
+  Boot();
+  struct Case {
+    std::array<float, 4> z;           // gamers[0..3], the player first
+    std::array<int, 4> rowsTopDown;   // gamers index per row, the leader's row first
+    std::array<const char*, 4> rank;  // rank label per gamer
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, {0, 1, 2, 3}, {"1", "1", "1", "1"}},   // the start
+      {{5, 9, 9, 1}, {1, 2, 0, 3}, {"3", "1", "1", "4"}},   // two tied in the lead
+      {{7, 3, 20, 3}, {2, 0, 1, 3}, {"2", "3", "1", "3"}},  // a tie behind
+      {{2, 2, 2, 30}, {3, 0, 1, 2}, {"2", "2", "2", "1"}},  // three tied behind a leader
+  };
+  // The bots stay on their marks: only the z set here decides.
+  for (int i = 1; i < 4; ++i) gm().gamers[i]->GetComponent<BotAI>()->SetEnabled(false);
+  gm().onPlay = true;
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) gm().gamers[i]->transform().SetPosition({0, 1, c.z[i]});
+    w.Frame(kFrame);
+    for (int p = 0; p < 4; ++p) {
+      Racer* r = gm().gamers[c.rowsTopDown[p]]->GetComponent<Racer>();
+      const UiText& row = *gm().rankTexts[3 - p];
+      EXPECT_EQ(row.text, r->playerName) << "row " << p << " with z " << c.z[0] << "," << c.z[1];
+      EXPECT_EQ(row.color, c.rowsTopDown[p] == 0 ? Color::Yellow() : Color::White());
+      EXPECT_EQ(gm().gamers[p]->GetComponent<Racer>()->ratingIndexText->text, c.rank[p]);
+    }
+  }
 }
 
 }  // namespace

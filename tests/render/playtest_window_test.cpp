@@ -122,6 +122,12 @@ class PlaytestWindow : public WindowFixture<> {
     }
     return false;
   }
+  /// A finger's tap on a button, once it has been on screen long enough to take one.
+  void Tap(GameObject& button) {
+    const auto* b = button.GetComponent<UiButton>();
+    if (b && b->fresh()) RunUntil([&] { return !b->fresh(); }, 1);
+    TapElement(*w, button);
+  }
   GameManager& gm() { return *GameManager::Instance(*w); }
   GameObject& Named(const char* name) {
     GameObject* o = w->FindByName(name);
@@ -228,7 +234,7 @@ TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
   // Without a video to skip the level, RACE AGAIN is there as soon as the menu is.
   GameObject& next =
       Named("ContinueButton").activeInHierarchy() ? Named("ContinueButton") : Named("NoThanks");
-  TapElement(*w, next);
+  Tap(next);
   ASSERT_TRUE(RunUntil([&] { return IsShown(gm().endLevelMenu); }, 5));
   w->Frame(1.0f / 60.0f);
   EXPECT_TRUE(IsShown(gm().fail));
@@ -238,14 +244,14 @@ TEST_F(PlaytestWindow, ALostRaceEndsOnPlainScreensWithButtonsAFingerCanHit) {
   EXPECT_EQ(SmallButtons(), "") << "the end of the race";
 
   // Racing again, then quitting with EXIT: the screen before the race has no EXIT to press.
-  TapElement(*w, *gm().raceAgainButton);
+  Tap(*gm().raceAgainButton);
   int before = gm().preparations;
   ASSERT_TRUE(RunUntil([&] { return gm().preparations > before && !gm().onPlay; }, 5));
   EXPECT_FALSE(IsShown(gm().exitRaceButton));
   ASSERT_TRUE(RunUntil([&] { return gm().onPlay; }, 3));
   ASSERT_TRUE(IsShown(gm().exitRaceButton));
   before = gm().preparations;
-  TapElement(*w, *gm().exitRaceButton);
+  Tap(*gm().exitRaceButton);
   ASSERT_TRUE(RunUntil([&] { return gm().preparations > before; }, 3));
   EXPECT_FALSE(gm().onPlay);
   EXPECT_FALSE(IsShown(gm().exitRaceButton)) << "EXIT goes with the race it quit";
@@ -300,7 +306,7 @@ TEST_F(PlaytestWindow, SkinScreensBeforeARaceLeaveItAsItWas) {
         << b->name();
   }
   EXPECT_GT(shopButtons, 0);
-  TapElement(*w, *wayOn());
+  Tap(*wayOn());
   w->Frame(1.0f / 60.0f);
   EXPECT_FALSE(popup.gameObject().activeInHierarchy());
   EXPECT_FALSE(IsShown(gm().endLevelMenu));
@@ -327,7 +333,7 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
   ASSERT_NE(locked, nullptr);
   EXPECT_EQ(SmallButtons(), "") << "the skin panel";
   const int worn = Prefs(*w).GetInt(keys::SelectedSkin, 0);
-  TapElement(*w, locked->gameObject());
+  Tap(locked->gameObject());
   w->Frame(1.0f / 60.0f);
   ASSERT_TRUE(IsShown(panel.lockedNote));
   EXPECT_EQ(panel.lockedNoteText->text,
@@ -338,7 +344,7 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
   EXPECT_FALSE(IsShown(panel.lockedNote)) << "the note goes by itself";
   // Four wins on, the note counts what is left.
   Prefs(*w).SetInt(keys::SkinProgression, 5);
-  TapElement(*w, locked->gameObject());
+  Tap(locked->gameObject());
   EXPECT_EQ(panel.lockedNoteText->text,
             "LOCKED: WIN 1 MORE RACE TO UNLOCK A NEW SKIN, THEN WATCH A VIDEO TO CLAIM IT");
   panel.HideSkinPanel();
@@ -348,19 +354,19 @@ TEST_F(PlaytestWindow, ALockedSkinSaysHowItIsWonAndAVideoClosedEarlySaysItPaidNo
   GameObject& toast = Named("NoVideoToast");
   ASSERT_TRUE(RunUntil([&] { return offer.activeInHierarchy(); }, 10));
   const int coins = gm().coinCount;
-  TapElement(*w, offer);
+  Tap(offer);
   ASSERT_TRUE(RunUntil(
       [&] { return w->FindByName("AdVideoClose") && Named("AdVideoClose").activeInHierarchy(); },
       3));
   EXPECT_EQ(SmallButtons(), "") << "the video";
-  TapElement(*w, Named("AdVideoClose"));
+  Tap(Named("AdVideoClose"));
   ASSERT_TRUE(RunUntil([&] { return toast.activeInHierarchy(); }, 1));
   EXPECT_EQ(Named("NoVideoText").GetComponent<UiText>()->text, VideoOffers::kClosedEarlyText);
   EXPECT_EQ(gm().coinCount, coins);
   // Watched to its end, it pays and says nothing of the kind.
   ASSERT_TRUE(
       RunUntil([&] { return !toast.activeInHierarchy() && offer.activeInHierarchy(); }, 10));
-  TapElement(*w, offer);
+  Tap(offer);
   ASSERT_TRUE(RunUntil([&] { return gm().coinCount > coins; }, 5));
   EXPECT_EQ(gm().coinCount, coins + 300);
   RunUntil([] { return false; }, 0.5);
@@ -383,7 +389,7 @@ TEST_F(PlaytestWindow, ASkippedLevelShowsTheLevelThatLoadsAndTheNameFieldKeepsTh
   // The name typed through the window is saved; an entry emptied and left shows it again.
   UiInputField& field = *gm()._playerScript->playerNameField;
   auto edit = [&](const std::string& typed) {
-    TapElement(*w, field.gameObject());
+    Tap(field.gameObject());
     w->Frame(1.0f / 60.0f);
     ASSERT_EQ(w->ui().currentSelected().get(), &field.gameObject());
     for (int i = 0; i < 20; ++i) render::synthetic::Press(render::synthetic::Key::Backspace);
@@ -466,7 +472,7 @@ TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
   // The next race: no lesson, no note.
   for (int i = 0; i < 600 && !IsShown(gm().endLevelMenu); ++i) {
     for (const char* name : {"ContinueButton", "NoThanks", "SkinNoThanks", "SkinNextButton"})
-      if (GameObject* b = w->FindByName(name); b && b->activeInHierarchy()) TapElement(*w, *b);
+      if (GameObject* b = w->FindByName(name); b && b->activeInHierarchy()) Tap(*b);
     w->Frame(1.0f / 60.0f);
   }
   ASSERT_TRUE(IsShown(gm().endLevelMenu));
@@ -474,7 +480,7 @@ TEST_F(PlaytestWindow, ANewcomerToldToLetGoWinsTheFirstRace) {
                       : IsShown(gm().chestMenuButton) ? nullptr
                                                       : gm().raceAgainButton.get();
   ASSERT_NE(again, nullptr);
-  TapElement(*w, *again);
+  Tap(*again);
   ASSERT_TRUE(RunUntil([&] { return !player.finished && gm().onPlay; }, 10));
   EXPECT_FALSE(person.coach->gaugeNote->activeInHierarchy());
   bool slowedAgain = false;

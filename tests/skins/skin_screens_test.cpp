@@ -66,6 +66,9 @@ class SkinScreens : public ::testing::Test {
   void Click(GameObject& button) {
     Rect r = button.GetComponent<UiRect>()->CanvasRect();
     Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+    // A finger's tap: once the button has been on screen a moment.
+    while (button.GetComponent<UiButton>() && button.GetComponent<UiButton>()->fresh())
+      w.Frame(kFrame);
     w.input().Press(c);
     w.input().Release(c);
     w.Frame(kFrame);

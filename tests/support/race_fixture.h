@@ -75,7 +75,9 @@ class RaceFixture : public ::testing::Test {
     w.Frame(kFrame);
   }
 
+  /// A player's tap: it lands once the button under the finger has been on screen a moment.
   void Touch(Vec2 p) {
+    for (UiButton* b = w.ui().ButtonAt(p); b && b->fresh(); b = w.ui().ButtonAt(p)) w.Frame(kFrame);
     w.input().Press(p);
     w.input().Release(p);
   }
