@@ -387,7 +387,7 @@ void CssRect(const stilts::Rect& r, char* out, size_t size) {
 }  // namespace
 
 // For the page's tests: where a UI element named `name` lies on the page, in CSS pixels from
-// the top left ({"x","y","w","h"}), or null when no active element has that name.
+// the top left ({"x","y","w","h","fresh"}), or null when no active element has that name.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_element(void* game, const char* name) {
   auto* g = static_cast<stilts::WebGame*>(game);
   g->stateText = "null";
@@ -396,7 +396,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* stilts_element(void* game, const cha
   if (!rect) return g->stateText.c_str();
   char buf[160];
   CssRect(rect->CanvasRect(), buf, sizeof buf);
-  g->stateText = std::string("{") + buf + "}";
+  // A button shown a moment ago ignores taps: a finger waits for it, as a player's would.
+  const auto* button = o->GetComponent<stilts::UiButton>();
+  g->stateText =
+      std::string("{") + buf + ",\"fresh\":" + (button && button->fresh() ? "true" : "false") + "}";
   return g->stateText.c_str();
 }
 

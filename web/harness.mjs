@@ -176,7 +176,12 @@ export const sound = (page) => page.evaluate(() => {
 
 // Taps the middle of the UI element of that name; false when it is not on screen.
 export async function tapElement(page, name) {
-  const r = await page.evaluate((n) => Module.element(n), name);
+  let r = await page.evaluate((n) => Module.element(n), name);
+  // A button just shown ignores taps for a moment: wait it out rather than tap into nothing.
+  for (let i = 0; r && r.fresh && i < 20; i++) {
+    await sleep(50);
+    r = await page.evaluate((n) => Module.element(n), name);
+  }
   if (!r) return false;
   await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
   await sleep(250);
