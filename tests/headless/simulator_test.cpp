@@ -1,6 +1,7 @@
 // The autopilot and the balancing simulator on the real levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 

@@ -1,4 +1,5 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
+#include <cmath>
 #include <set>
 
 #include "bots/bot_ai.h"
