@@ -61,6 +61,9 @@ class Simulation {
       player.kind = PlayerKind::Human;
       player.profile = fixed;
       int reached = 0;
+      // The start gauge carries on from one race to the next on a device: where the last start
+      // tap stopped it is where the next race's gauge begins.
+      float gauge = 0;
       for (int race = 0; race < o_.racesPerPerson; ++race) {
         // Past the last level the game picks one at random, as here.
         const int level =
@@ -71,7 +74,9 @@ class Simulation {
         // their difference is the candidates' and not the dice's.
         const uint64_t raceSeed =
             Mix(Mix(who, static_cast<uint64_t>(level) + 1), static_cast<uint64_t>(t.attempts));
-        RaceResult r = SimulateRace(o_.setUp, o_.assetDir, level, raceSeed, nullptr, false, player);
+        RaceResult r =
+            SimulateRace(o_.setUp, o_.assetDir, level, raceSeed, nullptr, false, player, gauge);
+        gauge = r.gaugeAngle;
         ++t.attempts;
         if (r.result == "won") {
           ++t.wins;

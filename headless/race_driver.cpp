@@ -14,6 +14,7 @@
 #include "progression/upgrades_menu.h"
 #include "race/game_manager.h"
 #include "race/player_script.h"
+#include "race/speed_pointer.h"
 #include "skins/skin_manager.h"
 
 namespace stilts {
@@ -150,6 +151,9 @@ void RaceDriver::Finish(GameManager& gm) {
   if (player_) current_.trackCoins = player_->trackCoinsCollected - trackCoinsAtStart_;
   current_.coins = gm.coinCount;
   current_.keys = gm.keyCount;
+  if (SpeedPointer* gauge =
+          gm.pointer ? gm.pointer->GetComponentInChildren<SpeedPointer>(true) : nullptr)
+    current_.gaugeAngle = gauge->angle;
   if (const SkinItem* worn = SkinManager::Instance(gm.world()).GetSelectedSkin())
     current_.skin = worn->GetItemProperty().Id();
   KeepStandings(gm);

@@ -39,6 +39,10 @@ struct RaceResult {
   bool anyStuck = false;
   /// Award kinds of the rewarded videos granted from this race's preparation to its last menu.
   std::vector<std::string> videos;
+  /// The start gauge's swing (SpeedPointer::angle) where the start tap stopped it. The gauge
+  /// carries on from there before the device's next race, so a career's starts are not a fresh
+  /// install's.
+  float gaugeAngle = 0;
 };
 
 /// Presses and releases the primary pointer during a race.

@@ -12,6 +12,7 @@
 #include "data/tuning.h"
 #include "headless/parallel.h"
 #include "race/game_manager.h"
+#include "race/speed_pointer.h"
 
 namespace stilts {
 
@@ -31,12 +32,16 @@ int LevelCount(const std::string& assetDir) {
 }
 
 RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
-                        uint64_t seed, long long* frames, bool watchAds,
-                        const PlayerChoice& player) {
+                        uint64_t seed, long long* frames, bool watchAds, const PlayerChoice& player,
+                        float gaugeAngle) {
   World w(WorldConfig{seed, false});
   w.log().SetCapture(false);
   setUp(w, assetDir, seed);
-  GameManager::Instance(w)->LoadLevelOverride = level;
+  GameManager* gm = GameManager::Instance(w);
+  gm->LoadLevelOverride = level;
+  if (SpeedPointer* gauge =
+          gm->pointer ? gm->pointer->GetComponentInChildren<SpeedPointer>(true) : nullptr)
+    gauge->angle += gaugeAngle;
 
   std::unique_ptr<RaceFinger> finger = MakePlayer(player, seed);
   RaceResult result;

@@ -109,10 +109,12 @@ std::string MissingShards(const std::vector<SimReport>& shards);
 SimReport MergeShards(const std::vector<SimReport>& shards);
 
 /// One race of `level` from a fresh install, in a world of its own, played by `player` (seeded
-/// with `seed` too); `frames` gets the number of 1/60 s frames it took.
+/// with `seed` too); `frames` gets the number of 1/60 s frames it took. `gaugeAngle` starts the
+/// start gauge where a device's previous race left it (RaceResult::gaugeAngle; 0: a fresh
+/// install's gauge).
 RaceResult SimulateRace(const RaceWorldSetUp& setUp, const std::string& assetDir, int level,
                         uint64_t seed, long long* frames = nullptr, bool watchAds = false,
-                        const PlayerChoice& player = {});
+                        const PlayerChoice& player = {}, float gaugeAngle = 0);
 
 SimReport RunSimulation(const SimOptions& options);
 

@@ -1,14 +1,19 @@
 // The autopilot and the balancing simulator on the real levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "app/composition.h"
 #include "content/game.h"
+#include "data/tuning.h"
+#include "headless/human_player.h"
 #include "headless/players.h"
 #include "headless/report.h"
 #include "headless/simulator.h"
+#include "race/game_manager.h"
+#include "race/speed_pointer.h"
 
 namespace stilts {
 namespace {
@@ -128,6 +133,57 @@ std::string WithoutWallTimeAndThreads(const SimReport& r) {
        {"wallSeconds", "startedAt", "endedAt", "cpuSeconds", "gameSecondsPerCpuSecond", "threads"})
     j.erase(time);
   return j.dump();
+}
+
+// The start gauge is never reset: on a device each race's needle begins where the last start tap
+// stopped it. A race reports that angle, and a simulated race handed it starts there.
+class GaugeWatcher : public RaceFinger {
+ public:
+  explicit GaugeWatcher(uint64_t seed) : human_(seed) {}
+  std::vector<float> atReady;
+  void OnRaceReady(World& w) override {
+    GameManager* gm = GameManager::Instance(w);
+    atReady.push_back(gm->pointer->GetComponentInChildren<SpeedPointer>(true)->angle);
+    human_.OnRaceReady(w);
+  }
+  void Drive(World& w, double t, Vec2 p) override { human_.Drive(w, t, p); }
+
+ private:
+  HumanPlayer human_;
+};
+
+TEST(Simulator, TheNextRaceStartsTheGaugeWhereTheLastStartTapStoppedIt) {
+  World w(WorldConfig{4, false});
+  SetUpSimulatedRace(w, DefaultAssetDir(), 4);
+  GaugeWatcher finger(4);
+  std::vector<RaceResult> races;
+  RaceDriver driver(finger, [&](const RaceResult& r) { races.push_back(r); });
+  w.SetInputSource(&driver);
+  for (int n = 0; driver.completedRaces() < 2 && n < 60 * 200; ++n) w.Frame(1.0f / 60.0f);
+  ASSERT_EQ(races.size(), 2u);
+  ASSERT_EQ(finger.atReady.size(), 2u);
+  EXPECT_GT(races[0].gaugeAngle, finger.atReady[0]) << "the needle swung until the tap";
+  // As far past the stop as a fresh gauge is past its rest when the race is ready.
+  EXPECT_NEAR(finger.atReady[1] - races[0].gaugeAngle, finger.atReady[0], 1e-3);
+}
+
+TEST(Simulator, ASimulatedRaceStartsItsGaugeWhereItIsTold) {
+  PlayerChoice human;
+  human.kind = PlayerKind::Human;
+  const std::string assets = DefaultAssetDir();
+  const float swing = 2 * LoadTuning(assets).gaugeMaxAngle;  // there and back
+  // Seed 6 is a person who waits for the band rather than tapping at a whim.
+  auto race = [&](float gauge) {
+    return SimulateRace(SetUpSimulatedRace, assets, 2, 6, nullptr, false, human, gauge);
+  };
+  RaceResult fresh = race(0), round = race(3 * swing), half = race(swing / 2);
+  ASSERT_GT(fresh.gaugeAngle, 0);
+  // Whole swings on, the needle stands where a fresh one does: the same race.
+  EXPECT_NEAR(round.gaugeAngle - 3 * swing, fresh.gaugeAngle, 1e-2);
+  EXPECT_EQ(round.result, fresh.result);
+  EXPECT_EQ(round.raceSeconds, fresh.raceSeconds);
+  // Half a swing on, the needle starts at the far end and meets the band at another moment.
+  EXPECT_GT(std::abs(half.gaugeAngle - swing / 2 - fresh.gaugeAngle), 1.0f);
 }
 
 TEST(Simulator, ShardsMergeIntoExactlyTheWholeRun) {
