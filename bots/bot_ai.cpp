@@ -11,7 +11,6 @@ namespace stilts {
 
 void BotAI::onCreated() {
   firstTransform = transform().position();
-  firstRotation = transform().rotation();
   if (legsMainObject) firstSize = legsMainObject->transform().localScale();
 }
 

@@ -52,7 +52,6 @@ void PlayerScript::ResetForRace() {
 
 void PlayerScript::onCreated() {
   firstTransform = transform().position();
-  firstRotation = transform().rotation();
   if (legsMainObject) firstSize = legsMainObject->transform().localScale();
   Ref<PlayerScript> self(this);
   RaceSkins::OnWornSkinChanged(world()).Add(

@@ -24,7 +24,6 @@ class Racer : public Behaviour {
   float scaleUpSpeed = 0.05f;
   float scaleDownSpeed = 0.05f;
   Vec3 firstTransform{};
-  Quat firstRotation = Quat::Identity();
   Vec3 firstSize = Vec3::One();
   float acceleration = 10.0f;
   float force = 10.0f;
@@ -69,13 +68,10 @@ class Racer : public Behaviour {
       meshSize = MoveTowards(meshSize, minSizeMesh, step * meshRatio);
     }
   }
-  /// On the start line: kinematic, at the first position, upright, legs at their first scale.
-  /// Upright as well: a race ends at any roll, and a racer left tilted starts its next race
-  /// with its legs elsewhere than in the first race of a launch.
+  /// On the start line: kinematic, at the first position, legs at their first scale.
   void BackToStart() {
     if (auto* body = gameObject().GetComponent<Rigidbody>()) body->SetKinematic(true);
     gameObject().transform().SetPosition(firstTransform);
-    gameObject().transform().SetRotation(firstRotation);
     if (legsMainObject) legsMainObject->transform().SetLocalScale(firstSize);
   }
 };
