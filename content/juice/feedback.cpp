@@ -5,6 +5,7 @@
 #include "content/juice/ui_burst.h"
 #include "content/juice/view_fx.h"
 #include "content/particles.h"
+#include "content/wall_coach.h"
 #include "progression/chests.h"
 #include "race/player_script.h"
 #include "race/race_state.h"
@@ -23,13 +24,16 @@ constexpr Color kGoldBurst[] = {
 void FeedbackDirector::onFirstTick() {
   if (player) {
     coins_ = player->trackCoinsCollected;
-    player->OnWallHit.Add(
-        [this] {
-          if (view && world().isRendered()) view->Shake();
-        },
-        this);
+    player->OnWallHit.Add([this] { ShakeView(); }, this);
   }
+  // The bump after a second held at a wall shakes the view too: the wall's only push now.
+  if (auto* coach = world().FindComponent<WallCoach>())
+    coach->onHeldAtWall.Add([this] { ShakeView(); }, this);
   opened_.assign(chests.size(), false);
+}
+
+void FeedbackDirector::ShakeView() {
+  if (view && world().isRendered()) view->Shake();
 }
 
 void FeedbackDirector::onTick() {

@@ -39,6 +39,7 @@ class FeedbackDirector : public Behaviour {
 
  private:
   void RaceMoments(float dt);
+  void ShakeView();
   void Chests();
 
   int coins_ = 0;

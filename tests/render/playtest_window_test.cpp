@@ -522,6 +522,9 @@ TEST_F(PlaytestWindow, HeldAgainstAWallThePromptComesBackWithABump) {
   w->Frame(1.0f / 60.0f);
   EXPECT_TRUE(coach->promptShown());
   EXPECT_EQ(held, coach->bumps()) << "the view's effects hear of every bump";
+  const Camera* camera = w->FindComponent<Camera>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FALSE(camera->viewShake == Vec3{}) << "a bump shakes the view";
   EXPECT_EQ(w->timeScale(), 1.0f);
 }
 
