@@ -29,8 +29,8 @@ GameObject& Box(World& w, Transform& parent, const std::string& name, const Piec
 }
 
 // A box that is only seen: no collider, no shadow.
-void Look(World& w, Transform& parent, const std::string& name, Vec3 at, Vec3 size, Color c,
-          bool shadow = false) {
+GameObject& Look(World& w, Transform& parent, const std::string& name, Vec3 at, Vec3 size, Color c,
+                 bool shadow = false) {
   GameObject& o = w.CreateObject(name, &parent);
   o.transform().SetLocalPosition(at);
   o.transform().SetLocalScale(size);
@@ -38,6 +38,7 @@ void Look(World& w, Transform& parent, const std::string& name, Vec3 at, Vec3 si
   auto& r = o.AddComponent<MeshRenderer>();
   r.materials = {Material{name, c, ""}};
   r.castShadows = shadow;
+  return o;
 }
 
 Color Opaque(Color c, float shade) {
@@ -49,7 +50,8 @@ Color Opaque(Color c, float shade) {
 // a slab reaching far above the racers would only hide the track.
 void DecorateObstacle(World& w, Transform& rt, const PieceData& p, const ThemeData& theme) {
   const float bottom = p.position.y - p.size.y / 2, top = p.position.y + p.size.y / 2;
-  const int stripes = std::max(2, static_cast<int>(p.size.x / 0.9f));
+  // Stripes narrow enough to read across a phone's screen when the bar passes close overhead.
+  const int stripes = std::max(2, static_cast<int>(p.size.x / 0.45f));
   const float sw = p.size.x / static_cast<float>(stripes);
   const float band = std::min(1.1f, p.size.y);
   for (int k = 0; k < stripes; ++k) {
@@ -58,8 +60,13 @@ void DecorateObstacle(World& w, Transform& rt, const PieceData& p, const ThemeDa
     Look(w, rt, "HazardStripe", {x, bottom + band / 2, p.position.z}, {sw, band, p.size.z}, c,
          true);
   }
-  Look(w, rt, "BeamTop", {p.position.x, bottom + band + 0.06f, p.position.z},
-       {p.size.x + 0.2f, 0.12f, p.size.z + 0.1f}, Opaque(theme.beam, 0.8f), true);
+  // Laid in plates: a beam passing under the camera fills the lower screen.
+  GameObject& beam =
+      Look(w, rt, "BeamTop", {p.position.x, bottom + band + 0.06f, p.position.z},
+           {p.size.x + 0.2f, 0.12f, p.size.z + 0.1f}, Opaque(theme.beam, 0.8f), true);
+  Material& plates = beam.GetComponent<MeshRenderer>()->materials[0];
+  plates.checker = 0.6f;
+  plates.checkerShade = 0.8f;
   for (float side : {-1.0f, 1.0f}) {
     float x = p.position.x + side * (p.size.x / 2 + 0.3f);
     float h = std::min(top, bottom + band + 0.8f);

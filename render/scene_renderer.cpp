@@ -67,6 +67,9 @@ uniform int uShadowsOn;
 uniform int uTextured;
 uniform vec2 uShadowFade;
 out vec4 fragColor;
+// A tile seam's half width, in tiles, and how much light it takes from the albedo.
+const float kSeam = 0.035;
+const float kSeamDark = 0.5;
 
 float Sunlight(vec3 n, float ndl, float dist) {
   if (uShadowsOn == 0 || ndl <= 0.0) return 1.0;
@@ -87,12 +90,22 @@ void main() {
   vec4 tex = uTextured != 0 ? texture(uTex, vec2(vUv.x, 1.0 - vUv.y)) : vec4(1.0);
   // Lighting runs in linear light; squaring and square roots stand in for the sRGB curve.
   vec3 albedo = vColor.rgb * tex.rgb * tex.rgb;
+  // Each square is laid as four tiles. Their seams show where a square spans many pixels (the
+  // track under a tall phone's camera) and fade before they crowd into shimmer far off.
+  vec3 tiles = vWorld * (2.0 / max(vChecker.x, 0.01));
+  vec3 seamWidth = fwidth(tiles);
   if (vChecker.x > 0.0) {
     // Squares in 3D, so walls are chequered as floors are; a floor's own height would flicker
     // between two rows of squares, so flat faces leave it out.
     vec3 cell = floor(vWorld / vChecker.x);
     if (abs(n.y) > 0.5) cell.y = 0.0;
     if (mod(cell.x + cell.y + cell.z, 2.0) > 0.5) albedo *= vChecker.y * vChecker.y;
+    vec3 gap = 0.5 - abs(fract(tiles) - 0.5);
+    vec3 seam = 1.0 - smoothstep(vec3(kSeam) - seamWidth, vec3(kSeam) + seamWidth, gap);
+    seam *= 1.0 - smoothstep(vec3(0.04), vec3(0.09), seamWidth);
+    // Only the seams across the face: the one along its normal would paint the whole face.
+    vec3 across = step(abs(n), vec3(0.5));
+    albedo *= 1.0 - kSeamDark * max(max(seam.x * across.x, seam.y * across.y), seam.z * across.z);
   }
   float dist = distance(vWorld, uCameraPos);
   float ndl = max(dot(n, uLightDir), 0.0);
