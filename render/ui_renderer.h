@@ -36,9 +36,10 @@ struct UiHover {
 
 class UiRenderer {
  public:
-  /// Needs a current GL 3.3 context; fonts are baked for a window of `width`×`height` pixels
-  /// and again when its size changes a lot. Throws std::runtime_error when ImGui cannot draw.
-  UiRenderer(TextureCache& textures, int width, int height);
+  /// Needs a current GL 3.3 context; fonts are baked for the size of the frame drawn, and again
+  /// when that size changes a lot. The first frame's fonts hold only the letters it shows; every
+  /// letter follows with the next frame. Throws std::runtime_error when ImGui cannot draw.
+  explicit UiRenderer(TextureCache& textures);
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
@@ -57,7 +58,9 @@ class UiRenderer {
     float pixels;
     ImFont* font;
   };
-  void BuildFonts(float scale);
+  void BuildFonts(float scale, const unsigned short* glyphs);
+  /// The letters of every text, label and field among `elements` (for the first frame's fonts).
+  void CollectGlyphs(const std::vector<UiRect*>& elements);
   ImFont* Pick(Face face, float pixels) const;
   /// 0..1: how far the menu under `root` has faded in since it opened.
   float Appear(const GameObject& root);
@@ -81,6 +84,8 @@ class UiRenderer {
   ImGuiContext* context_ = nullptr;
   ImDrawList* list_ = nullptr;
   float fontScale_ = 0;
+  bool allGlyphs_ = false;                   // the fonts hold every letter, not the first frame's
+  std::vector<unsigned short> firstGlyphs_;  // ranges, as ImGui reads them, while in use
   std::vector<Sized> regular_, bold_;
   std::vector<std::pair<const char*, const char*>> lines_;
   CanvasFit fit_;

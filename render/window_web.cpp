@@ -54,6 +54,10 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext() {
   a.stencil = false;
   a.antialias = false;  // at a phone's pixel ratio edges are fine without it, and fill is dear
   a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  // WebGL2 itself has all the game draws with. Turning on every extension the browser offers
+  // costs a round trip to its GPU side each, tens of milliseconds before the first frame; the
+  // one the game wants (parallel shader compiling) it asks for by name.
+  a.enableExtensionsByDefault = false;
   return emscripten_webgl_create_context(kCanvas, &a);
 }
 
@@ -327,7 +331,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
   // The skin panel's and the popup's pictures of each skin, as the window draws them.
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
-  m.ui = std::make_unique<UiRenderer>(*m.textures, m.pixelW, m.pixelH);
+  m.ui = std::make_unique<UiRenderer>(*m.textures);
   m.ui->SetModelIcons(m.icons.get());
 }
 

@@ -1,15 +1,23 @@
-// Runs before the game's main: mounts saved progress on IndexedDB and fills it, reads the page's
-// arguments from its URL, and gives the game the copy-out that keeps IndexedDB up to date.
-Module.preRun = Module.preRun || [];
-Module.preRun.push(function () {
+// Runs before the game's main: starts what start-up can do while the wasm and the data file
+// download, reads the page's arguments from its URL, and gives the game the copy-out that keeps
+// IndexedDB up to date.
+
+// When each step of start-up ended, in milliseconds from the page's navigation (the measuring
+// script reports them beside the first frame).
+Module.stiltsStartUp = { script: performance.now() };
+
+// Saved progress is read from IndexedDB while the wasm compiles, not after: the game's main
+// waits for it (a run dependency).
+Module.preInit = function () {
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
   addRunDependency('stilts-load');
   FS.syncfs(true, function (err) {
     if (err) console.error('stilts: saved progress not loaded from IndexedDB:', err);
+    Module.stiltsStartUp.savedProgress = performance.now();
     removeRunDependency('stilts-load');
   });
-});
+};
 
 // ?autoplay&seed=7&verbose → --autoplay --seed 7 --verbose
 Module.arguments = Module.arguments || [];
