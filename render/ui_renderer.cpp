@@ -1,6 +1,5 @@
 #include "render/ui_renderer.h"
 
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -14,8 +13,8 @@
 
 #include "platform/input.h"
 #include "platform/render.h"
-#include "render/gl_shaders.h"
 #include "render/model_icons.h"
+#include "render/ui_gl.h"
 
 namespace stilts::render {
 namespace {
@@ -112,25 +111,27 @@ const GameObject* RootOf(const GameObject& o) {
 
 UiRenderer::UiRenderer(TextureCache& textures) : textures_(textures) {
   IMGUI_CHECKVERSION();
-  ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  if (!ImGui_ImplOpenGL3_Init(PlatformGlslVersion())) {
-    ImGui::DestroyContext(context_);
-    ImGui::SetCurrentContext(previous);
-    throw std::runtime_error("the UI cannot set up its OpenGL drawing");
-  }
+  io.BackendRendererName = "stilts";
+#ifndef __EMSCRIPTEN__
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // see UiGl::Draw
+#endif
+  gl_ = std::make_unique<UiGl>();
   lines_.reserve(16);
 }
 
 UiRenderer::~UiRenderer() {
-  ImGui::SetCurrentContext(context_);
-  ImGui_ImplOpenGL3_Shutdown();
+  gl_.reset();
   ImGui::DestroyContext(context_);
+}
+
+void UiRenderer::FinishPrograms() {
+  gl_->FinishProgram();
 }
 
 void UiRenderer::CollectGlyphs(const std::vector<UiRect*>& elements) {
@@ -153,7 +154,6 @@ void UiRenderer::CollectGlyphs(const std::vector<UiRect*>& elements) {
 
 void UiRenderer::BuildFonts(float scale, const ImWchar* glyphs) {
   ImGuiIO& io = ImGui::GetIO();
-  bool rebuild = fontScale_ > 0;
   io.Fonts->Clear();
   regular_.clear();
   bold_.clear();
@@ -181,10 +181,12 @@ void UiRenderer::BuildFonts(float scale, const ImWchar* glyphs) {
   for (float s : kRegularSizes) add(kRegularFont, s, regular_);
   fontScale_ = scale;
   allGlyphs_ = glyphs == kGlyphs;
-  if (rebuild) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
+  unsigned char* coverage = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&coverage, &w, &h);
+  io.Fonts->SetTexID(
+      reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl_->SetFontAtlas(coverage, w, h))));
+  io.Fonts->ClearTexData();  // on the GPU now
 }
 
 ImFont* UiRenderer::Pick(Face face, float pixels) const {
@@ -214,7 +216,6 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
   io.DisplayFramebufferScale = ImVec2(1, 1);
   io.DeltaTime = dt > 0 ? dt : 1.0f / 60;
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   list_ = ImGui::GetBackgroundDrawList();
 
@@ -314,7 +315,7 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   ImDrawData* data = ImGui::GetDrawData();
   drawCalls_ = 0;
   for (int i = 0; i < data->CmdListsCount; ++i) drawCalls_ += data->CmdLists[i]->CmdBuffer.Size;
-  ImGui_ImplOpenGL3_RenderDrawData(data);
+  gl_->Draw(*data, width, height);
 }
 
 float UiRenderer::Press(const UiButton& button, bool down, float dt) {

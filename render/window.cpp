@@ -400,6 +400,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.ui->SetModelIcons(m.icons.get());
   // After the UI's set-up, so the driver compiled the scene's shaders meanwhile.
   m.scene->FinishPrograms();
+  m.ui->FinishPrograms();
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }

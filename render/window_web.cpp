@@ -373,6 +373,7 @@ void Window::Render(World& world) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   try {
     m.scene->FinishPrograms();  // the first frame waits for the shaders here, once
+    m.ui->FinishPrograms();
   } catch (const std::exception& e) {
     EM_ASM(
         {
