@@ -7,16 +7,25 @@
 Module.stiltsStartUp = { script: performance.now() };
 
 // Saved progress is read from IndexedDB while the wasm compiles, not after: the game's main
-// waits for it (a run dependency).
+// waits for it (a run dependency). A read that fails is tried again a moment later: a game
+// started without its progress would copy an empty one over it at its first save.
 Module.preInit = function () {
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
   addRunDependency('stilts-load');
-  FS.syncfs(true, function (err) {
-    if (err) console.error('stilts: saved progress not loaded from IndexedDB:', err);
-    Module.stiltsStartUp.savedProgress = performance.now();
-    removeRunDependency('stilts-load');
-  });
+  var tries = 0;
+  (function load() {
+    FS.syncfs(true, function (err) {
+      if (err && ++tries < 3) {
+        console.warn('stilts: reading saved progress from IndexedDB again:', String(err));
+        setTimeout(load, 200);
+        return;
+      }
+      if (err) console.error('stilts: saved progress not loaded from IndexedDB:', String(err));
+      Module.stiltsStartUp.savedProgress = performance.now();
+      removeRunDependency('stilts-load');
+    });
+  })();
 };
 
 // ?autoplay&seed=7&verbose → --autoplay --seed 7 --verbose
