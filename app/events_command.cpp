@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/data_node.h"
 #include "data/limits.h"
@@ -49,12 +52,47 @@ void PrintJson(const Summary& s) {
             << "\n";
 }
 
+// "Level(2)" before "Level(10)": runs of digits compare as numbers.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+        std::isdigit(static_cast<unsigned char>(b[j]))) {
+      size_t ie = i, je = j;
+      while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+      while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
+      const std::string_view x = std::string_view(a).substr(i, ie - i);
+      const std::string_view y = std::string_view(b).substr(j, je - j);
+      const std::string_view xs = x.substr(std::min(x.find_first_not_of('0'), x.size()));
+      const std::string_view ys = y.substr(std::min(y.find_first_not_of('0'), y.size()));
+      if (xs.size() != ys.size()) return xs.size() < ys.size();
+      if (xs != ys) return xs < ys;
+      i = ie;
+      j = je;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
 void PrintTable(const char* title, const std::map<std::string, LevelFunnel>& table) {
-  std::printf("\n%-21s starts  completes  fails  completion  players  ended here\n", title);
-  for (const auto& [name, f] : table)
-    std::printf("  %-18s %7lld %10lld %6lld %10.0f%% %8lld %11lld\n", Shown(name).c_str(),
-                ll(f.starts), ll(f.completes), ll(f.fails), 100.0 * f.Rate(), ll(f.players),
-                ll(f.endedHere));
+  std::vector<std::pair<std::string, const LevelFunnel*>> rows;
+  int width = 18;
+  for (const auto& [name, f] : table) {
+    rows.emplace_back(Shown(name), &f);
+    width = std::max(width, static_cast<int>(rows.back().first.size()));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& x, const auto& y) { return NaturalLess(x.first, y.first); });
+  std::printf("\n%-*s starts  completes  fails  completion  players  ended here\n", width + 3,
+              title);
+  for (const auto& [name, f] : rows)
+    std::printf("  %-*s %7lld %10lld %6lld %10.0f%% %8lld %11lld\n", width, name.c_str(),
+                ll(f->starts), ll(f->completes), ll(f->fails), 100.0 * f->Rate(), ll(f->players),
+                ll(f->endedHere));
 }
 
 void PrintText(const Summary& s, const std::string& where) {

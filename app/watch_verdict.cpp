@@ -44,7 +44,7 @@ bool WatchVerdict::AfterFrame(World& world, const LevelFileWatch& watch, double 
   (live_.Running() ? racing_ : idle_).push_back(frameSeconds);
   if (watch.loads() != loads_ && watch.record()) {
     loads_ = watch.loads();
-    // The watch looks twice a second: the time to a save's verdict counts from the write
+    // The watch looks ten times a second: the time to a save's verdict counts from the write
     // itself. The first load is no save.
     std::error_code ec;
     const auto written = std::filesystem::last_write_time(watch.file(), ec);

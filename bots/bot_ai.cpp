@@ -11,6 +11,7 @@ namespace stilts {
 
 void BotAI::onCreated() {
   firstTransform = transform().position();
+  firstRotation = transform().rotation();
   if (legsMainObject) firstSize = legsMainObject->transform().localScale();
 }
 

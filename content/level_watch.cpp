@@ -11,7 +11,8 @@ namespace stilts {
 
 namespace {
 
-constexpr double kLookEverySeconds = 0.5;
+// Two stats a look: cheap enough ten times a second, and a save is seen at once.
+constexpr double kLookEverySeconds = 0.1;
 // The level slot the file plays in: every race of the session loads it.
 constexpr int kSlot = 0;
 

@@ -21,7 +21,7 @@ class LevelFileWatch {
   LevelFileWatch(std::string file, bool watch);
 
   /// Call after every frame with the clock the frames follow: installs the level into a race
-  /// scene just built and, watching, looks at the file twice a second.
+  /// scene just built and, watching, looks at the file ten times a second.
   void AfterFrame(World& world, double now);
 
   /// The error line shown, empty while the file loads.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "design/simplex_search.h"
 #include "headless/parallel.h"
 
 namespace stilts {
@@ -176,34 +177,31 @@ CalibrateResult Calibrate(const std::vector<ObservedLevel>& obs, const Calibrate
     return LogLikelihood(obs, sim.Careers(ProfileAt(shape, p), o.seed));
   };
 
-  // Coordinate search: each parameter a step either way, the best move taken; the steps halve
-  // after a sweep that found nothing, three times at most.
-  double best = evaluate(x);
-  Point step = kStep;
-  for (int halvings = 0; halvings <= 3 && sim.evaluations() < o.maxEvaluations;) {
-    bool moved = false;
-    for (int j = 0; j < kParams && sim.evaluations() < o.maxEvaluations; ++j)
-      for (double sign : {1.0, -1.0}) {
-        Point y = x;
-        y[j] = std::clamp(x[j] + sign * step[j], kLo[j], kHi[j]);
-        if (y[j] == x[j]) continue;
-        double v = evaluate(y);
-        if (v > best + 1e-9) {
-          best = v;
-          x = y;
-          moved = true;
-          char line[160];
-          std::snprintf(line, sizeof line, "  %-18s -> %.4g   log-likelihood %.2f", kNames[j], x[j],
-                        best);
-          say(line);
-          break;
-        }
-      }
-    if (!moved) {
-      for (double& s : step) s /= 2;
-      ++halvings;
-    }
-  }
+  // A simplex climb: the parameters trade off against each other (a slow reaction and a steady
+  // hand make the same player), and one parameter moved at a time stalls on that ridge.
+  SimplexOptions search;
+  search.lo.assign(kLo.begin(), kLo.end());
+  search.hi.assign(kHi.begin(), kHi.end());
+  search.step.assign(kStep.begin(), kStep.end());
+  search.maxEvaluations = o.maxEvaluations;
+  auto asPoint = [](const std::vector<double>& v) {
+    Point p{};
+    std::copy(v.begin(), v.end(), p.begin());
+    return p;
+  };
+  SimplexResult climbed = ClimbSimplex(
+      std::vector<double>(x.begin(), x.end()), search,
+      [&](const std::vector<double>& v) { return evaluate(asPoint(v)); },
+      [&](const std::vector<double>& v, double value) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "  reaction %.3f s  noise %.3f s  look-ahead %.1f m  spread x%.2f   "
+                      "log-likelihood %.2f",
+                      v[0], v[1], v[2], v[3], value);
+        say(line);
+      });
+  x = asPoint(climbed.best);
+  const double best = climbed.value;
 
   // The model's rates at the estimate, on people and seeds the search never saw.
   const HumanProfile fitted = ProfileAt(shape, x);

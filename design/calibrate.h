@@ -7,10 +7,10 @@
 // simulation therefore plays what the devices played: careers of the same length, each a person
 // drawn from the candidate profile, from the first level on, moving on with each win. The fit is
 // the maximum of the binomial likelihood of the observed wins given the simulated rates, found
-// by a coordinate search on common random numbers (every candidate plays the same people and
-// race seeds, so a difference between two candidates is theirs and not the dice's). Intervals
-// come from the Fisher information of the binomial model, widened for the simulation's own
-// error.
+// by a simplex climb (design/simplex_search.h) on common random numbers (every candidate plays the
+// same people and race seeds, so a difference between two candidates is theirs and not the dice's).
+// Intervals come from the Fisher information of the binomial model, widened for the simulation's
+// own error.
 #pragma once
 
 #include <cstdint>

@@ -52,6 +52,7 @@ void PlayerScript::ResetForRace() {
 
 void PlayerScript::onCreated() {
   firstTransform = transform().position();
+  firstRotation = transform().rotation();
   if (legsMainObject) firstSize = legsMainObject->transform().localScale();
   Ref<PlayerScript> self(this);
   RaceSkins::OnWornSkinChanged(world()).Add(
@@ -85,7 +86,9 @@ void PlayerScript::onPhysicsTick() {
   if (legsMeshContainerObject)
     legsMeshContainerObject->transform().SetLocalScale({1, meshSize, meshSize});
   if (legsMainObject) legsMainObject->transform().SetLocalScale({1, size, size});
-  if (finished || !rb) return;
+  // The drive runs on across the ledge past the line, so that no finished racer comes to rest
+  // there, short of every block: it is launched into the pit at the speed it finished with.
+  if (!rb || (finished && !OnFinishLedge())) return;
   rb->AddTorque(Vec3::Right() * (acceleration + currentTorqueMultiplier));
   rb->AddForce(Vec3::Forward() * (isBoosted ? currentForceMultiplier : force / size));
 }
@@ -342,6 +345,18 @@ void PlayerScript::CheckForMaxUpgradeReach() {
   if (gM->MaxStairsLimitObject &&
       transform().position().z > gM->MaxStairsLimitObject->transform().position().z)
     StartEndGameProcess(50);
+}
+
+bool PlayerScript::OnFinishLedge() const {
+  const GameObject* cubes = gM ? gM->finishCubes.get() : nullptr;
+  if (!cubes || gM->touchedStairs) return false;
+  const Vec3 p = transform().position();
+  if (p.y < cubes->transform().position().y) return false;  // down in the pit
+  for (const Transform* c : cubes->transform().children())
+    if (c->gameObject().CompareTag(tags::kFinishCube) &&
+        p.z >= c->position().z - c->lossyScale().z / 2)
+      return false;
+  return true;
 }
 
 void PlayerScript::CheckForRestOffTheBlocks() {

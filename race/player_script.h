@@ -82,6 +82,8 @@ class PlayerScript : public Racer {
   /// of them: the end of race goes on rather than leave the player with no way out.
   static constexpr double kRestSeconds = 1.5;
   void CheckForRestOffTheBlocks();
+  /// Past the line, still up on the ledge before the stairs' pit, nothing paid yet.
+  bool OnFinishLedge() const;
   void StartEndGameProcess(float scaleOfTouchedStairs);
   void ActivateEndLevelMenu();
   void ActivateSkin();

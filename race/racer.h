@@ -24,6 +24,7 @@ class Racer : public Behaviour {
   float scaleUpSpeed = 0.05f;
   float scaleDownSpeed = 0.05f;
   Vec3 firstTransform{};
+  Quat firstRotation = Quat::Identity();
   Vec3 firstSize = Vec3::One();
   float acceleration = 10.0f;
   float force = 10.0f;
@@ -68,10 +69,13 @@ class Racer : public Behaviour {
       meshSize = MoveTowards(meshSize, minSizeMesh, step * meshRatio);
     }
   }
-  /// On the start line: kinematic, at the first position, legs at their first scale.
+  /// On the start line: kinematic, at the first position, upright, legs at their first scale.
+  /// Upright as well: a race ends at any roll, and a racer left tilted starts its next race
+  /// with its legs elsewhere than in the first race of a launch.
   void BackToStart() {
     if (auto* body = gameObject().GetComponent<Rigidbody>()) body->SetKinematic(true);
     gameObject().transform().SetPosition(firstTransform);
+    gameObject().transform().SetRotation(firstRotation);
     if (legsMainObject) legsMainObject->transform().SetLocalScale(firstSize);
   }
 };

@@ -9,7 +9,8 @@ void BuildCoinPopup(SceneParts& s) {
   UiBuilder& ui = s.ui;
   CoinPopupParts& c = s.coinPopup;
   // Tall enough for every button inside it, each at least a fingertip (64) high.
-  c.root = &ui.Panel("CoinReward", nullptr, kCenter, {0, 40}, {420, 430}, UiStyle::kPanel);
+  // High on the screen: the racer lands on its block below it and stays in sight.
+  c.root = &ui.Panel("CoinReward", nullptr, kTop, {0, -380}, {420, 430}, UiStyle::kPanel);
   Transform& pt = c.root->transform();
   ui.Text("RewardTitle", &pt, kTop, {0, -50}, {380, 50}, "FINISH BONUS", 36);
   c.multiplier =

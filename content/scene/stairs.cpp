@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/scene/scene_parts.h"
+#include "content/ui_builder.h"
 #include "content/world_label.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -57,6 +58,8 @@ void BuildStairs(SceneParts& s) {
     UiText& text = s.ui.Text("StairLabel" + std::to_string(i), nullptr, {0, 0}, {-1000, -1000},
                              {120, 30}, label + "X", 24, Color::White());
     text.gameObject().GetComponent<UiRect>()->layer = -3;
+    // On a dark plate: the steps and their walls are light, and white alone read grey on them.
+    text.gameObject().AddComponent<UiImage>().color = UiStyle::kPanel;
     text.gameObject().AddComponentWith<WorldLabel>([&](WorldLabel& l) {
       l.target = &block;
       l.offset = {0, m / 2 + 0.6f, 0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/support/program_run.h"
 
@@ -37,6 +38,42 @@ TEST(OutputCli, EventsEscapeC1AndBidiControlsInTextAndJson) {
     if (*json) {
       auto levels = nlohmann::json::parse(r.out)["levels"];
       EXPECT_TRUE(levels.contains(std::string("Level(\xE2\x80\xAE") + "5)"));
+    }
+  }
+}
+
+// A designer reads the levels in play order: Level(2) before Level(10), whatever the names sort
+// to as text, and a long level file's name keeps the columns in line.
+TEST(OutputCli, EventsListLevelsInPlayOrderInColumns) {
+  TempDir dir("stilts-events-order");
+  {
+    std::ofstream out(dir.path / "events.jsonl");
+    for (const char* level : {"Level(10)", "Level(2)", "Level(1)", "Level(100)"})
+      out << nlohmann::json{{"service", "game_analytics"},
+                            {"event", "progression"},
+                            {"parameters",
+                             {{"progression", level},
+                              {"status", "start"},
+                              {"level", std::string("0-a-very-long-level-file-") + level}}}}
+                 .dump()
+          << "\n";
+  }
+  ProgramOutcome r = RunStilts("events --data-dir " + dir.path.string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t one = r.out.find("Level(1) "), two = r.out.find("Level(2) "),
+               ten = r.out.find("Level(10) "), hundred = r.out.find("Level(100) ");
+  ASSERT_NE(hundred, std::string::npos) << r.out;
+  EXPECT_LT(one, two);
+  EXPECT_LT(two, ten);
+  EXPECT_LT(ten, hundred);
+  // Every row's figures start in the column of the header's first figure.
+  std::istringstream lines(r.out);
+  size_t column = std::string::npos;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("starts") != std::string::npos) column = line.find("starts") + 6;
+    if (line.rfind("  Level(", 0) == 0 || line.rfind("  0-a-very", 0) == 0) {
+      ASSERT_NE(column, std::string::npos);
+      EXPECT_EQ(line.find_last_not_of(' ', column - 1), column - 1) << line;
     }
   }
 }

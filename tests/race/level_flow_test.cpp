@@ -1,5 +1,6 @@
 // Preparation, level choice, the rating prompt and the coin and key counters.
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "bots/bot_ai.h"
@@ -215,6 +216,30 @@ TEST_F(LevelFlow, TiedRacersEachFillOneRow) {
       EXPECT_EQ(row.color, c.rowsTopDown[p] == 0 ? Color::Yellow() : Color::White());
       EXPECT_EQ(gm().gamers[p]->GetComponent<Racer>()->ratingIndexText->text, c.rank[p]);
     }
+  }
+}
+
+// A race ends at any roll. The next one starts as the launch's first did, upright: a racer left
+// tilted meets the start, and every wall after it, with its legs elsewhere.
+TEST_F(LevelFlow, EveryRaceStartsUprightHoweverTheLastEnded) {
+  Boot();
+  std::vector<GameObject*> racers{gm().player.get()};
+  for (const Ref<GameObject>& b : gm().bots) racers.push_back(b.get());
+  ASSERT_EQ(racers.size(), 4u);
+  std::vector<Quat> first;
+  for (GameObject* r : racers) first.push_back(r->transform().rotation());
+  auto tilt = [&](size_t i) {
+    return 1 - std::abs(Dot(racers[i]->transform().rotation(), first[i]));
+  };
+  TapWorld();
+  for (int i = 0; i < 150; ++i) w.Frame(kFrame);
+  ASSERT_TRUE(gm().onPlay);
+  for (size_t i = 0; i < racers.size(); ++i) ASSERT_GT(tilt(i), 1e-3) << "racer " << i << " rolled";
+  NextRace();
+  ASSERT_FALSE(gm().onPlay);
+  for (size_t i = 0; i < racers.size(); ++i) {
+    EXPECT_LT(tilt(i), 1e-6) << "racer " << i;
+    EXPECT_EQ(racers[i]->transform().position(), racers[i]->GetComponent<Racer>()->firstTransform);
   }
 }
 
