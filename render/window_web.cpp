@@ -184,7 +184,11 @@ struct Window::Impl {
     int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
     int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
     if (w != pixelW || h != pixelH) {
-      emscripten_set_canvas_element_size(kCanvas, w, h);
+      // The page sizes the canvas before the game starts (web/pre.js): setting the same size
+      // again would only make the browser remake the drawing buffer.
+      int canvasW = 0, canvasH = 0;
+      emscripten_get_canvas_element_size(kCanvas, &canvasW, &canvasH);
+      if (canvasW != w || canvasH != h) emscripten_set_canvas_element_size(kCanvas, w, h);
       pixelW = w;
       pixelH = h;
       // web/index.html exposes env(safe-area-inset-*) as custom properties; a browser without

@@ -6,6 +6,17 @@
 // script reports them beside the first frame).
 Module.stiltsStartUp = { script: performance.now() };
 
+// The canvas's drawing buffer at the size the game gives it (render/window_web.cpp, FollowPage:
+// its CSS size times the pixel ratio) before any context is made on it: the context's first
+// buffer is then the one the game draws in, not one remade when the game resizes it.
+(function () {
+  var canvas = Module.canvas;
+  if (!canvas) return;
+  var box = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.max(1, Math.round(Math.max(box.width, 1) * ratio));
+  canvas.height = Math.max(1, Math.round(Math.max(box.height, 1) * ratio));
+})();
+
 // Saved progress is read from IndexedDB while the wasm compiles, not after: the game's main
 // waits for it (a run dependency). A read that fails is tried again a moment later: a game
 // started without its progress would copy an empty one over it at its first save.
