@@ -170,10 +170,17 @@ void UiGl::Draw(const ImDrawData& data, int width, int height) {
   constexpr GLenum kIndex = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.size_in_bytes()),
-                 list.VtxBuffer.Data, GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.size_in_bytes()),
-                 list.IdxBuffer.Data, GL_STREAM_DRAW);
+    // The buffers only grow: a frame rewrites them in place rather than asking for new ones.
+    auto upload = [](GLenum target, GLsizeiptr& capacity, const auto& data) {
+      const auto bytes = static_cast<GLsizeiptr>(data.size_in_bytes());
+      if (bytes > capacity) {
+        capacity = bytes;
+        glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+      }
+      glBufferSubData(target, 0, bytes, data.Data);
+    };
+    upload(GL_ARRAY_BUFFER, verticesCapacity_, list.VtxBuffer);
+    upload(GL_ELEMENT_ARRAY_BUFFER, indicesCapacity_, list.IdxBuffer);
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
       // Clip rectangles in pixels from the top left; GL's scissor counts rows from the bottom.
       ImVec4 clip = cmd.ClipRect;

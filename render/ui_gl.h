@@ -34,6 +34,7 @@ class UiGl {
   PendingProgram pending_;
   GLuint program_ = 0, vao_ = 0, vertices_ = 0, indices_ = 0, font_ = 0;
   GLint uScale_ = -1, uTexture_ = -1, uCoverage_ = -1;
+  GLsizeiptr verticesCapacity_ = 0, indicesCapacity_ = 0;
 };
 
 }  // namespace stilts::render
