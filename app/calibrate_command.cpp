@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: stilts calibrate SUMMARY.json [--out PROFILE.json] [--hold-out LEVEL,...] [--json]\n"
     "         [--start PROFILE.json] [--people N (200)] [--races-per-person N (the devices')]\n"
-    "         [--max-evaluations N (60)] [--seed S] [--threads T (8)]\n"
+    "         [--max-evaluations N (150)] [--seed S] [--threads T (8)]\n"
     "  SUMMARY.json: what `stilts events --json LOG|DIR...` (or `events merge`) wrote\n"
     "  --hold-out: level files (\"05-narrow-gaps\") left out of the fit and only predicted\n";
 

@@ -43,7 +43,7 @@ struct CalibrateOptions {
   /// Where the search starts; its spreads set the shape the fitted spread scale multiplies.
   HumanProfile start;
   /// Candidates raced at most in the search.
-  int maxEvaluations = 60;
+  int maxEvaluations = 150;  // a simplex in four parameters takes about 100 to settle
   /// Told of each step of the search; may be empty.
   std::function<void(const std::string&)> log;
 };

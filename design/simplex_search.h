@@ -23,7 +23,8 @@ struct SimplexResult {
   int evaluations = 0;
 };
 
-/// Climbs `f` from `start` (clamped into the box). `onBetter`, if set, hears each new best.
+/// Climbs `f` from `start` (clamped into the box), starting a fresh simplex around the best each
+/// time one shrinks onto a point, while that finds better. `onBetter`, if set, hears each new best.
 SimplexResult ClimbSimplex(
     const std::vector<double>& start, const SimplexOptions& o,
     const std::function<double(const std::vector<double>&)>& f,
