@@ -54,6 +54,25 @@ constexpr int kMaxFramesPerTick = 15;  // kStallSeconds of game frames
 constexpr const char* kDataDir = "/data";
 constexpr double kRaceSyncSeconds = 2.0;
 
+// Why the game cannot start, on the page and in the console.
+void ReportFatal(const char* why) {
+  std::fprintf(stderr, "stilts: %s\n", why);
+  EM_ASM(
+      {
+        if (Module.onFatal) Module.onFatal(UTF8ToString($0));
+      },
+      why);
+}
+
+// Notes when a step of start-up ended, beside web/pre.js's own (the measuring script reports them).
+void MarkStartUp(const char* step) {
+  EM_ASM(
+      {
+        if (Module.stiltsStartUp) Module.stiltsStartUp[UTF8ToString($0)] = performance.now();
+      },
+      step);
+}
+
 // The store the game writes, passing everything to the SQLite store and noting that IndexedDB
 // is behind until the next copy.
 class BrowserStore final : public SettingsStore {
@@ -231,15 +250,30 @@ struct WebGame {
         frameMsMax = std::max(frameMsMax, ms);
         ++frameMsCount;
       }
-      if (++frames == 1)
+      if (++frames == 1) {
         EM_ASM({
           if (Module.onFirstFrame) Module.onFirstFrame();
         });
+        if (!DataReadable()) return;
+      }
     }
     if (audio && audioPending && frames > 0) audioPending = audio->Prepare();
     if (store->behind() && (!Racing() || now - lastSyncMs > kRaceSyncSeconds * 1000.0)) {
       store->Sync();
       lastSyncMs = now;
+    }
+  }
+
+  // A broken data file stops the game before any play, as SetUpGame would have: checked once
+  // the first frame is out, since reading every level costs it tens of milliseconds.
+  bool DataReadable() {
+    try {
+      ValidateGameData(DefaultAssetDir());
+      return true;
+    } catch (const std::exception& e) {
+      ReportFatal(e.what());
+      emscripten_cancel_main_loop();
+      return false;
     }
   }
 
@@ -305,20 +339,17 @@ void TickThunk(void* game) {
 }  // namespace
 
 int RunWeb(const WebOptions& o) {
+  MarkStartUp("main");
   auto* game = new WebGame;  // lives as long as the page: the browser's loop outlives main
   try {
-    // The window first: its shaders compile in the browser's GPU process while the game sets up.
     game->world = std::make_unique<World>(WorldConfig{o.seed, o.verbose});
     World& world = *game->world;
-    render::WindowOptions wo;
-    wo.vsync = false;  // the browser paces frames
-    wo.assetDir = DefaultAssetDir();
-    wo.log = &world.log();
-    game->window = std::make_unique<render::Window>(wo);
     GameConfig config;
     config.seed = o.seed;
     config.echoLog = o.verbose;
     config.dataDir = kDataDir;
+    // Checked once the first frame is out (WebGame::Tick), still before any play.
+    config.validateData = false;
     // The boot scene already reads saved progress: the store is the page's from the start.
     config.wrapStore = [game](std::unique_ptr<SettingsStore> inner) {
       auto store = std::make_unique<BrowserStore>(std::move(inner));
@@ -326,6 +357,15 @@ int RunWeb(const WebOptions& o) {
       return store;
     };
     SetUpGame(world, config);
+    MarkStartUp("game");
+    // The window after the game: the browser's GPU side may still be starting when the wasm is
+    // ready, and the page's first WebGL context waits for it; the game sets up meanwhile.
+    render::WindowOptions wo;
+    wo.vsync = false;  // the browser paces frames
+    wo.assetDir = DefaultAssetDir();
+    wo.log = &world.log();
+    game->window = std::make_unique<render::Window>(wo);
+    MarkStartUp("window");
     const Audio& silent = *world.Service<Audio>();
     if (auto sound = audio::WebAudio::Open(silent.soundOn(), silent.musicOn())) {
       game->audio = sound.get();
@@ -349,12 +389,7 @@ int RunWeb(const WebOptions& o) {
       game->window->SetChainedInput(game->driver.get());
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "stilts: %s\n", e.what());
-    EM_ASM(
-        {
-          if (Module.onFatal) Module.onFatal(UTF8ToString($0));
-        },
-        e.what());
+    ReportFatal(e.what());
     return 1;
   }
   EM_ASM({ Module.stiltsGame = $0; }, game);

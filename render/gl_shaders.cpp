@@ -6,10 +6,6 @@ std::string PlatformGlsl(const char* source) {
   return source;
 }
 
-const char* PlatformGlslVersion() {
-  return "#version 330 core";
-}
-
 bool UseParallelShaderCompile() {
   return false;
 }

@@ -9,9 +9,6 @@ namespace stilts::render {
 /// `source` (starting with "#version 330 core") in the dialect this build's GL compiles.
 std::string PlatformGlsl(const char* source);
 
-/// The version line the UI backend's own shaders are built with.
-const char* PlatformGlslVersion();
-
 /// Asks the platform's GL to compile programs on threads of its own while the game goes on
 /// (WebGL's KHR_parallel_shader_compile, on the current context); true when it does. Native GL
 /// is left as it is.

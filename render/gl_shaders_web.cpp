@@ -17,10 +17,6 @@ std::string PlatformGlsl(const char* source) {
   return out;
 }
 
-const char* PlatformGlslVersion() {
-  return "#version 300 es";
-}
-
 bool UseParallelShaderCompile() {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gl = emscripten_webgl_get_current_context();
   return gl > 0 && emscripten_webgl_enable_extension(gl, "KHR_parallel_shader_compile");

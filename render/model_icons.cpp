@@ -62,11 +62,8 @@ const Vec3 kToLight = Normalized(Vec3{-0.5f, 0.8f, -0.6f});
 
 ModelIcons::ModelIcons(MeshCache& meshes, TextureCache& textures, int pixels)
     : meshes_(meshes), textures_(textures), pixels_(pixels) {
-  program_ = LinkProgram(kIconVs, kIconFs, "model icon");
-  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
-  uLightDir_ = glGetUniformLocation(program_, "uLightDir");
-  uTextured_ = glGetUniformLocation(program_, "uTextured");
-  uTex_ = glGetUniformLocation(program_, "uTex");
+  // Read back only when a picture is first drawn: the first screens show none.
+  pending_ = StartProgram(kIconVs, kIconFs, "model icon");
   glGenBuffers(1, &instanceBuffer_);
   parts_.reserve(16);
 }
@@ -78,7 +75,18 @@ ModelIcons::~ModelIcons() {
     glDeleteRenderbuffers(1, &t.depth);
   }
   glDeleteBuffers(1, &instanceBuffer_);
-  glDeleteProgram(program_);
+  DropProgram(pending_);
+  if (program_) glDeleteProgram(program_);
+}
+
+GLuint ModelIcons::Program() {
+  if (program_) return program_;
+  program_ = FinishProgram(pending_);
+  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
+  uLightDir_ = glGetUniformLocation(program_, "uLightDir");
+  uTextured_ = glGetUniformLocation(program_, "uTextured");
+  uTex_ = glGetUniformLocation(program_, "uTex");
+  return program_;
 }
 
 GLuint ModelIcons::TextureFor(const UiModelView& view) const {
@@ -216,7 +224,7 @@ void ModelIcons::Draw(World& world, Target& t, const UiModelView& view) {
     glFrontFace(GL_CW);  // see mesh_data.h
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
+    glUseProgram(Program());
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
     glUniform3f(uLightDir_, kToLight.x, kToLight.y, kToLight.z);
     glUniform1i(uTex_, 0);

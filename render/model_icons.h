@@ -8,6 +8,7 @@
 
 #include "platform/render.h"
 #include "render/gl.h"
+#include "render/gl_program.h"
 #include "render/mat4.h"
 #include "render/resources.h"
 
@@ -45,10 +46,13 @@ class ModelIcons {
   void Draw(World& world, Target& t, const UiModelView& view);
   uint64_t Signature() const;
   Target& TargetFor(const UiModelView& view);
+  /// The program, waited for when the first picture is drawn.
+  GLuint Program();
 
   MeshCache& meshes_;
   TextureCache& textures_;
   int pixels_;
+  PendingProgram pending_;
   GLuint program_ = 0, instanceBuffer_ = 0;
   GLint uViewProj_ = -1, uLightDir_ = -1, uTextured_ = -1, uTex_ = -1;
   std::unordered_map<const UiModelView*, Target> targets_;

@@ -1,6 +1,5 @@
 #include "render/ui_renderer.h"
 
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -10,17 +9,21 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/input.h"
 #include "platform/render.h"
-#include "render/gl_shaders.h"
 #include "render/model_icons.h"
+#include "render/ui_gl.h"
 
 namespace stilts::render {
 namespace {
 
 const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The header keeps ImGui out and names its letter type as it is.
+static_assert(std::is_same_v<ImWchar, unsigned short>);
 
 // Latin-1 plus the punctuation and symbols menus are likely to use.
 const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2013, 0x2014, 0x2018, 0x201E, 0x2022,
@@ -106,33 +109,51 @@ const GameObject* RootOf(const GameObject& o) {
 
 }  // namespace
 
-UiRenderer::UiRenderer(TextureCache& textures, int width, int height) : textures_(textures) {
+UiRenderer::UiRenderer(TextureCache& textures) : textures_(textures) {
   IMGUI_CHECKVERSION();
-  ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  if (!ImGui_ImplOpenGL3_Init(PlatformGlslVersion())) {
-    ImGui::DestroyContext(context_);
-    ImGui::SetCurrentContext(previous);
-    throw std::runtime_error("the UI cannot set up its OpenGL drawing");
-  }
+  io.BackendRendererName = "stilts";
+#ifndef __EMSCRIPTEN__
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // see UiGl::Draw
+#endif
+  gl_ = std::make_unique<UiGl>();
   lines_.reserve(16);
-  BuildFonts(CanvasFit::For(width, height).scale);
 }
 
 UiRenderer::~UiRenderer() {
-  ImGui::SetCurrentContext(context_);
-  ImGui_ImplOpenGL3_Shutdown();
+  gl_.reset();
   ImGui::DestroyContext(context_);
 }
 
-void UiRenderer::BuildFonts(float scale) {
+void UiRenderer::FinishPrograms() {
+  gl_->FinishProgram();
+}
+
+void UiRenderer::CollectGlyphs(const std::vector<UiRect*>& elements) {
+  ImFontGlyphRangesBuilder letters;
+  // What ImGui draws for a letter the fonts lack, so a miss still looks like one.
+  letters.AddChar('?');
+  for (UiRect* rect : elements) {
+    const GameObject& o = rect->gameObject();
+    if (const auto* text = o.GetComponent<UiText>()) letters.AddText(text->text.c_str());
+    if (const auto* button = o.GetComponent<UiButton>()) letters.AddText(button->label.c_str());
+    if (const auto* field = o.GetComponent<UiInputField>()) {
+      letters.AddText(field->text.c_str());
+      letters.AddText(field->placeholder.c_str());
+    }
+  }
+  ImVector<ImWchar> ranges;
+  letters.BuildRanges(&ranges);
+  firstGlyphs_.assign(ranges.begin(), ranges.end());
+}
+
+void UiRenderer::BuildFonts(float scale, const ImWchar* glyphs) {
   ImGuiIO& io = ImGui::GetIO();
-  bool rebuild = fontScale_ > 0;
   io.Fonts->Clear();
   regular_.clear();
   bold_.clear();
@@ -146,11 +167,12 @@ void UiRenderer::BuildFonts(float scale) {
     ImFontConfig cfg;
     cfg.OversampleH = px < 48 ? 2 : 1;
     cfg.OversampleV = 1;
-    ImFont* f = haveFiles ? io.Fonts->AddFontFromFileTTF(file, px, &cfg, kGlyphs) : nullptr;
+    ImFont* f = haveFiles ? io.Fonts->AddFontFromFileTTF(file, px, &cfg, glyphs) : nullptr;
     if (!f) {
       // Without the DejaVu files, ImGui's built-in font still keeps every text readable.
       ImFontConfig fallback;
       fallback.SizePixels = px;
+      fallback.GlyphRanges = glyphs;
       f = io.Fonts->AddFontDefault(&fallback);
     }
     out.push_back({px, f});
@@ -158,10 +180,13 @@ void UiRenderer::BuildFonts(float scale) {
   for (float s : kBoldSizes) add(kBoldFont, s, bold_);
   for (float s : kRegularSizes) add(kRegularFont, s, regular_);
   fontScale_ = scale;
-  if (rebuild) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
+  allGlyphs_ = glyphs == kGlyphs;
+  unsigned char* coverage = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&coverage, &w, &h);
+  io.Fonts->SetTexID(
+      reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl_->SetFontAtlas(coverage, w, h))));
+  io.Fonts->ClearTexData();  // on the GPU now
 }
 
 ImFont* UiRenderer::Pick(Face face, float pixels) const {
@@ -174,24 +199,30 @@ ImFont* UiRenderer::Pick(Face face, float pixels) const {
 void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float dt) {
   ImGui::SetCurrentContext(context_);
   fit_ = CanvasFit::For(width, height);
-  float ratio = fit_.scale / fontScale_;
-  if (ratio > 1.2f || ratio < 0.83f) BuildFonts(fit_.scale);
+  Ui& ui = world.ui();
+  ui.Elements(drawList_);
+  // Baking every size of every letter costs a phone a few hundred milliseconds: the first frame
+  // bakes only the letters it shows, and the next one all of them.
+  float ratio = fontScale_ > 0 ? fit_.scale / fontScale_ : 1;
+  if (fontScale_ == 0) {
+    CollectGlyphs(drawList_);
+    BuildFonts(fit_.scale, firstGlyphs_.data());
+  } else if (!allGlyphs_ || ratio > 1.2f || ratio < 0.83f) {
+    BuildFonts(fit_.scale, kGlyphs);
+  }
   clock_ += dt;
 
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
   io.DisplayFramebufferScale = ImVec2(1, 1);
   io.DeltaTime = dt > 0 ? dt : 1.0f / 60;
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   list_ = ImGui::GetBackgroundDrawList();
 
   const float s = fit_.scale;
-  Ui& ui = world.ui();
   TouchInput& input = world.input();
   GameObject* selected = ui.currentSelected().get();
   elements_ = 0;
-  ui.Elements(drawList_);
   for (UiRect* rect : drawList_) {
     GameObject& o = rect->gameObject();
     auto* image = o.GetComponent<UiImage>();
@@ -284,7 +315,7 @@ void UiRenderer::Draw(World& world, int width, int height, UiHover hover, float 
   ImDrawData* data = ImGui::GetDrawData();
   drawCalls_ = 0;
   for (int i = 0; i < data->CmdListsCount; ++i) drawCalls_ += data->CmdLists[i]->CmdBuffer.Size;
-  ImGui_ImplOpenGL3_RenderDrawData(data);
+  gl_->Draw(*data, width, height);
 }
 
 float UiRenderer::Press(const UiButton& button, bool down, float dt) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,7 @@ inline float UiFrameSeconds(const World& world) {
 }
 
 class ModelIcons;
+class UiGl;
 
 /// Where the mouse hovers (canvas units), when it is over the window.
 struct UiHover {
@@ -36,13 +38,17 @@ struct UiHover {
 
 class UiRenderer {
  public:
-  /// Needs a current GL 3.3 context; fonts are baked for a window of `width`×`height` pixels
-  /// and again when its size changes a lot. Throws std::runtime_error when ImGui cannot draw.
-  UiRenderer(TextureCache& textures, int width, int height);
+  /// Needs a current GL 3.3 context; fonts are baked for the size of the frame drawn, and again
+  /// when that size changes a lot. The first frame's fonts hold only the letters it shows; every
+  /// letter follows with the next frame. Its GL program is read back at the first Draw, or at
+  /// FinishPrograms.
+  explicit UiRenderer(TextureCache& textures);
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
+  /// Waits for the UI's GL program. Throws std::runtime_error naming the stage that failed.
+  void FinishPrograms();
   /// Draws into the framebuffer bound now (`width`×`height` pixels).
   void Draw(World& world, int width, int height, UiHover hover, float dt);
   int elementsDrawn() const { return elements_; }
@@ -57,7 +63,9 @@ class UiRenderer {
     float pixels;
     ImFont* font;
   };
-  void BuildFonts(float scale);
+  void BuildFonts(float scale, const unsigned short* glyphs);
+  /// The letters of every text, label and field among `elements` (for the first frame's fonts).
+  void CollectGlyphs(const std::vector<UiRect*>& elements);
   ImFont* Pick(Face face, float pixels) const;
   /// 0..1: how far the menu under `root` has faded in since it opened.
   float Appear(const GameObject& root);
@@ -79,8 +87,11 @@ class UiRenderer {
 
   TextureCache& textures_;
   ImGuiContext* context_ = nullptr;
+  std::unique_ptr<UiGl> gl_;
   ImDrawList* list_ = nullptr;
   float fontScale_ = 0;
+  bool allGlyphs_ = false;                   // the fonts hold every letter, not the first frame's
+  std::vector<unsigned short> firstGlyphs_;  // ranges, as ImGui reads them, while in use
   std::vector<Sized> regular_, bold_;
   std::vector<std::pair<const char*, const char*>> lines_;
   CanvasFit fit_;

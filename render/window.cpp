@@ -396,10 +396,11 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(m.window, &w, &h);
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
-  m.ui = std::make_unique<UiRenderer>(*m.textures, w, h);
+  m.ui = std::make_unique<UiRenderer>(*m.textures);
   m.ui->SetModelIcons(m.icons.get());
-  // After the UI's fonts are baked, so the driver compiled the scene's shaders meanwhile.
+  // After the UI's set-up, so the driver compiled the scene's shaders meanwhile.
   m.scene->FinishPrograms();
+  m.ui->FinishPrograms();
   m.EnsureTargets(w, h);
   if (!m.targetW) throw std::runtime_error("cannot make the off-screen frame buffers");
 }

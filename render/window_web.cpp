@@ -54,6 +54,10 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE CreateContext() {
   a.stencil = false;
   a.antialias = false;  // at a phone's pixel ratio edges are fine without it, and fill is dear
   a.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  // WebGL2 itself has all the game draws with. Turning on every extension the browser offers
+  // costs a round trip to its GPU side each, tens of milliseconds before the first frame; the
+  // one the game wants (parallel shader compiling) it asks for by name.
+  a.enableExtensionsByDefault = false;
   return emscripten_webgl_create_context(kCanvas, &a);
 }
 
@@ -180,7 +184,11 @@ struct Window::Impl {
     int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
     int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
     if (w != pixelW || h != pixelH) {
-      emscripten_set_canvas_element_size(kCanvas, w, h);
+      // The page sizes the canvas before the game starts (web/pre.js): setting the same size
+      // again would only make the browser remake the drawing buffer.
+      int canvasW = 0, canvasH = 0;
+      emscripten_get_canvas_element_size(kCanvas, &canvasW, &canvasH);
+      if (canvasW != w || canvasH != h) emscripten_set_canvas_element_size(kCanvas, w, h);
       pixelW = w;
       pixelH = h;
       // web/index.html exposes env(safe-area-inset-*) as custom properties; a browser without
@@ -327,7 +335,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
   m.scene = std::make_unique<SceneRenderer>(*m.meshes, *m.textures, kShadowMapSize);
   // The skin panel's and the popup's pictures of each skin, as the window draws them.
   m.icons = std::make_unique<ModelIcons>(*m.meshes, *m.textures, kModelIconPixels);
-  m.ui = std::make_unique<UiRenderer>(*m.textures, m.pixelW, m.pixelH);
+  m.ui = std::make_unique<UiRenderer>(*m.textures);
   m.ui->SetModelIcons(m.icons.get());
 }
 
@@ -369,6 +377,7 @@ void Window::Render(World& world) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   try {
     m.scene->FinishPrograms();  // the first frame waits for the shaders here, once
+    m.ui->FinishPrograms();
   } catch (const std::exception& e) {
     EM_ASM(
         {

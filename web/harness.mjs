@@ -154,6 +154,36 @@ export function timeShaderReads() {
     };
   }
 }
+// Installed before the page's scripts: when the wasm was compiled and instantiated, in
+// milliseconds from the page's navigation (window.stiltsWasmReadyMs).
+export function timeWasm() {
+  for (const name of ['instantiateStreaming', 'instantiate']) {
+    const real = WebAssembly[name];
+    if (!real) continue;
+    WebAssembly[name] = function (...a) {
+      return real.apply(this, a).then((r) => {
+        window.stiltsWasmReadyMs = window.stiltsWasmReadyMs || performance.now();
+        return r;
+      });
+    };
+  }
+}
+
+// Where a first visit's time went, in milliseconds from the page's navigation: when the script,
+// the wasm and the data file were downloaded, when the wasm was ready, the steps the build notes
+// itself (Module.stiltsStartUp, when it has them) and the first frame.
+export const startUp = (page) => page.evaluate(() => {
+  const out = {};
+  for (const e of performance.getEntriesByType('resource')) {
+    const file = e.name.split('/').pop();
+    if (/^stilts\.(js|wasm|data)$/.test(file)) out[`${file.split('.')[1]}Downloaded`] = e.responseEnd;
+  }
+  if (window.stiltsWasmReadyMs) out.wasmReady = window.stiltsWasmReadyMs;
+  Object.assign(out, (window.Module && Module.stiltsStartUp) || {});
+  out.firstFrame = window.stiltsFirstFrameMs;
+  return Object.fromEntries(Object.entries(out).sort((a, b) => a[1] - b[1]).map(([k, v]) => [k, Math.round(v)]));
+});
+
 export const glCounters = (page) =>
   page.evaluate(() => ({ queries: window.stiltsGlQueries, frames: window.stiltsAnimationFrames }));
 

@@ -1,12 +1,14 @@
-// The browser build's figures on the phone viewport (1082×2402 device pixels): first frame and
-// the time blocked in reading back shaders before it, CPU per drawn frame inside the wasm, WebGL
-// state reads per animation frame, game time per real time over a race, the IndexedDB copy, and
-// the gzipped download. Given several builds it measures them in turn, ROUNDS times (default 1),
+// The browser build's figures on the phone viewport (1082×2402 device pixels): first frame, where
+// its time went (startUp) and the time blocked in reading back shaders before it, CPU per drawn
+// frame inside the wasm, WebGL state reads per animation frame, game time per real time over a
+// race, the IndexedDB copy, and the gzipped download. Given several builds it measures them in turn, ROUNDS times (default 1),
 // so that their figures come from one run on the same machine load.
 // KILL=1 measures instead what a killed tab loses, in the middle of a race and between races.
 //   node web/measure.mjs [BUILD_DIR...]   (default build/web/app; prints one JSON line per run)
 import path from 'node:path';
-import { clocks, countQueries, glCounters as counters, launch, openPage, serve, sizes, timeShaderReads, waitFor } from './harness.mjs';
+import {
+  clocks, countQueries, glCounters as counters, launch, openPage, serve, sizes, startUp, timeShaderReads, timeWasm, waitFor,
+} from './harness.mjs';
 
 const dirs = (process.argv.length > 2 ? process.argv.slice(2) : ['build/web/app']).map((d) => path.resolve(d));
 const rounds = Number(process.env.ROUNDS || 1);
@@ -19,12 +21,14 @@ async function measure(dir) {
     const page = await openPage(browser, 'about:blank');
     await page.evaluateOnNewDocument(countQueries);
     await page.evaluateOnNewDocument(timeShaderReads);
+    await page.evaluateOnNewDocument(timeWasm);
     await page.goto(`${server.base}?autoplay&seed=3`, { waitUntil: 'load' });
     await page.waitForFunction(() => window.stiltsFirstFrameMs, { timeout: 30000 });
     f.firstFrameMs = Math.round(await page.evaluate(() => window.stiltsFirstFrameMs));
     const reads = await page.evaluate(() => window.stiltsShaderReads);
     f.shaderReadsBeforeFirstFrame = reads.calls;
     f.shaderReadMsBeforeFirstFrame = +reads.ms.toFixed(1);
+    f.startUp = await startUp(page);
     await waitFor(page, 'the race to start', (x) => x.onPlay, 60);
     const a = await clocks(page);
     const qa = await counters(page);

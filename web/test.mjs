@@ -1,8 +1,8 @@
 // Plays the browser build in headless Chromium on a touch phone viewport: the start screen
 // draws, a tap starts the race and the sound, a held finger grows the legs, the HUD hangs from
 // the top, a hidden tab pauses, a race sounds and vibrates unless the settings say not to, its
-// moments read right (standings, place, finish bonus), coins won survive a reload, and offline
-// no video is offered.
+// moments read right (standings, place, finish bonus), coins won survive a reload (and a first
+// read of them that fails), and offline no video is offered.
 //   node web/test.mjs [BUILD_DIR]   (default build/web/app; SHOTS=DIR saves phone screenshots)
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -347,6 +347,22 @@ try {
   await page.goto(base, { waitUntil: 'load' });
   s = await waitFor(page, 'the reloaded game', (x) => x.scene === 'SampleScene', 30);
   check(s.coins === won && won > coinsBefore, 'coins won survive a page reload', `${coinsBefore} → ${won}, after reload ${s.coins}`);
+  // IndexedDB refusing the first read: the game reads again and starts with its coins.
+  const refuse = await page.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    let refused = false;
+    IDBFactory.prototype.open = function (...a) {
+      if (!refused) {
+        refused = true;
+        throw new DOMException('refused once by the test', 'UnknownError');
+      }
+      return open.apply(this, a);
+    };
+  });
+  await page.goto(base, { waitUntil: 'load' });
+  s = await waitFor(page, 'the game after a refused read', (x) => x.scene === 'SampleScene', 30);
+  check(s.coins === won, 'a failed read of saved progress is tried again', `${s.coins} coins`);
+  await page.removeScriptToEvaluateOnNewDocument(refuse.identifier);
 
   // Installable: the browser reads the manifest without complaint, with both icons.
   const cdp = await page.createCDPSession();

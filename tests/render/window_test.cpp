@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -160,6 +161,43 @@ TEST(WindowRender, DrawsSkyTrackRacerAndUi) {
   scene.world.Frame(1.0f / 60);
   int after = RacerHeight(Shot(win, dir.File("tall.png")));
   EXPECT_GT(after, before * 1.6) << "before " << before << " px, after " << after << " px";
+}
+
+// The first frame's fonts hold only the letters that frame shows, and the next frame's every
+// letter: a word must look the same on a first frame and when it is first shown later, never
+// as the stand-in for a missing letter.
+TEST(WindowRender, LettersLookTheSameOnTheFirstFrameAndLater) {
+  REQUIRE_DISPLAY();
+  TempDir dir;
+  const char* word = "Ø€é";
+  auto shot = [&](const char* first, int frames, const char* file) {
+    Scene scene;
+    Window win(Options(540, 960));
+    scene.world.SetInputSource(&win);
+    scene.world.SetFrameRenderer(&win);
+    auto* text = scene.score->gameObject().GetComponent<UiText>();
+    text->text = first;
+    for (int i = 0; i < frames; ++i) {
+      scene.world.Frame(1.0f / 60);
+      text->text = word;
+    }
+    return std::pair{Shot(win, dir.File(file)), scene.score->CanvasRect()};
+  };
+  auto [first, rect] = shot(word, 1, "first.png");
+  auto [later, unused] = shot("1", 3, "later.png");
+  ASSERT_EQ(first.px.size(), later.px.size());
+  int glyphs = first.CountIn(rect, kText, 40, 1, {0, 0});
+  EXPECT_GT(glyphs, 300) << "the word's letters";
+  EXPECT_NEAR(later.CountIn(rect, kText, 40, 1, {0, 0}), glyphs, glyphs / 20);
+  int differ = 0;
+  for (int y = static_cast<int>(Ui::kCanvas.y - rect.y - rect.h); y < Ui::kCanvas.y - rect.y; ++y)
+    for (int x = static_cast<int>(rect.x); x < rect.x + rect.w; ++x)
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(first.at(x, y)[c] - later.at(x, y)[c]) > 24) {
+          ++differ;
+          break;
+        }
+  EXPECT_LT(differ, glyphs / 20) << differ << " pixels of the word differ";
 }
 
 // A square window letterboxes the canvas: scale 0.75, 157.5 px bars left and right.
