@@ -380,6 +380,9 @@ void PlayerScript::CheckForRestOffTheBlocks() {
 }
 
 void PlayerScript::StartEndGameProcess(float s) {
+  // The place has been seen since the line; the bonus opens where the banner stood.
+  CancelInvoke("HidePlaceBanner");
+  HidePlaceBanner();
   Show(coinReward, true);
   // The pay is not cut a coin short by float noise below a whole number either.
   if (UiText* t = coinRewardCountText.get()) t->text = MultiplierText(s);

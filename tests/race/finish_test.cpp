@@ -90,6 +90,14 @@ TEST_F(Finish, ThePlaceShowsTheMomentThePlayerCrosses) {
     w.Advance(PlayerScript::kPlaceBannerSeconds + 0.1);
     EXPECT_FALSE(player().placeBanner->gameObject().activeSelf());
   }
+  // A bonus that comes sooner takes the banner's place: the two would stand over each other.
+  NextRace();
+  TapWorld();
+  CrossTheLine();
+  ASSERT_TRUE(player().placeBanner->gameObject().activeSelf());
+  player().StartEndGameProcess(1.2f);
+  EXPECT_TRUE(player().coinReward->activeSelf());
+  EXPECT_FALSE(player().placeBanner->gameObject().activeSelf());
 }
 
 // The loss menu never stands without a way on: once the skip offer goes (no video to show, or
