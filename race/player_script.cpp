@@ -21,6 +21,25 @@ std::string MultiplierText(float blockScale) {
   return ShortestDecimal(std::round(blockScale * 100.0f) / 10.0f) + "X";
 }
 
+const GameObject* FirstFinishBlock(const GameManager& gm) {
+  const GameObject* first = nullptr;
+  if (const GameObject* cubes = gm.finishCubes.get())
+    for (const Transform* c : cubes->transform().children())
+      if (c->gameObject().CompareTag(tags::kFinishCube) &&
+          (!first || c->position().z < first->transform().position().z))
+        first = &c->gameObject();
+  return first;
+}
+
+namespace {
+
+// Where a block begins along the track, nearest the line.
+float FrontOf(const GameObject& block) {
+  return block.transform().position().z - block.transform().lossyScale().z / 2;
+}
+
+}  // namespace
+
 const GameObject* FinishBlockAt(const GameManager& gm, float z) {
   if (const GameObject* cubes = gm.finishCubes.get())
     for (const Transform* c : cubes->transform().children())
@@ -348,26 +367,19 @@ void PlayerScript::CheckForMaxUpgradeReach() {
 }
 
 bool PlayerScript::OnFinishLedge() const {
-  const GameObject* cubes = gM ? gM->finishCubes.get() : nullptr;
-  if (!cubes || gM->touchedStairs) return false;
+  const GameObject* first = gM && !gM->touchedStairs ? FirstFinishBlock(*gM) : nullptr;
+  if (!first) return false;
   const Vec3 p = transform().position();
-  if (p.y < cubes->transform().position().y) return false;  // down in the pit
-  for (const Transform* c : cubes->transform().children())
-    if (c->gameObject().CompareTag(tags::kFinishCube) &&
-        p.z >= c->position().z - c->lossyScale().z / 2)
-      return false;
-  return true;
+  // Down in the pit is below the stairs' own level, the ledge's.
+  return p.y >= gM->finishCubes->transform().position().y && p.z < FrontOf(*first);
 }
 
 void PlayerScript::CheckForRestOffTheBlocks() {
   // The block the racer stands over, or the first one while it is short of them all.
   const float z = transform().position().z;
   const GameObject* over = FinishBlockAt(*gM, z);
-  if (GameObject* cubes = gM->finishCubes.get(); !over && cubes)
-    for (const Transform* c : cubes->transform().children())
-      if (c->gameObject().CompareTag(tags::kFinishCube) && c->position().z > z &&
-          (!over || c->position().z < over->transform().position().z))
-        over = &c->gameObject();
+  if (!over)
+    if (const GameObject* first = FirstFinishBlock(*gM); first && z < FrontOf(*first)) over = first;
   const bool resting = over && rb && Length(rb->velocity()) < 0.3f;
   const double now = world().time().time;
   if (!resting) {

@@ -19,6 +19,8 @@ class GameManager;
 std::string MultiplierText(float blockScale);
 /// The finish block whose length along the track holds z, or nullptr.
 const GameObject* FinishBlockAt(const GameManager& gm, float z);
+/// The finish block nearest the line, or nullptr.
+const GameObject* FirstFinishBlock(const GameManager& gm);
 
 class PlayerScript : public Racer {
  public:
