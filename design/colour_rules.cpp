@@ -82,21 +82,21 @@ std::vector<std::string> ColourProblems(const LevelData& level, const ThemeData&
 std::vector<std::string> ThemeColourProblems(const ThemeData& t, const ColourRules& rules) {
   std::vector<std::string> out;
   const std::string name = "theme " + t.id;
-  Check(out, name + ": the track against the sky", ColourDistance(t.track, t.skyHorizon),
-        rules.trackSky);
-  Check(out, name + ": the steps against the sky", ColourDistance(t.steps, t.skyHorizon),
-        rules.trackSky);
-  Check(out, name + ": the ramps against the sky", ColourDistance(t.ramps, t.skyHorizon),
-        rules.trackSky);
-  Check(out, name + ": the steps against the track", ColourDistance(t.steps, t.track),
-        rules.stepGround);
-  Check(out, name + ": the ramps against the track", ColourDistance(t.ramps, t.track),
-        rules.stepGround);
-  Check(out, name + ": the stripes against each other", ColourDistance(t.stripeA, t.stripeB),
-        rules.stripesApart);
+  struct Pair {
+    const char* what;
+    Color a, b;
+    float min;
+  };
+  for (const Pair& p :
+       {Pair{"the track against the sky", t.track, t.skyHorizon, rules.trackSky},
+        Pair{"the steps against the sky", t.steps, t.skyHorizon, rules.trackSky},
+        Pair{"the ramps against the sky", t.ramps, t.skyHorizon, rules.trackSky},
+        Pair{"the steps against the track", t.steps, t.track, rules.stepGround},
+        Pair{"the ramps against the track", t.ramps, t.track, rules.stepGround},
+        Pair{"the stripes against each other", t.stripeA, t.stripeB, rules.stripesApart},
+        Pair{"the bar colour against the track", t.beam, t.track, rules.barTrack}})
+    Check(out, name + ": " + p.what, ColourDistance(p.a, p.b), p.min);
   CheckStripes(out, name + ": the track", t, t.track, rules);
-  Check(out, name + ": the bar colour against the track", ColourDistance(t.beam, t.track),
-        rules.barTrack);
   return out;
 }
 
