@@ -156,9 +156,12 @@ int RunCalibrateCommand(const std::vector<std::string>& args) {
       continue;
     }
     // A start without its end (a race quit or a game killed) is no attempt the model can race.
-    ObservedLevel l{file, slot->second, f.completes + f.fails, f.completes,
-                    heldOut.count(file) > 0};
-    levels.push_back(l);
+    levels.push_back({file,
+                      slot->second,
+                      f.completes + f.fails,
+                      f.completes,
+                      heldOut.count(file) > 0,
+                      {f.players, f.attemptsSquared, f.winsSquared, f.attemptsByWins}});
   }
   for (const std::string& h : heldOut)
     if (!summary.levelFiles.count(h)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/saved_progress.h"
 #include "design/simplex_search.h"
 #include "headless/parallel.h"
 
@@ -34,6 +35,7 @@ HumanProfile ProfileAt(const HumanProfile& shape, const Point& x) {
 
 struct LevelTally {
   int64_t attempts = 0, wins = 0;
+  Clustered clustered;
   double Rate() const {
     // Half a win in one more race: a level never lost in the simulation is not certain.
     return (static_cast<double>(wins) + 0.5) / (static_cast<double>(attempts) + 1);
@@ -42,7 +44,8 @@ struct LevelTally {
 
 class Simulation {
  public:
-  Simulation(const CalibrateOptions& o, int levelCount) : o_(o), levels_(levelCount) {}
+  Simulation(const CalibrateOptions& o, int levelCount)
+      : o_(o), firstRace_(FreshInstall(o.setUp)), levels_(levelCount) {}
 
   /// Every simulated career under `profile`, people and race seeds drawn from `seed`: the
   /// attempts and wins on each level.
@@ -75,8 +78,9 @@ class Simulation {
         // their difference is the candidates' and not the dice's.
         const uint64_t raceSeed =
             Mix(Mix(who, static_cast<uint64_t>(level) + 1), static_cast<uint64_t>(t.attempts));
-        RaceResult r =
-            SimulateRace(o_.setUp, o_.assetDir, level, raceSeed, nullptr, false, player, gauge);
+        // A log starts with its install's first race.
+        RaceResult r = SimulateRace(race == 0 ? firstRace_ : o_.setUp, o_.assetDir, level, raceSeed,
+                                    nullptr, false, player, gauge);
         gauge = r.gaugeAngle;
         ++t.attempts;
         if (r.result == "won") {
@@ -88,8 +92,14 @@ class Simulation {
     std::vector<LevelTally> total(static_cast<size_t>(levels_));
     for (const auto& p : per)
       for (size_t l = 0; l < total.size(); ++l) {
-        total[l].attempts += p[l].attempts;
-        total[l].wins += p[l].wins;
+        const LevelTally& mine = p[l];
+        LevelTally& t = total[l];
+        t.attempts += mine.attempts;
+        t.wins += mine.wins;
+        t.clustered.players += mine.attempts > 0;
+        t.clustered.attemptsSquared += mine.attempts * mine.attempts;
+        t.clustered.winsSquared += mine.wins * mine.wins;
+        t.clustered.attemptsByWins += mine.attempts * mine.wins;
       }
     races_ += static_cast<long long>(o_.people) * o_.racesPerPerson;
     ++evaluations_;
@@ -101,6 +111,7 @@ class Simulation {
 
  private:
   const CalibrateOptions& o_;
+  const RaceWorldSetUp firstRace_;
   int levels_;
   long long races_ = 0;
   int evaluations_ = 0;
@@ -111,16 +122,18 @@ double LogLikelihood(const std::vector<ObservedLevel>& obs, const std::vector<Le
   for (const ObservedLevel& l : obs) {
     if (l.heldOut) continue;
     double p = sim[static_cast<size_t>(l.slot)].Rate();
-    ll += static_cast<double>(l.wins) * std::log(p) +
-          static_cast<double>(l.attempts - l.wins) * std::log(1 - p);
+    ll += (static_cast<double>(l.wins) * std::log(p) +
+           static_cast<double>(l.attempts - l.wins) * std::log(1 - p)) /
+          DesignEffect(l.attempts, l.wins, l.clustered);
   }
   return ll;
 }
 
-// The 95% Wilson interval of k wins in n attempts.
-std::pair<double, double> Wilson(int64_t k, int64_t n) {
+// The 95% Wilson interval of k wins in n attempts, as wide as n / deff independent tries give.
+std::pair<double, double> Wilson(int64_t k, int64_t n, double deff) {
   if (n <= 0) return {0, 1};
-  const double nn = static_cast<double>(n), p = static_cast<double>(k) / nn, z2 = kZ95 * kZ95;
+  const double nn = static_cast<double>(n) / deff,
+               p = static_cast<double>(k) / static_cast<double>(n), z2 = kZ95 * kZ95;
   const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
   const double half = kZ95 * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn)) / (1 + z2 / nn);
   return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
@@ -156,6 +169,26 @@ bool Invert(std::array<std::array<double, kParams>, kParams>& a) {
 }
 
 }  // namespace
+
+RaceWorldSetUp FreshInstall(RaceWorldSetUp setUp) {
+  return [setUp = std::move(setUp)](World& w, const std::string& dir, uint64_t seed) {
+    setUp(w, dir, seed);
+    Prefs(w).SetInt(keys::FirstWallTaught, 0);
+  };
+}
+
+double DesignEffect(int64_t attempts, int64_t wins, const Clustered& c) {
+  if (attempts <= 0 || wins <= 0 || wins >= attempts || c.players < 2) return 1;
+  const double n = static_cast<double>(attempts), r = static_cast<double>(wins) / n;
+  // The ratio estimator's variance over independent players: the spread of each one's wins
+  // around the rate times their attempts, with the small-sample correction for `players`.
+  const double m = static_cast<double>(c.players);
+  const double spread = static_cast<double>(c.winsSquared) -
+                        2 * r * static_cast<double>(c.attemptsByWins) +
+                        r * r * static_cast<double>(c.attemptsSquared);
+  const double clustered = m / (m - 1) * spread / (n * n), independent = r * (1 - r) / n;
+  return std::isfinite(clustered) ? std::max(1.0, clustered / independent) : 1;
+}
 
 CalibrateResult Calibrate(const std::vector<ObservedLevel>& obs, const CalibrateOptions& o) {
   const auto started = std::chrono::steady_clock::now();
@@ -226,9 +259,11 @@ CalibrateResult Calibrate(const std::vector<ObservedLevel>& obs, const Calibrate
   for (const ObservedLevel& l : obs) {
     if (l.heldOut || l.attempts == 0) continue;
     const size_t s = static_cast<size_t>(l.slot);
-    const double p = at[s].Rate(), n = static_cast<double>(l.attempts);
+    const double p = at[s].Rate(), n = static_cast<double>(l.attempts) /
+                                       DesignEffect(l.attempts, l.wins, l.clustered);
     observedAttempts += n;
-    simulatedAttempts += static_cast<double>(at[s].attempts);
+    simulatedAttempts += static_cast<double>(at[s].attempts) /
+                         DesignEffect(at[s].attempts, at[s].wins, at[s].clustered);
     for (int i = 0; i < kParams; ++i)
       for (int k = 0; k < kParams; ++k) info[i][k] += n * slope[i][s] * slope[k][s] / (p * (1 - p));
   }
@@ -255,22 +290,26 @@ CalibrateResult Calibrate(const std::vector<ObservedLevel>& obs, const Calibrate
     f.observed = l;
     const size_t s = static_cast<size_t>(l.slot);
     f.rate = l.attempts ? static_cast<double>(l.wins) / static_cast<double>(l.attempts) : 0;
-    std::tie(f.rateLo, f.rateHi) = Wilson(l.wins, l.attempts);
+    f.designEffect = DesignEffect(l.attempts, l.wins, l.clustered);
+    f.simulatedDesignEffect = DesignEffect(at[s].attempts, at[s].wins, at[s].clustered);
+    std::tie(f.rateLo, f.rateHi) = Wilson(l.wins, l.attempts, f.designEffect);
     f.simulatedAttempts = at[s].attempts;
     f.predicted = at[s].attempts ? static_cast<double>(at[s].wins) / at[s].attempts : 0;
     // The smoothed rate: a level the careers seldom reach is uncertain, not certain at 0.
     const double smooth = at[s].Rate();
-    double var = smooth * (1 - smooth) / (static_cast<double>(at[s].attempts) + 1);
+    double var =
+        smooth * (1 - smooth) / (static_cast<double>(at[s].attempts) + 1) * f.simulatedDesignEffect;
     for (int i = 0; i < kParams; ++i)
       for (int k = 0; k < kParams; ++k) var += slope[i][s] * cov[i][k] * slope[k][s];
     const double half = kZ95 * std::sqrt(var);
     f.predictedLo = std::max(0.0, f.predicted - half);
     f.predictedHi = std::min(1.0, f.predicted + half);
     // The band a level's observed rate falls in when the model is right: the model's error and
-    // the observation's binomial error together.
+    // the observation's own (binomial, widened by its players' clustering) together.
     const double q = std::clamp(f.predicted, 0.01, 0.99);
     const double band =
-        kZ95 * std::sqrt(var + q * (1 - q) / std::max<double>(static_cast<double>(l.attempts), 1));
+        kZ95 * std::sqrt(var + q * (1 - q) * f.designEffect /
+                                   std::max<double>(static_cast<double>(l.attempts), 1));
     f.unexplained = l.attempts > 0 && std::abs(f.rate - f.predicted) > band;
     r.levels.push_back(f);
   }
@@ -304,6 +343,7 @@ nlohmann::ordered_json ProfileJson(const CalibrateResult& r) {
                       {"wins", l.observed.wins},
                       {"observed", {l.rate, l.rateLo, l.rateHi}},
                       {"predicted", {l.predicted, l.predictedLo, l.predictedHi}},
+                      {"designEffect", {l.designEffect, l.simulatedDesignEffect}},
                       {"unexplained", l.unexplained}});
   out["fit"] = {
       {"spreadScale", {r.parameters.at(3).value, r.parameters.at(3).lo, r.parameters.at(3).hi}},

@@ -6,7 +6,9 @@
 // struggle there, and only players good enough to get there play the late levels at all. The
 // simulation therefore plays what the devices played: careers of the same length, each a person
 // drawn from the candidate profile, from the first level on, moving on with each win. The fit is
-// the maximum of the binomial likelihood of the observed wins given the simulated rates, found
+// the maximum of the binomial likelihood of the observed wins given the simulated rates (each
+// level's divided by its design effect: a quasi-likelihood that weighs a level by how much its
+// players, not its tries, say), found
 // by a simplex climb (design/simplex_search.h) on common random numbers (every candidate plays the
 // same people and race seeds, so a difference between two candidates is theirs and not the dice's).
 // Intervals come from the Fisher information of the binomial model, widened for the simulation's
@@ -25,12 +27,31 @@
 
 namespace stilts {
 
+/// How one level's tries spread over the players who made them: over players, the sums of each
+/// one's attempts squared, wins squared and attempts times wins. A level's rate then varies as
+/// much as its players differ, not as independent tries would: a struggling player's many
+/// failures move it together.
+struct Clustered {
+  int64_t players = 0, attemptsSquared = 0, winsSquared = 0, attemptsByWins = 0;
+};
+
+/// The variance of wins/attempts over players who are independent of each other, divided by
+/// what as many independent tries would give (the design effect); never below 1. Without the
+/// sums (an older summary) or a rate of 0 or 1 it is 1.
+double DesignEffect(int64_t attempts, int64_t wins, const Clustered& c);
+
+/// The world of an install's first race, on `setUp`'s: the first wall's slowed lesson is still to
+/// come (the simulator's races leave it out, as it is over after one race). A device's log
+/// starts with that race, so a simulated career does too: it is easier than any later one.
+RaceWorldSetUp FreshInstall(RaceWorldSetUp setUp);
+
 struct ObservedLevel {
   std::string file;  // the level file's name ("05-narrow-gaps")
   int slot = 0;      // its place in the level list
   int64_t attempts = 0, wins = 0;
   /// Left out of the fit and only predicted: a check of the model on levels it never saw.
   bool heldOut = false;
+  Clustered clustered;
 };
 
 struct CalibrateOptions {
@@ -55,9 +76,11 @@ struct ParameterFit {
 
 struct LevelFit {
   ObservedLevel observed;
-  double rate = 0, rateLo = 0, rateHi = 0;                 // observed, 95% (Wilson)
+  double rate = 0, rateLo = 0, rateHi = 0;                 // observed, 95% (Wilson, clustered)
   double predicted = 0, predictedLo = 0, predictedHi = 0;  // the fitted model's, 95%
   int64_t simulatedAttempts = 0;
+  /// The observed and the simulated design effects (DesignEffect).
+  double designEffect = 1, simulatedDesignEffect = 1;
   /// The observed rate lies outside the model's 95% band: the model cannot explain the level.
   bool unexplained = false;
 };

@@ -44,10 +44,21 @@ EventSummary::LevelFunnel* Row(std::map<std::string, EventSummary::LevelFunnel>&
   return &table[name];
 }
 
-void CountStatus(EventSummary::LevelFunnel& f, const std::string& status) {
-  if (status == "start") ++f.starts;
-  if (status == "complete") ++f.completes;
-  if (status == "fail") ++f.fails;
+template <class DeviceLevel>
+void CountStatus(EventSummary::LevelFunnel& f, DeviceLevel& mine, const std::string& status) {
+  if (status == "start") {
+    ++f.starts;
+    mine.started = true;
+  }
+  if (status == "complete") {
+    ++f.completes;
+    ++mine.attempts;
+    ++mine.wins;
+  }
+  if (status == "fail") {
+    ++f.fails;
+    ++mine.attempts;
+  }
 }
 
 }  // namespace
@@ -65,14 +76,12 @@ bool CountEvent(EventSummary& s, const nlohmann::json& e) {
     EventSummary::LevelFunnel* byFile = file.empty() ? nullptr : Row(s.levelFiles, file);
     if (!f || (!file.empty() && !byFile)) ++s.otherLevelEvents;
     if (f) {
-      CountStatus(*f, status);
-      if (status == "start") s.deviceLevels_.insert(name);
+      CountStatus(*f, s.deviceLevels_[name], status);
       s.deviceLast_ = name;
       s.deviceHasLast_ = true;
     }
     if (byFile) {
-      CountStatus(*byFile, status);
-      if (status == "start") s.deviceFiles_.insert(file);
+      CountStatus(*byFile, s.deviceFiles_[file], status);
       s.deviceLastFile_ = file;
       s.deviceHasLastFile_ = true;
     }
@@ -134,8 +143,19 @@ bool EventSummary::ReadFile(const std::string& path, std::string& why) {
 
 void EventSummary::EndDevice() {
   ++devices;
-  for (const std::string& name : deviceLevels_) ++levels[name].players;
-  for (const std::string& file : deviceFiles_) ++levelFiles[file].players;
+  auto count = [](std::map<std::string, LevelFunnel>& table,
+                  const std::map<std::string, DeviceLevel>& mine) {
+    for (const auto& [name, d] : mine) {
+      LevelFunnel& f = table[name];
+      f.players += d.started;
+      // A device's tries are bounded by its log's size, so the squares cannot overflow.
+      f.attemptsSquared += d.attempts * d.attempts;
+      f.winsSquared += d.wins * d.wins;
+      f.attemptsByWins += d.attempts * d.wins;
+    }
+  };
+  count(levels, deviceLevels_);
+  count(levelFiles, deviceFiles_);
   if (deviceHasLast_) ++levels[deviceLast_].endedHere;
   if (deviceHasLastFile_) ++levelFiles[deviceLastFile_].endedHere;
   deviceLevels_.clear();
@@ -160,15 +180,24 @@ void AddTable(std::map<std::string, EventSummary::LevelFunnel>& into,
     Add(t.fails, f.fails);
     Add(t.players, f.players);
     Add(t.endedHere, f.endedHere);
+    Add(t.attemptsSquared, f.attemptsSquared);
+    Add(t.winsSquared, f.winsSquared);
+    Add(t.attemptsByWins, f.attemptsByWins);
   }
 }
 
 nlohmann::ordered_json TableJson(const std::map<std::string, EventSummary::LevelFunnel>& table) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const auto& [name, f] : table)
-    out[name] = {{"starts", f.starts},   {"completes", f.completes},
-                 {"fails", f.fails},     {"completionRate", f.Rate()},
-                 {"players", f.players}, {"endedHere", f.endedHere}};
+    out[name] = {{"starts", f.starts},
+                 {"completes", f.completes},
+                 {"fails", f.fails},
+                 {"completionRate", f.Rate()},
+                 {"players", f.players},
+                 {"endedHere", f.endedHere},
+                 {"attemptsSquared", f.attemptsSquared},
+                 {"winsSquared", f.winsSquared},
+                 {"attemptsByWins", f.attemptsByWins}};
   return out;
 }
 
@@ -194,6 +223,11 @@ std::map<std::string, EventSummary::LevelFunnel> TableFrom(const nlohmann::json&
     // Summaries of one device's log from before the device counts read as that device's.
     f.players = e.contains("players") ? CountOf(e, "players") : 0;
     f.endedHere = e.contains("endedHere") ? CountOf(e, "endedHere") : 0;
+    // Summaries from before the sums were kept: the tries read as unclustered.
+    for (auto [key, into] :
+         {std::pair{"attemptsSquared", &f.attemptsSquared},
+          std::pair{"winsSquared", &f.winsSquared}, std::pair{"attemptsByWins", &f.attemptsByWins}})
+      *into = e.contains(key) ? CountOf(e, key) : 0;
   }
   return out;
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +30,10 @@ struct EventSummary {
     /// Devices that started the level at least once, and devices whose last progression event
     /// was on it (their player stopped there, for now or for good).
     int64_t players = 0, endedHere = 0;
+    /// Over devices, the sums of each device's (completes + fails) squared, completes squared
+    /// and their product on the level: what a level's rate varies by when one player's tries
+    /// cluster (a struggling player fails many times, a strong one wins at once).
+    int64_t attemptsSquared = 0, winsSquared = 0, attemptsByWins = 0;
     /// Completes per start (0 before any start).
     double Rate() const {
       return starts ? static_cast<double>(completes) / static_cast<double>(starts) : 0.0;
@@ -70,8 +73,13 @@ struct EventSummary {
   static EventSummary FromJson(const std::string& text, const std::string& source);
 
  private:
-  // The device being read: the levels it started, by table, and its last progression event's.
-  std::set<std::string> deviceLevels_, deviceFiles_;
+  // The device being read: the levels it started and its tries on them, by table, and its last
+  // progression event's.
+  struct DeviceLevel {
+    bool started = false;
+    int64_t attempts = 0, wins = 0;
+  };
+  std::map<std::string, DeviceLevel> deviceLevels_, deviceFiles_;
   std::string deviceLast_, deviceLastFile_;
   bool deviceHasLast_ = false, deviceHasLastFile_ = false;
   friend bool CountEvent(EventSummary& s, const nlohmann::json& e);

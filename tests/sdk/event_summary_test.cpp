@@ -63,6 +63,29 @@ TEST(EventSummary, ShardsMergeIntoTheWholeThroughTheirJson) {
   EXPECT_EQ(merged.ToJson().dump(), whole.ToJson().dump());
 }
 
+TEST(EventSummary, EachDevicesTriesOnALevelAddUpAsSquares) {
+  EventSummary s;
+  std::string struggling;
+  for (int i = 0; i < 3; ++i)
+    struggling += Progression("start", 1, "a") + Progression("fail", 1, "a");
+  // A start with no end (a race quit) is no try.
+  s.Read(struggling + Progression("start", 1, "a") + Progression("start", 1, "a") +
+         Progression("complete", 1, "a"));
+  s.EndDevice();
+  s.Read(Progression("start", 1, "a") + Progression("complete", 1, "a"));
+  s.EndDevice();
+  const auto& a = s.levelFiles.at("a");
+  EXPECT_EQ(a.attemptsSquared, 4 * 4 + 1 * 1);
+  EXPECT_EQ(a.winsSquared, 1 + 1);
+  EXPECT_EQ(a.attemptsByWins, 4 * 1 + 1 * 1);
+  EXPECT_EQ(s.levels.at("Level(1)").attemptsSquared, 17);
+  // A summary written before the sums were kept reads with none.
+  nlohmann::json old = s.ToJson();
+  for (const char* key : {"attemptsSquared", "winsSquared", "attemptsByWins"})
+    old["levelFiles"]["a"].erase(key);
+  EXPECT_EQ(EventSummary::FromJson(old.dump(), "old.json").levelFiles.at("a").attemptsSquared, 0);
+}
+
 TEST(EventSummary, FromJsonRefusesWhatNoSummaryHolds) {
   const std::string good = TwoDevices().ToJson().dump();
   for (const auto& [what, patch] : std::vector<std::pair<std::string, nlohmann::json>>{
