@@ -18,6 +18,7 @@
 
 namespace stilts {
 
+#ifdef STILTS_WINDOWED
 namespace {
 
 // The HUD's top rows (pause, level, coins, progress) take this share of a race frame's height.
@@ -35,8 +36,6 @@ int Usage(const char* usage, const std::string& why) {
 }
 
 }  // namespace
-
-#ifdef STILTS_WINDOWED
 
 int RunDetailCommand(const std::vector<std::string>& args) {
   constexpr const char* kUsage = "usage: stilts detail [--from SHARE] PNG...\n";
